@@ -1,0 +1,3 @@
+#include "build/build_driver.h"
+
+void RunBuild() {}

@@ -1,0 +1,3 @@
+#include "build/comparison_table.h"
+
+void ShowComparisonTable() {}

@@ -1,0 +1,3 @@
+#pragma once
+// The table of source and KAT sizes, on the screen or the printer, or skipped.
+void ShowComparisonTable();

@@ -1,0 +1,3 @@
+#include "editors/disk_colours.h"
+
+void EditDiskColours() {}

@@ -1,0 +1,3 @@
+#pragma once
+// F10: the diskette colour names.
+void EditDiskColours();

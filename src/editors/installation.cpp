@@ -1,0 +1,3 @@
+#include "editors/installation.h"
+
+void EditInstallation() {}

@@ -1,0 +1,3 @@
+#pragma once
+// F4: the general installation values.
+void EditInstallation();

@@ -1,0 +1,3 @@
+#include "editors/instructions.h"
+
+void ShowInstructions() {}

@@ -1,0 +1,3 @@
+#pragma once
+// F1: the two pages of instructions.
+void ShowInstructions();

@@ -1,0 +1,3 @@
+#include "editors/media_menu.h"
+
+void EditMediaMenu() {}

@@ -1,0 +1,3 @@
+#pragma once
+// F9: the media menu with tiered prices.
+void EditMediaMenu();

@@ -1,0 +1,3 @@
+#include "editors/payment_types.h"
+
+void EditPaymentTypes() {}

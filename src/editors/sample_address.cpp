@@ -1,0 +1,3 @@
+#include "editors/sample_address.h"
+
+void EditSampleAddress() {}

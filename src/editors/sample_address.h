@@ -1,0 +1,3 @@
+#pragma once
+// F8: the sample customer address.
+void EditSampleAddress();

@@ -1,0 +1,3 @@
+#include "editors/settings_screen.h"
+
+void EditSettings() {}

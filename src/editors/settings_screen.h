@@ -1,0 +1,3 @@
+#pragma once
+// F2: target drive and editor command.
+void EditSettings();

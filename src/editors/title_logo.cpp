@@ -1,0 +1,3 @@
+#include "editors/title_logo.h"
+
+void EditTitleLogo() {}

@@ -1,0 +1,3 @@
+#pragma once
+// F5: the dealer's title logo.
+void EditTitleLogo();

@@ -1,0 +1,98 @@
+// Host entry: builds the machine, runs the program, restores the terminal, then runs what the
+// program left in the keyboard buffer (the command line VELKORA after a build).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "platform/command.h"
+#include "platform/cp437.h"
+#include "platform/drive_setup.h"
+#include "platform/machine.h"
+#include "platform/settings.h"
+#include "platform/terminal.h"
+#include "shell/parameters.h"
+#include "shell/program.h"
+#include "version.h"
+
+namespace {
+
+void PrintUsage() {
+  std::printf(
+      "Usage: velkora-setup [--help | --version]\n"
+      "\n"
+      "The set-up editor of the VELKORA diskette catalogue. Start it in the dealer's\n"
+      "catalogue folder: that folder is drive C:, and the program keeps its parameter\n"
+      "file VA004D17.DAT, the texts *.TXT and the menu source VELKORA.MEN there.\n"
+      "Drives, printer and catalogue program are set in platform.ini in that folder.\n"
+      "Other arguments are ignored.\n");
+}
+
+// The keys left in the type-ahead buffer, as the command line the command processor would read.
+std::string BufferedCommandLine() {
+  std::string line;
+  for (const Key& key : TakeTypeAhead()) {
+    if (key.character == 13) return line;
+    if (key.character != 0) line += static_cast<char>(key.character);
+  }
+  return "";  // a line without Enter is never run
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      PrintUsage();
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("velkora-setup %s\n", VELKORA_VERSION);
+      return 0;
+    }
+  }
+
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) {
+    std::fprintf(stderr, "velkora-setup: cannot determine the current folder\n");
+    return 1;
+  }
+  ProgramFolder() = folder;
+  Settings() = LoadPlatformSettings(folder);
+  SetUpDrives(folder, Settings());
+  ProgramDir = "C:\\";
+
+  auto terminal = OpenTerminal();
+  if (!terminal) {
+    std::fprintf(stderr, "velkora-setup: needs a terminal of at least 80x25 characters\n");
+    return 1;
+  }
+  InstallDisplay(terminal.get());
+  InstallKeySource(terminal.get());
+  int status = 0;
+  try {
+    RunProgram();
+  } catch (const std::exception& problem) {
+    terminal->Restore();
+    std::fprintf(stderr, "velkora-setup: %s\n", problem.what());
+    status = 1;
+  }
+  InstallDisplay(nullptr);
+  InstallKeySource(nullptr);
+  terminal->Restore();
+  terminal.reset();
+
+  if (status == 0) {
+    std::string command = BufferedCommandLine();
+    if (!command.empty()) {
+      SetShellOutputToTerminal(true);
+      status = RunShell(command);
+    }
+  }
+  if (!Settings().problems.empty()) std::fputs(Settings().problems.c_str(), stderr);
+  return status;
+}

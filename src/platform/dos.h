@@ -1,0 +1,124 @@
+#pragma once
+// The DOS file namespace: drive letters, DOS paths ("C:\VELKORA.ASS") and the file operations the
+// system uses. Names are matched without regard to case, only valid 8.3 names are visible, and a
+// path never leads outside its drive. No operation throws into the system: each reports success.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct DirEntry {
+  std::string name;       // 8.3 name in capitals, e.g. "INFO.TXT"
+  std::uint64_t sizeBytes = 0;
+  std::int64_t modifiedUnix = 0;
+  bool directory = false;
+};
+
+// One drive. Names passed in are DOS names relative to the drive's root, components separated by
+// backslashes and already checked (see SplitDosPath).
+class Drive {
+ public:
+  virtual ~Drive() = default;
+  virtual std::optional<std::string> ReadAll(std::string_view name) = 0;
+  virtual bool WriteAll(std::string_view name, std::string_view bytes) = 0;
+  virtual bool Append(std::string_view name, std::string_view bytes) = 0;
+  virtual bool OverwriteAt(std::string_view name, std::uint64_t offset, std::string_view bytes) = 0;
+  virtual bool Delete(std::string_view name) = 0;
+  virtual std::optional<std::uint64_t> Length(std::string_view name) = 0;
+  virtual std::vector<DirEntry> List(std::string_view directory) = 0;
+  virtual std::uint64_t FreeBytes() = 0;
+  virtual bool SetLabel(std::string_view label) = 0;
+  virtual std::string Label() = 0;
+  // The host file behind a name (existing or to be created), for drives that have one.
+  virtual std::optional<std::filesystem::path> HostPath(std::string_view name) = 0;
+  // The host folder or image behind the whole drive, for messages and DIR headers.
+  virtual std::string Describe() = 0;
+};
+
+// A drive that is a host folder.
+class FolderDrive : public Drive {
+ public:
+  explicit FolderDrive(std::filesystem::path root, std::optional<std::uint64_t> capacityBytes = {});
+  std::optional<std::string> ReadAll(std::string_view name) override;
+  bool WriteAll(std::string_view name, std::string_view bytes) override;
+  bool Append(std::string_view name, std::string_view bytes) override;
+  bool OverwriteAt(std::string_view name, std::uint64_t offset, std::string_view bytes) override;
+  bool Delete(std::string_view name) override;
+  std::optional<std::uint64_t> Length(std::string_view name) override;
+  std::vector<DirEntry> List(std::string_view directory) override;
+  std::uint64_t FreeBytes() override;
+  bool SetLabel(std::string_view label) override;
+  std::string Label() override;
+  std::optional<std::filesystem::path> HostPath(std::string_view name) override;
+  std::string Describe() override { return root_.string(); }
+  const std::filesystem::path& Root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+  std::optional<std::uint64_t> capacityBytes_;
+  std::string label_;
+};
+
+// Drive table. Letters are 'A' to 'Z'.
+void MountDrive(char letter, std::unique_ptr<Drive> drive);
+void UnmountAllDrives();
+Drive* DriveFor(char letter);
+
+// A DOS path taken apart: drive letter (the current drive when none is given) and the name
+// relative to the drive's root ("SUB\FILE.TXT"). Fails on "..", wildcards, invalid 8.3 parts.
+struct DosPath {
+  char drive = 'C';
+  std::string name;  // upper case, backslash separated, no leading backslash; empty = root
+};
+std::optional<DosPath> SplitDosPath(std::string_view path);
+bool IsValidDosName(std::string_view component);  // one 8.3 component, e.g. "INFO.TXT"
+std::string UpperAscii(std::string_view text);
+
+// File operations on DOS paths.
+std::optional<std::string> DosReadFile(std::string_view path);
+bool DosWriteFile(std::string_view path, std::string_view bytes);
+bool DosAppendFile(std::string_view path, std::string_view bytes);
+bool DosOverwriteAt(std::string_view path, std::uint64_t offset, std::string_view bytes);
+bool DosDeleteFile(std::string_view path);
+bool DosFileExists(std::string_view path);
+std::optional<std::uint64_t> DosFileLength(std::string_view path);
+std::optional<std::filesystem::path> DosHostPath(std::string_view path);
+
+char CurrentDrive();
+// Makes the drive of the first character current if it is a letter; otherwise nothing happens.
+void SelectDrive(std::string_view drive);
+// Free bytes on the current drive, as a 32-bit number.
+std::uint32_t FreeDiskSpace();
+
+// Reads a text file line by line by the DOS rules: a line ends at CR, a LF right after the CR
+// belongs to the line end, a lone LF is part of the line, Ctrl-Z (26) ends the data. Streams from
+// host files, so a huge file costs a buffer, not its size; ReadLine keeps at most maxBytes of a
+// line (the rest of the line is read and dropped).
+class DosTextReader {
+ public:
+  DosTextReader() = default;
+  ~DosTextReader();
+  DosTextReader(const DosTextReader&) = delete;
+  DosTextReader& operator=(const DosTextReader&) = delete;
+  bool Open(std::string_view path);
+  bool IsOpen() const { return open_; }
+  bool AtEnd();
+  bool ReadLine(std::string& line, std::size_t maxBytes = std::string::npos);
+  void Close();
+
+ private:
+  int Next();  // next byte, or -1 at the end of the data
+  int Peek();
+  bool Fill();
+  bool open_ = false;
+  bool ended_ = false;
+  std::FILE* file_ = nullptr;
+  std::string memory_;  // whole content for drives without a host file
+  bool fromMemory_ = false;
+  std::string buffer_;
+  std::size_t position_ = 0;
+};

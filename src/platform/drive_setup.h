@@ -1,0 +1,13 @@
+#pragma once
+// Mounts the drives of the machine: C: is the program folder, the others come from the platform
+// settings (diskette boxes or host folders).
+#include <filesystem>
+#include <memory>
+
+#include "platform/dos.h"
+#include "platform/settings.h"
+
+void SetUpDrives(const std::filesystem::path& programFolder, const PlatformSettings& settings);
+
+// A drive backed by a box of FAT12 diskette images (one image per diskette number).
+std::unique_ptr<Drive> CreateDisketteDrive(char letter, const DriveSettings& settings);

@@ -1,0 +1,66 @@
+#pragma once
+// The BIOS-like keyboard: keys are pairs (character, scan code). An ordinary key is its code page
+// 437 character; an extended key has character 0 and its scan code (F1-F10 59-68, Home 71, Up 72,
+// PgUp 73, Left 75, Right 77, End 79, Down 80, PgDn 81, Ins 82, Del 83, Ctrl+Left 115,
+// Ctrl+Right 116, Ctrl+PgDn 118, Ctrl+PgUp 132).
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Key {
+  std::uint8_t character = 0;
+  std::uint8_t scan = 0;
+  bool operator==(const Key&) const = default;
+};
+
+namespace keys {
+constexpr std::uint8_t kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75,
+                       kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82,
+                       kDelete = 83, kCtrlLeft = 115, kCtrlRight = 116, kCtrlPageDown = 118,
+                       kCtrlPageUp = 132;
+constexpr Key Char(std::uint8_t c) { return Key{c, 0}; }
+constexpr Key Extended(std::uint8_t scan) { return Key{0, scan}; }
+constexpr Key kEnter{13, 0}, kEscape{27, 0}, kBackspace{8, 0}, kTab{9, 0};
+constexpr Key F(int n) { return Key{0, static_cast<std::uint8_t>(kF1 + n - 1)}; }
+}  // namespace keys
+
+// Where keys come from: the terminal, or a script in the tests.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Blocks until a key arrives.
+  virtual Key WaitForKey() = 0;
+  // Takes a key that has already been typed, without waiting.
+  virtual bool PollKey(Key& key) = 0;
+};
+
+// Thrown when a script of keys is used up, so that a test session ends instead of hanging.
+class ScriptEnded : public std::runtime_error {
+ public:
+  ScriptEnded() : std::runtime_error("scripted keys used up") {}
+};
+
+// Keys for tests. They count as typed when asked for, not before: StuffKeyboard does not drop them.
+class ScriptedKeys : public KeySource {
+ public:
+  ScriptedKeys() = default;
+  explicit ScriptedKeys(std::vector<Key> script) : script_(script.begin(), script.end()) {}
+  void Add(Key key) { script_.push_back(key); }
+  void Type(std::string_view cp437Text);  // each byte as an ordinary key
+  Key WaitForKey() override;
+  bool PollKey(Key&) override { return false; }
+  std::size_t Remaining() const { return script_.size(); }
+
+ private:
+  std::deque<Key> script_;
+};
+
+// The type-ahead buffer in front of the key source.
+Key ReadKey();                        // presents the display, then blocks for the next key
+bool KeyWaiting();                    // true when a key can be read at once
+void StuffKeyboard(std::string_view pairs);  // (character, scan) byte pairs, at most 15 keys
+std::vector<Key> TakeTypeAhead();     // empties the buffer (the host entry runs what it held)
+void ClearTypeAhead();

@@ -1,0 +1,31 @@
+#pragma once
+// The number and text conversions of the original's language runtime, shared by every screen and
+// by the build, so that one rule holds everywhere.
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The numeric value of a text: leading blanks are skipped, an optional sign, digits with at most
+// one decimal point; reading stops at the first character that cannot continue the number. A text
+// that does not begin with a number gives 0.
+double ValueOfText(std::string_view text);
+
+// A number as message text: one leading blank when not negative ("STR$"): 5 gives " 5", -3 "-3",
+// 2.5 " 2.5".
+std::string NumberText(double value);
+std::string NumberText(long long value);
+
+// Formats a number by a print mask field of '#' digit places with an optional '.' and decimal
+// places ("##.##", "#####", "###.##"): right-aligned, rounded; a minus sign takes a digit place;
+// a number too large for the field is printed in full with "%" in front.
+std::string FormatNumber(std::string_view mask, double value);
+
+// Formats a whole print mask line: '#' runs (with '.') take the next number, a field from one '\'
+// to the next takes the next text, left-aligned and padded or cut to the field's width; every
+// other character is copied. Used for the comparison table.
+struct MaskValue {
+  bool isText = false;
+  double number = 0;
+  std::string text;
+};
+std::string FormatMask(std::string_view mask, const std::vector<MaskValue>& values);

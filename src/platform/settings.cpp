@@ -1,0 +1,108 @@
+#include "platform/settings.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Trim(const std::string& text) {
+  auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+fs::path Resolve(const fs::path& folder, const std::string& value) {
+  fs::path path(value);
+  return path.is_absolute() ? path : folder / path;
+}
+
+}  // namespace
+
+PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& folder) {
+  PlatformSettings settings;
+  settings.drives['A'].path = folder / "diskettes" / "a";
+  settings.drives['B'].path = folder / "diskettes" / "b";
+  settings.printerFile = folder / "LPT1.PRN";
+
+  std::istringstream in(text);
+  std::string line, section;
+  int number = 0;
+  auto problem = [&](const std::string& what) {
+    settings.problems += "platform.ini line " + std::to_string(number) + ": " + what + "\n";
+  };
+  while (std::getline(in, line)) {
+    ++number;
+    line = Trim(line);
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = Lower(Trim(line.substr(1, line.size() - 2)));
+      continue;
+    }
+    auto equals = line.find('=');
+    if (equals == std::string::npos) {
+      problem("no '='");
+      continue;
+    }
+    std::string key = Lower(Trim(line.substr(0, equals)));
+    std::string value = Trim(line.substr(equals + 1));
+    if (section.rfind("drive ", 0) == 0 && section.size() == 7) {
+      char letter = static_cast<char>(section[6] & ~0x20);
+      if (letter < 'A' || letter > 'Z' || letter == 'C') {
+        problem("drive letter must be A to Z but C");
+        continue;
+      }
+      DriveSettings& drive = settings.drives[letter];
+      if (drive.path.empty()) drive.path = folder / "diskettes" / std::string(1, Lower(std::string(1, letter))[0]);
+      if (key == "type" && (value == "diskette" || value == "folder")) {
+        drive.type = value == "folder" ? DriveSettings::Type::kFolder : DriveSettings::Type::kDiskette;
+      } else if (key == "path") {
+        drive.path = Resolve(folder, value);
+      } else if (key == "format" &&
+                 (value == "360" || value == "720" || value == "1200" || value == "1440" ||
+                  value == "2880")) {
+        drive.formatKb = std::stoi(value);
+      } else if (key == "capacity" && !value.empty() &&
+                 value.find_first_not_of("0123456789") == std::string::npos && value.size() < 16) {
+        drive.capacityBytes = std::stoull(value);
+      } else {
+        problem("unknown or invalid setting '" + key + "'");
+      }
+    } else if (section == "printer" && key == "file") {
+      settings.printerFile = Resolve(folder, value);
+      settings.printerCommand.clear();
+    } else if (section == "printer" && key == "command") {
+      settings.printerCommand = value;
+    } else if (section == "catalogue" && key == "command") {
+      settings.catalogueCommand = value;
+    } else {
+      problem("unknown setting '" + key + "'");
+    }
+  }
+  return settings;
+}
+
+PlatformSettings LoadPlatformSettings(const fs::path& folder) {
+  std::ifstream in(folder / "platform.ini", std::ios::binary);
+  std::string text;
+  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return ParsePlatformSettings(text, folder);
+}
+
+PlatformSettings& Settings() {
+  static PlatformSettings settings;
+  return settings;
+}
+
+fs::path& ProgramFolder() {
+  static fs::path folder;
+  return folder;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Platform settings: the optional file platform.ini in the program folder says what stands behind
+// the drive letters, the printer and the command VELKORA. The system itself never reads it.
+//
+//   [drive A]              one section per drive letter
+//   type = diskette        diskette (a box of FAT12 images) or folder
+//   path = diskettes/a     relative to the program folder, or absolute
+//   format = 1440          diskette format in KB: 360, 720, 1200, 1440, 2880
+//   capacity = 1457664     for a folder drive: the bytes it may hold (default: the host's free space)
+//
+//   [printer]
+//   file = LPT1.PRN        LPT1: appends code page 437 bytes with CR LF to this file, or
+//   command = lpr          pipes UTF-8 text to this host command instead
+//
+//   [catalogue]
+//   command = velkora-view what the command VELKORA starts after a build
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+struct DriveSettings {
+  enum class Type { kDiskette, kFolder };
+  Type type = Type::kDiskette;
+  std::filesystem::path path;
+  int formatKb = 1440;
+  std::optional<std::uint64_t> capacityBytes;
+};
+
+struct PlatformSettings {
+  std::map<char, DriveSettings> drives;  // besides C:, which is always the program folder
+  std::filesystem::path printerFile = "LPT1.PRN";
+  std::string printerCommand;            // empty: the file
+  std::string catalogueCommand;          // empty: none set up
+  std::string problems;                  // lines the parser could not use, for a message
+};
+
+// Reads programFolder/platform.ini; a missing file gives the defaults (A: and B: diskette boxes in
+// diskettes/a and diskettes/b, 1.44 MB; LPT1: the file LPT1.PRN).
+PlatformSettings LoadPlatformSettings(const std::filesystem::path& programFolder);
+PlatformSettings ParsePlatformSettings(const std::string& text,
+                                       const std::filesystem::path& programFolder);
+
+// The settings in force for this run (set by the host entry or a test).
+PlatformSettings& Settings();
+// The host folder of C: (the program folder).
+std::filesystem::path& ProgramFolder();

@@ -1,0 +1,6 @@
+#include "platform/command.h"
+
+int ShellCopy(const ShellCommand&, std::string& output) {
+  output += "Befehl noch nicht vorhanden\r\n";
+  return 1;
+}

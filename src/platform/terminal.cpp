@@ -1,0 +1,3 @@
+#include "platform/terminal.h"
+
+std::unique_ptr<TerminalDisplay> OpenTerminal() { return nullptr; }

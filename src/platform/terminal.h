@@ -1,0 +1,17 @@
+#pragma once
+// The real terminal through ncursesw: shows video memory (code page 437 glyphs, PC colours) and
+// decodes keys into BIOS pairs. It restores the terminal on every way out, signals included.
+#include <memory>
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+
+class TerminalDisplay : public Display, public KeySource {
+ public:
+  virtual ~TerminalDisplay() = default;
+  // Leaves the alternate screen and restores the terminal modes; safe to call twice.
+  virtual void Restore() = 0;
+};
+
+// Takes over the terminal on standard input and output; nullptr when there is none.
+std::unique_ptr<TerminalDisplay> OpenTerminal();

@@ -1,0 +1,33 @@
+#pragma once
+// The parameter set: every value the dealer maintains, held as code page 437 text, read once at
+// start-up from VA004D17.DAT and written back once at the end of the run.
+#include <array>
+#include <string>
+
+extern std::string TargetDrive;
+extern std::string EditorCommand;
+extern std::array<std::string, 21> InstallParams;  // 1 to 20 stored
+extern std::array<std::string, 14> LogoLines;      // 1 to 13 stored
+extern std::array<std::string, 11> ShipHotkeys;    // 1 to 5 stored
+extern std::array<std::string, 11> ShipNames;
+extern std::array<std::string, 11> ShipCosts;
+extern std::string ForeignOrders;
+extern std::string ForeignCost;
+extern std::array<std::string, 11> SampleAddress;                 // 0 to 5 stored
+extern std::array<std::string, 12> PriceTiers;                    // 0 to 11 stored
+extern std::array<std::array<std::string, 10>, 11> MediaNames;    // (1 to 10, 0 to 9) stored
+extern std::array<std::string, 21> DiskColors;                    // 1 to 20 stored
+
+// Set once at start-up: the program's directory as a DOS path ending in a backslash, and "DM".
+extern std::string ProgramDir;
+extern std::string Currency;
+
+constexpr int kParameterLines = 190;
+inline constexpr const char* kParameterFileName = "VA004D17.DAT";
+
+void ClearParameters();  // every value empty, as before the first load
+void LoadParameters();
+void SaveParameters();
+
+// The value that a line of the parameter file (1 to 190) holds.
+std::string& ParameterLine(int line);

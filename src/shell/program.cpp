@@ -1,0 +1,138 @@
+#include "shell/program.h"
+
+#include <array>
+
+#include "build/build_driver.h"
+#include "editors/disk_colours.h"
+#include "editors/installation.h"
+#include "editors/instructions.h"
+#include "editors/media_menu.h"
+#include "editors/payment_types.h"
+#include "editors/sample_address.h"
+#include "editors/settings_screen.h"
+#include "editors/title_logo.h"
+#include "platform/cp437.h"
+#include "shell/parameters.h"
+#include "ui/screen.h"
+
+bool ProgramEnded = false;
+
+namespace {
+
+void RunMenuEditor();
+
+struct MenuAction {
+  int scan;  // 0 for ESC
+  void (*run)();
+};
+
+// The main menu's dispatch table, in the order keys are compared.
+constexpr std::array<MenuAction, 11> kDispatch{{
+    {0, ExitSequence},
+    {59, ShowInstructions},
+    {60, EditSettings},
+    {61, RunBuild},
+    {62, EditInstallation},
+    {63, EditTitleLogo},
+    {64, RunMenuEditor},
+    {65, EditPaymentTypes},
+    {66, EditSampleAddress},
+    {67, EditMediaMenu},
+    {68, EditDiskColours},
+}};
+
+// F6: the dealer's editor on the menu source; whatever it does, the menu comes back.
+void RunMenuEditor() { RunShell(EditorCommand + " " + ProgramDir + "VELKORA.MEN"); }
+
+void ShowIntroduction() {
+  SetColour(1, 3);
+  DrawFrame();
+  Locate(5, 1);
+  WriteLine("  Dieses Programm stellt Ihnen eine Reihe von Menüpunkten zur Verfügung,"_cp);
+  WriteLine("  mit denen Sie alle Parameter editieren und die Erstellung Ihrer Velkora-"_cp);
+  WriteLine("  Disketten vornehmen können."_cp);
+  EndLine();
+  WriteLine("  Zum Erstellen der Velkora-Disketten werden Ihre ASCII-Info- und Angebots-"_cp);
+  WriteLine("  dateien (Je max. 5000 Sätze) zu Binärdateien convertiert und dabei verkürzt."_cp);
+  WriteLine("  Ausserdem wird die Steuerdatei [VELKORA.ASS] aus den Parameter erzeugt."_cp);
+  EndLine();
+  EndLine();
+  WriteLine("  ACHTUNG: Es werden die DOS-Befehle (DIR, LABEL, COPY) benutzt."_cp);
+  EndLine();
+  EndLine();
+  WriteLine("  (c) 2026 Nordwind Software, Inh. Hanna Petersen"_cp);
+  WriteLine("                       Holtenauer Straße 118, 24105 Kiel"_cp);
+  WriteLine("                       Tel. 0431 / 55 87 30   Fax 0431 / 55 87 31"_cp);
+  EndLine();
+  EndLine();
+  WriteLine("  VELKORA-SYSTEM Version 1.7a einrichten ? (J/N)"_cp);
+}
+
+}  // namespace
+
+void RunProgram() {
+  ProgramEnded = false;
+  Currency = "DM";
+  LoadParameters();
+  ShowIntroduction();
+  WaitKey("JNjn");
+  if (AnswerKey == "N") {
+    ExitSequence();
+    return;
+  }
+  if (!TargetDrive.empty() && TargetDrive[0] == '@') {
+    // A parameter set that was never set up: open the instructions at once.
+    TargetDrive = "A:";
+    StuffKeyboard(std::string{'\0', 59});
+  }
+  MainMenu();
+}
+
+void MainMenu() {
+  while (!ProgramEnded) {
+    SetColour(11, 1);
+    DrawFrame();
+    static const std::array<std::string, 10> kItems = {
+        "(F 1) = Anleitung"_cp,
+        "(F 2) = Einstellungen"_cp,
+        "(F 3) = Einrichtung starten"_cp,
+        "(F 4) = editiere Initialisierung"_cp,
+        "(F 5) = editiere Titel-Logo"_cp,
+        "(F 6) = VELKORA.MEN -Rubriken-/Dateienmenü /Editor: "_cp,
+        "(F 7) = editiere Zahlungsarten-Menü"_cp,
+        "(F 8) = editiere Muster-Kundenadresse"_cp,
+        "(F 9) = editiere Datenträger-Menü mit Staffelpreisen"_cp,
+        "(F10) = editiere Datenträger-Farben-Menü"_cp,
+    };
+    for (std::size_t i = 0; i < kItems.size(); ++i) {
+      NextZone();
+      WriteLine(i == 5 ? kItems[i] + EditorCommand : kItems[i]);
+    }
+    EndLine();
+    NextZone();
+    WriteLine("(ESC) = A B B R U C H"_cp);
+    EndLine();
+    WriteLine("  Für die Funktionen F3 und F6 bitte erst Einstellungen über F2 setzen."_cp);
+    EndLine();
+    WriteLine("  ACHTUNG: Geänderte Parameter werden für das Programm VELKORA.EXE erst"_cp);
+    WriteLine("           aktiv, wenn über F3 eine neue Eingerichtung erfolgte."_cp);
+
+    WaitKey("");
+    for (const MenuAction& action : kDispatch) {
+      bool match = action.scan == 0 ? KeyResult == "\x1b" : KeyResult == ExtendedKeyText(action.scan);
+      if (match) {
+        action.run();
+        break;
+      }
+    }
+  }
+}
+
+void ExitSequence() {
+  SetColour(7, 0);
+  DrawFrame();
+  WriteLine("  DANN ERSTMAL TSCHÜSS..."_cp);
+  EndLine();
+  SaveParameters();
+  ProgramEnded = true;
+}

@@ -1,0 +1,17 @@
+#include "test_reset.h"
+
+#include "build/control_file.h"
+#include "build/text_conversion.h"
+#include "shell/parameters.h"
+#include "shell/program.h"
+#include "ui/screen.h"
+
+void ResetSystemForTests() {
+  ClearParameters();
+  KeyResult.clear();
+  AnswerKey.clear();
+  ProgramEnded = false;
+  for (auto& row : FileTable) row.fill({});
+  FileCount = 0;
+  LabelPrefix.clear();
+}

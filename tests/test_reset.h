@@ -1,0 +1,3 @@
+#pragma once
+// Puts every global of the system back to its state at program start.
+void ResetSystemForTests();
