@@ -1,0 +1,12 @@
+#!/bin/sh
+# Builds velkora-setup and starts it on a fresh copy of the demo catalogue in scratch/demo.
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DVELKORA_TESTS=OFF >/dev/null
+cmake --build build
+rm -rf scratch/demo
+mkdir -p scratch
+cp -r demo scratch/demo
+cd scratch/demo
+exec ../../build/velkora-setup

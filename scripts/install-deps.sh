@@ -1,0 +1,14 @@
+#!/bin/sh
+# Installs the Debian packages that building, running and testing need, if any are missing.
+set -e
+packages="cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev mtools dosfstools tmux"
+missing=""
+for package in $packages; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing="$missing $package"
+done
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
