@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/keyboard.h"
+#include "session.h"
+#include "shell/parameters.h"
+
+namespace {
+
+// A well-formed parameter file whose line n holds "Wert n", with a few special values.
+std::string WellFormedFile() {
+  std::string bytes;
+  for (int line = 1; line <= 190; ++line) {
+    std::string value = "Wert " + std::to_string(line);
+    if (line == 1) value = "B:";
+    if (line == 5) value = "mit Blanks   ";
+    if (line == 171) value = Cp("grün");
+    if (line == 172) value = Cp("blau");
+    if (line == 173) value = Cp("weiß");  // ß has no capital and stays
+    bytes += value + "\r\n";
+  }
+  return bytes + "***ENDE***\r\n";
+}
+
+std::string EmptyFile() {
+  std::string bytes;
+  for (int line = 1; line <= 190; ++line) bytes += "\r\n";
+  return bytes + "***ENDE***\r\n";
+}
+
+TEST(ParameterFile, NoFileAndAnswerNWritesEmptyValuesAndTheEndMark) {
+  Session s;
+  s.Type("n");
+  EXPECT_TRUE(s.Run());
+  EXPECT_EQ(s.ReadFile("VA004D17.DAT"), EmptyFile());
+}
+
+TEST(ParameterFile, LoadAndSaveKeepEveryByteButColoursInCapitals) {
+  Session s;
+  s.WriteFile("VA004D17.DAT", WellFormedFile());
+  s.Type("N");
+  EXPECT_TRUE(s.Run());
+  // Expected: lines 171 to 190 in capitals (ü as Ü, ß unchanged), all else byte for byte.
+  std::string expected;
+  for (int line = 1; line <= 190; ++line) {
+    std::string value = line == 1 ? "B:" : line == 5 ? "mit Blanks   " : "Wert " + std::to_string(line);
+    if (line == 171) value = Cp("GRÜN");
+    if (line == 172) value = Cp("BLAU");
+    if (line == 173) value = Cp("WEIß");
+    if (line > 173) value = "WERT " + std::to_string(line);
+    expected += value + "\r\n";
+  }
+  expected += "***ENDE***\r\n";
+  EXPECT_TRUE(s.ReadFile("VA004D17.DAT") == expected);
+  // Memory keeps the small letters until the next start.
+  EXPECT_EQ(DiskColors[1], Cp("grün"));
+  EXPECT_EQ(InstallParams[3], "mit Blanks   ");
+}
+
+TEST(ParameterFile, LinesMapToTheirValues) {
+  Session s;
+  s.WriteFile("VA004D17.DAT", WellFormedFile());
+  s.Type("n");
+  s.Run();
+  struct Case {
+    const std::string& value;
+    int line;
+  } cases[] = {
+      {TargetDrive, 1},        {EditorCommand, 2},     {InstallParams[20], 22},
+      {LogoLines[1], 23},      {LogoLines[13], 35},    {ShipHotkeys[1], 36},
+      {ShipNames[1], 37},      {ShipCosts[1], 38},     {ShipCosts[5], 50},
+      {ForeignOrders, 51},     {ForeignCost, 52},      {SampleAddress[0], 53},
+      {SampleAddress[5], 58},  {PriceTiers[0], 59},    {PriceTiers[11], 70},
+      {MediaNames[1][0], 71},  {MediaNames[3][9], 100}, {MediaNames[10][9], 170},
+      {DiskColors[20], 190},
+  };
+  for (const auto& c : cases) {
+    if (c.line == 1 || c.line >= 171) continue;
+    EXPECT_EQ(c.value, "Wert " + std::to_string(c.line)) << "line " << c.line;
+  }
+  EXPECT_EQ(TargetDrive, "B:");
+}
+
+TEST(ParameterFile, ShortLongAndOddFiles) {
+  {  // 100 lines: up to MediaNames(3, 9), the rest stays empty and is written back complete.
+    Session s;
+    std::string bytes;
+    for (int line = 1; line <= 100; ++line) bytes += "L" + std::to_string(line) + "\r\n";
+    s.WriteFile("VA004D17.DAT", bytes);
+    s.Type("n");
+    s.Run();
+    EXPECT_EQ(MediaNames[3][9], "L100");
+    EXPECT_EQ(MediaNames[4][0], "");
+    std::string expected = bytes;
+    for (int line = 101; line <= 190; ++line) expected += "\r\n";
+    EXPECT_EQ(s.ReadFile("VA004D17.DAT"), expected + "***ENDE***\r\n");
+  }
+  {  // 195 lines: the last five are ignored, the end mark is not needed.
+    Session s;
+    std::string bytes;
+    for (int line = 1; line <= 195; ++line) bytes += "X" + std::to_string(line) + "\r\n";
+    s.WriteFile("VA004D17.DAT", bytes);
+    s.Type("n");
+    s.Run();
+    EXPECT_EQ(DiskColors[20], "X190");
+  }
+  {  // A lone LF stays inside its value and is written back as it was.
+    Session s;
+    std::string bytes = "A:\r\nvor\nnach\r\n";
+    s.WriteFile("VA004D17.DAT", bytes);
+    s.Type("n");
+    s.Run();
+    EXPECT_EQ(EditorCommand, "vor\nnach");
+    EXPECT_EQ(s.ReadFile("VA004D17.DAT").substr(0, bytes.size()), bytes);
+  }
+  {  // Ctrl-Z ends the data; LF-only lines make the whole rest one value.
+    Session s;
+    s.WriteFile("VA004D17.DAT", "A:\r\nNANO\r\n\x1aZU SPAET\r\n");
+    s.Type("n");
+    s.Run();
+    EXPECT_EQ(EditorCommand, "NANO");
+    EXPECT_EQ(InstallParams[1], "");
+  }
+  {
+    Session s;
+    s.WriteFile("VA004D17.DAT", "A:\nNANO\n");
+    s.Type("n");
+    s.Run();
+    EXPECT_EQ(TargetDrive, "A:\nNANO\n");
+    EXPECT_EQ(EditorCommand, "");
+  }
+}
+
+TEST(ParameterFile, AFailedSaveKeepsTheOldFile) {
+  Session s;
+  s.WriteFile("VA004D17.DAT", WellFormedFile());
+  s.Type("n");
+  // The temporary file cannot be created: a folder of that name is in the way.
+  std::filesystem::create_directory(s.Folder() / "VA004D17.$$$");
+  s.Run();
+  EXPECT_EQ(s.ReadFile("VA004D17.DAT"), WellFormedFile());
+}
+
+}  // namespace
