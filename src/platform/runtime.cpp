@@ -1,34 +1,36 @@
 #include "platform/runtime.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 double ValueOfText(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  double value = 0;
-  double scale = 0;  // 0 before the point, then 0.1, 0.01, ...
+  // Collect the number's characters and let strtod do the conversion, so that a long run of
+  // digits neither loses precision step by step nor changes meaning.
+  std::string number;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) number += text[i++];
+  bool seenPoint = false;
+  bool seenDigit = false;
   for (; i < text.size(); ++i) {
     char c = text[i];
     if (c >= '0' && c <= '9') {
-      if (scale == 0) {
-        value = value * 10 + (c - '0');
-      } else {
-        value += (c - '0') * scale;
-        scale /= 10;
-      }
-    } else if (c == '.' && scale == 0) {
-      scale = 0.1;
+      seenDigit = true;
+    } else if (c == '.' && !seenPoint) {
+      seenPoint = true;
     } else {
       break;
     }
+    number += c;
   }
-  return negative ? -value : value;
+  if (!seenDigit) return 0;
+  double value = std::strtod(number.c_str(), nullptr);
+  // Keep the result finite: a run of hundreds of digits is taken as the largest number.
+  if (!std::isfinite(value)) value = value < 0 ? -DBL_MAX : DBL_MAX;
+  return value == 0 ? 0 : value;
 }
 
 std::string NumberText(long long value) {
@@ -47,18 +49,65 @@ std::string NumberText(double value) {
   return value < 0 ? text : " " + text;
 }
 
+namespace {
+
+// The decimal digits of a non-negative finite value with the given number of decimals, rounded
+// half away from zero on its 15 significant digits, as the print masks round: 2.675 gives 2.68
+// and 12.5 gives 13, where binary rounding would give 2.67 and 12.
+std::string RoundedDecimal(double value, int decimals) {
+  constexpr int kSignificant = 15;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*e", kSignificant - 1, value);
+  std::string digits;
+  const char* c = buffer;
+  for (; *c && *c != 'e'; ++c)
+    if (*c >= '0' && *c <= '9') digits += *c;
+  int exponent = *c == 'e' ? std::atoi(c + 1) : 0;
+  int pointAt = exponent + 1;  // digits before the decimal point
+  // Place the digits on a fixed grid: whole part, then decimals + 1 places for the rounding.
+  std::string whole;
+  std::string fraction;
+  if (pointAt <= 0) {
+    whole = "0";
+    fraction = std::string(static_cast<std::size_t>(-pointAt), '0') + digits;
+  } else if (pointAt >= kSignificant) {
+    whole = digits + std::string(static_cast<std::size_t>(pointAt - kSignificant), '0');
+  } else {
+    whole = digits.substr(0, static_cast<std::size_t>(pointAt));
+    fraction = digits.substr(static_cast<std::size_t>(pointAt));
+  }
+  fraction.resize(static_cast<std::size_t>(decimals) + 1, '0');
+  bool roundUp = fraction.back() >= '5';
+  fraction.pop_back();
+  std::string all = whole + fraction;
+  if (roundUp) {
+    std::size_t i = all.size();
+    while (i > 0 && all[i - 1] == '9') all[--i] = '0';
+    if (i == 0) {
+      all.insert(all.begin(), '1');
+    } else {
+      ++all[i - 1];
+    }
+  }
+  std::size_t wholeDigits = all.size() - static_cast<std::size_t>(decimals);
+  std::string text = all.substr(0, wholeDigits);
+  text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+  if (decimals > 0) text += "." + all.substr(wholeDigits);
+  return text;
+}
+
+}  // namespace
+
 std::string FormatNumber(std::string_view mask, double value) {
   auto point = mask.find('.');
   int decimals = point == std::string_view::npos ? 0 : static_cast<int>(mask.size() - point - 1);
-  int width = static_cast<int>(mask.size());
+  std::size_t width = mask.size();
   if (!std::isfinite(value)) value = 0;
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  std::string text = buffer;
-  // "-0.00" prints as "-0.00" only when the value really is below zero after rounding.
-  if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);
+  std::string text = RoundedDecimal(std::fabs(value), decimals);
+  // A minus sign only when something other than zero is left after rounding.
+  if (value < 0 && text.find_first_not_of("0.") != std::string::npos) text.insert(0, "-");
   // A field without whole digits before the point still shows a zero before it, as BASIC does.
-  if (static_cast<int>(text.size()) > width) return "%" + text;
+  if (text.size() > width) return "%" + text;
   return std::string(width - text.size(), ' ') + text;
 }
 
