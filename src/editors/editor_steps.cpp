@@ -1,0 +1,36 @@
+#include "editors/editor_steps.h"
+
+#include <cmath>
+
+#include "platform/runtime.h"
+#include "platform/video.h"
+#include "ui/fields.h"
+
+void WriteRow(int row, std::string_view text) {
+  Locate(row, 1);
+  WriteLine(text);
+}
+
+void RemoveLeadingBlanks(std::string& value) { value.erase(0, value.find_first_not_of(' ')); }
+
+void RemoveCharacters(std::string& value, std::string_view characters) {
+  std::erase_if(value, [&](char c) { return characters.find(c) != std::string_view::npos; });
+}
+
+std::string NumberWithoutSign(std::string_view text) {
+  return NumberText(ValueOfText(text)).substr(1);
+}
+
+long long WholeNumber(std::string_view text) {
+  double value = ValueOfText(text);
+  // A field holds at most a few digits; the bound only keeps the conversion defined.
+  if (!(std::fabs(value) < 1e15)) return 0;
+  return std::llround(value);
+}
+
+void EditCostField(int row, int column, std::string& value) {
+  do {
+    EditField(row, column, 5, value);
+    FormatCost(row, column, value);
+  } while (CostValid == 0);
+}
