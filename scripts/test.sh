@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds and runs every test: once in a normal build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, then every fuzz target for a bounded time.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
@@ -14,3 +14,5 @@ cmake -S . -B build-sanitize -G Ninja -DVELKORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=D
 cmake --build build-sanitize
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
+
+sh scripts/fuzz.sh
