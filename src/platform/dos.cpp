@@ -392,6 +392,16 @@ int DosTextReader::Next() {
 bool DosTextReader::AtEnd() { return Peek() < 0; }
 
 bool DosTextReader::ReadLine(std::string& line, std::size_t maxBytes) {
+  return ReadLineKeeping(line, maxBytes, nullptr);
+}
+
+bool DosTextReader::ReadLine(std::string& line, std::size_t maxKept,
+                             const std::array<bool, 256>& keep) {
+  return ReadLineKeeping(line, maxKept, &keep);
+}
+
+bool DosTextReader::ReadLineKeeping(std::string& line, std::size_t maxKept,
+                                    const std::array<bool, 256>* keep) {
   line.clear();
   if (AtEnd()) return false;
   for (;;) {
@@ -400,19 +410,35 @@ bool DosTextReader::ReadLine(std::string& line, std::size_t maxBytes) {
     const char* start = buffer_.data() + position_;
     std::size_t available = buffer_.size() - position_;
     const void* cr = std::memchr(start, 13, available);
-    const void* eof = std::memchr(start, 26, available);
-    std::size_t stretch = available;
-    if (cr) stretch = static_cast<const char*>(cr) - start;
-    if (eof) stretch = std::min<std::size_t>(stretch, static_cast<const char*>(eof) - start);
-    if (line.size() < maxBytes) line.append(start, std::min(stretch, maxBytes - line.size()));
+    std::size_t stretch = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : available;
+    // A Ctrl-Z only matters before the line's end: looking further would rescan the buffer for
+    // every line.
+    const void* eof = std::memchr(start, 26, stretch);
+    if (eof) stretch = static_cast<std::size_t>(static_cast<const char*>(eof) - start);
+    if (line.size() < maxKept) {
+      std::size_t room = std::min(stretch, maxKept - line.size());
+      if (!keep) {
+        line.append(start, room);
+      } else {
+        std::size_t old = line.size();
+        line.resize(old + room);
+        char* out = line.data() + old;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < stretch && kept < room; ++i) {
+          out[kept] = start[i];
+          kept += (*keep)[static_cast<unsigned char>(start[i])] ? 1 : 0;
+        }
+        line.resize(old + kept);
+      }
+    }
     position_ += stretch;
-    if (cr && stretch == static_cast<std::size_t>(static_cast<const char*>(cr) - start)) {
-      ++position_;
-      if (Peek() == 10) ++position_;
+    if (eof) {
+      ended_ = true;
       return true;
     }
-    if (eof && stretch == static_cast<std::size_t>(static_cast<const char*>(eof) - start)) {
-      ended_ = true;
+    if (cr) {
+      ++position_;
+      if (Peek() == 10) ++position_;
       return true;
     }
   }

@@ -2,6 +2,7 @@
 // The DOS file namespace: drive letters, DOS paths ("C:\VELKORA.ASS") and the file operations the
 // system uses. Names are matched without regard to case, only valid 8.3 names are visible, and a
 // path never leads outside its drive. No operation throws into the system: each reports success.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -108,12 +109,16 @@ class DosTextReader {
   bool IsOpen() const { return open_; }
   bool AtEnd();
   bool ReadLine(std::string& line, std::size_t maxBytes = std::string::npos);
+  // The same, but keeps only the bytes whose flag in keep is set, at most maxKept of them; the
+  // rest of the line is read and dropped.
+  bool ReadLine(std::string& line, std::size_t maxKept, const std::array<bool, 256>& keep);
   void Close();
 
  private:
   int Next();  // next byte, or -1 at the end of the data
   int Peek();
   bool Fill();
+  bool ReadLineKeeping(std::string& line, std::size_t maxKept, const std::array<bool, 256>* keep);
   bool open_ = false;
   bool ended_ = false;
   std::FILE* file_ = nullptr;
