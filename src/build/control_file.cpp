@@ -1,6 +1,280 @@
 #include "build/control_file.h"
 
-std::string LabelPrefix;
+#include <algorithm>
+#include <cmath>
 
-bool WriteControlFile() { return true; }
-std::string AmountBytes(std::string_view) { return std::string(2, '\0'); }
+#include "build/fixed_sections.h"
+#include "build/menu_section.h"
+#include "build/text_conversion.h"
+#include "platform/command.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "platform/video.h"
+#include "shell/parameters.h"
+#include "ui/screen.h"
+
+std::string LabelPrefix;
+std::array<std::array<float, 10>, 11> MediaPrices{};
+std::array<std::string, 11> OrderAddressLines;
+
+namespace {
+
+constexpr std::size_t kMaxRunCount = 254;
+
+// ---- Section 1: customer address and printer controls ----
+
+struct AddressField {
+  int element;
+  std::size_t width;
+};
+constexpr std::array<AddressField, 6> kAddressFields{{{0, 8}, {1, 30}, {2, 30}, {3, 30}, {4, 30}, {5, 10}}};
+constexpr std::array<std::size_t, 4> kBlankRecords{30, 10, 10, 30};
+
+void WriteCustomerAddress(std::string& file) {
+  WriteLine("  Kunden-Adresse...");
+  for (const AddressField& field : kAddressFields)
+    AppendRecord(file, FixedWidth(SampleAddress[field.element], field.width));
+  for (std::size_t width : kBlankRecords) AppendRecord(file, std::string(width, ' '));
+  AppendRecord(file, "\x01\x01\x01\x01\x01\x01\x01\x01\x01\x19");
+  // Condensed on/off and wide on/off for a matrix printer, then the same four for PCL.
+  AppendRecord(file, "\x0F");
+  AppendRecord(file, "\x12");
+  AppendRecord(file, "\x0E");
+  AppendRecord(file, "\x14");
+  AppendRecord(file, "\x1B(s16.67H");
+  AppendRecord(file, "\x1B(s10H");
+  AppendRecord(file, "\x1B(s5H");
+  AppendRecord(file, "\x1B(s10H");
+}
+
+// ---- Section 2: catalogue parameters ----
+
+struct WindowLayout {
+  int logoTop, dealerTop, dealerLeft, ordererTop, ordererLeft;
+};
+// Layouts 1 to 4; any other value gives zeros.
+constexpr std::array<WindowLayout, 4> kLayouts{{
+    {3, 17, 4, 17, 47},
+    {3, 17, 38, 17, 4},
+    {11, 3, 4, 3, 47},
+    {11, 3, 38, 3, 4},
+}};
+
+std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
+
+// One entry of the order-form head or foot lines: three blanks, the first 74 characters,
+// trailing blanks removed.
+std::string OrderFormLine(std::string_view line) {
+  return "   " + TrimRight(line.substr(0, std::min<std::size_t>(line.size(), 74))) + "|";
+}
+
+void WriteCatalogueParameters(std::string& file) {
+  WriteLine("  Velkora-Parameter...");
+  const std::string& edition = InstallParams[1];
+  std::string editionLine = Trim(std::string_view(edition).substr(0, std::min<std::size_t>(edition.size(), 40)));
+  const std::string& folder = InstallParams[2];
+  LabelPrefix = ToUpper(Trim(std::string_view(folder).substr(0, std::min<std::size_t>(folder.size(), 8))));
+
+  int backgroundCharacter = InstallParams[3].empty() ? 32 : static_cast<unsigned char>(InstallParams[3][0]);
+  long long backgroundColour = WholeValue(InstallParams[4]);
+  if (backgroundColour < 1 || backgroundColour > 127) backgroundColour = 111;
+  long long layout = WholeValue(InstallParams[5]);
+  long long dealerColour = WholeValue(InstallParams[6]);
+  if (dealerColour < 1 || dealerColour > 7) dealerColour = 4;
+  long long ordererColour = WholeValue(InstallParams[7]);
+  if (ordererColour < 1 || ordererColour > 7) ordererColour = 2;
+
+  std::string headLines, footLines;
+  for (int element = 8; element <= 11; ++element) headLines += OrderFormLine(InstallParams[element]);
+  for (int element = 12; element <= 17; ++element) footLines += OrderFormLine(InstallParams[element]);
+
+  OrderAddressLines.fill({});
+  OrderAddressLines[0] = TrimLeft(InstallParams[18]).substr(0, 35);
+  OrderAddressLines[2] = TrimLeft(InstallParams[19]).substr(0, 35);
+  OrderAddressLines[4] = TrimLeft(InstallParams[20]).substr(0, 35);
+
+  WindowLayout windows{};
+  if (layout >= 1 && layout <= 4) windows = kLayouts[layout - 1];
+
+  AppendRecord(file, editionLine);
+  AppendRecord(file, LabelPrefix);
+  std::string settings;
+  for (long long value : {static_cast<long long>(backgroundCharacter), backgroundColour,
+                          16 * dealerColour + 15, 16 * ordererColour + 15,
+                          static_cast<long long>(windows.logoTop), static_cast<long long>(windows.dealerTop),
+                          static_cast<long long>(windows.dealerLeft), static_cast<long long>(windows.ordererTop),
+                          static_cast<long long>(windows.ordererLeft)})
+    settings += NumberByte(value);
+  AppendRecord(file, settings);
+  AppendRecord(file, headLines);
+  AppendRecord(file, footLines);
+  for (int element = 0; element <= 4; ++element) AppendRecord(file, OrderAddressLines[element]);
+}
+
+// ---- Section 4: colour menu ----
+
+void WriteColourMenu(std::string& file) {
+  WriteLine("  Farbenmenü..."_cp);
+  for (int first : {1, 11}) {
+    std::string colours;
+    for (int element = first; element < first + 10; ++element)
+      if (!DiskColors[element].empty()) colours += " " + DiskColors[element] + "|";
+    AppendRecord(file, colours);
+  }
+}
+
+// ---- Section 5: media menu with tiered prices ----
+
+// Whole units and hundredths of a price, rounded to the nearest hundredth.
+std::string PriceBytes(float price) {
+  double value = std::clamp(static_cast<double>(price), 0.0, 254.99);
+  long long cents = std::llround(value * 100.0);
+  return {NumberByte(cents / 100), NumberByte(cents % 100)};
+}
+
+void WriteMediaMenu(std::string& file) {
+  WriteLine("  Diskettenmenü..."_cp);
+  for (auto& row : MediaPrices) row.fill(0);
+  // MediaPrices has tier columns 1 to 9 only.
+  int tiers = static_cast<int>(std::clamp(WholeValue(PriceTiers[0]), 0LL, 9LL));
+  std::string media;
+  int mediaCount = 0;
+  for (int i = 1; i <= 10; ++i) {
+    if (MediaNames[i][0].empty()) continue;
+    media += " " + MediaNames[i][0] + "|";
+    ++mediaCount;
+    for (int t = 1; t <= tiers; ++t)
+      MediaPrices[mediaCount][t] = static_cast<float>(std::clamp(ValueOfText(MediaNames[i][t]), -1e9, 1e9));
+  }
+  AppendRecord(file, media);
+  AppendRecord(file, std::string(1, NumberByte(mediaCount)));
+  AppendRecord(file, std::string(1, NumberByte(tiers)));
+  AppendRecord(file, AmountBytes(PriceTiers[10]));
+  AppendRecord(file, AmountBytes(PriceTiers[11]));
+  for (int t = 1; t <= tiers; ++t) AppendRecord(file, TrimLeft(PriceTiers[t]));
+  for (int k = 1; k <= mediaCount; ++k)
+    for (int t = 1; t <= tiers; ++t) AppendRecord(file, PriceBytes(MediaPrices[k][t]));
+}
+
+// ---- Section 6: payment menus ----
+
+void WritePaymentMenus(std::string& file) {
+  WriteLine("  Zahlungsmenüs..."_cp);
+  std::string payments;
+  for (int i = 1; i <= 5; ++i) {
+    if (ShipNames[i].empty()) continue;
+    payments += ShipHotkeys[i] + FixedWidth(ShipNames[i], 44) + " » "_cp + ShipCosts[i] + " " + Currency + "|";
+  }
+  if (ForeignOrders != "J") ForeignCost = " 0.00";
+  AppendRecord(file, payments);
+  AppendRecord(file, AmountBytes(ForeignCost));
+  for (int i = 1; i <= 5; ++i) AppendRecord(file, AmountBytes(ShipCosts[i]));
+}
+
+// ---- Section 7: title logo ----
+
+void WriteTitleLogo(std::string& file) {
+  WriteLine("  Titellogo...");
+  std::string logo;
+  for (int element = 4; element <= 13; ++element) logo += "1" + FixedWidth(LogoLines[element], 72) + "|";
+  ShortenControlText(logo);
+  AppendRecord(file, logo);
+  for (int element : {3, 2, 1}) AppendRecord(file, std::string(1, NumberByte(WholeValue(LogoLines[element]))));
+}
+
+void ShowWriteFailure(const std::string& path, bool backedUp) {
+  Beep();
+  WriteLine("  FEHLER: " + path + " konnte nicht vollständig geschrieben werden!"_cp);
+  if (backedUp) WriteLine("  Die vorige Fassung ist in " + ProgramDir + "VELKORA.BAK gesichert.");
+  WriteLine("  Die Disketten werden nicht angelegt. Weiter mit einer Taste...");
+  WaitKey("");
+}
+
+}  // namespace
+
+// ---- Framing ----
+
+void AppendRecord(std::string& file, std::string_view content) {
+  std::size_t start = file.size();
+  file += content;
+  std::replace(file.begin() + static_cast<std::ptrdiff_t>(start), file.end(), kRecordEnd, ' ');
+  file += kRecordEnd;
+}
+
+char NumberByte(long long value) {
+  return static_cast<char>(static_cast<unsigned char>(std::clamp(value, 0LL, 254LL)));
+}
+
+long long WholeValue(std::string_view text) {
+  double value = ValueOfText(text);
+  if (!(value > -1e9)) return -1000000000LL;
+  if (value > 1e9) return 1000000000LL;
+  return static_cast<long long>(value);
+}
+
+std::string AmountBytes(std::string_view amount) {
+  std::size_t point = amount.find('.');
+  std::size_t split = point == std::string_view::npos ? 0 : point + 1;
+  return {NumberByte(WholeValue(amount.substr(0, split))), NumberByte(WholeValue(amount.substr(split)))};
+}
+
+void ShortenControlText(std::string& text) {
+  std::string result;
+  std::size_t start = 0, p = 0;
+  auto shortenPiece = [&](std::size_t end) {
+    std::string piece = text.substr(start, end - start);
+    ShortenRecord(piece);
+    result += piece;
+    start = end;
+  };
+  while (p < text.size()) {
+    std::size_t k = 1;
+    while (p + k < text.size() && text[p + k] == text[p]) ++k;
+    // Each piece ends inside the long run, so every other run stays whole.
+    for (std::size_t cut = p + kMaxRunCount; cut < p + k; cut += kMaxRunCount) shortenPiece(cut);
+    p += k;
+  }
+  shortenPiece(text.size());
+  text = std::move(result);
+}
+
+std::string FixedWidth(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, std::min(text.size(), width)));
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string TrimLeft(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string TrimRight(std::string_view text) {
+  std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
+// ---- The phase ----
+
+bool WriteControlFile() {
+  const std::string path = ProgramDir + "VELKORA.ASS";
+  WriteLine("  [VELKORA.ASS] wird gesichert und neu geschrieben...");
+  bool backedUp = RunShell("copy " + path + " " + ProgramDir + "VELKORA.BAK /v >NUL") == 0;
+  DosDeleteFile(path);
+
+  std::string file;
+  WriteCustomerAddress(file);
+  WriteCatalogueParameters(file);
+  WriteMenuSection(file);
+  WriteColourMenu(file);
+  WriteMediaMenu(file);
+  WritePaymentMenus(file);
+  WriteTitleLogo(file);
+  WriteFixedSections(file);
+
+  bool complete = DosWriteFile(path, file) && DosFileLength(path) == file.size();
+  if (!complete) ShowWriteFailure(path, backedUp);
+  return complete;
+}

@@ -1,0 +1,166 @@
+#include "build/fixed_sections.h"
+
+#include <algorithm>
+
+#include "build/control_file.h"
+#include "build/text_conversion.h"
+#include "platform/cp437.h"
+#include "shell/parameters.h"
+
+std::array<std::string, 17> KeyTable;
+std::array<std::string, 9> OrderFormTemplates;
+
+namespace {
+
+// ---- Section 8: key table ----
+
+struct KeyLabel {
+  unsigned char character, scan;
+  const char* label;  // UTF-8; the arrows and triangles are the picture characters 16 to 31
+};
+constexpr std::array<KeyLabel, 16> kKeys{{
+    {13, 0, "RETURN"},
+    {27, 0, "ESC"},
+    {0, 71, "«"},
+    {0, 79, "»"},
+    {0, 73, "▲"},
+    {0, 81, "▼"},
+    {0, 72, "↑"},
+    {0, 80, "↓"},
+    {0, 132, "◄"},
+    {0, 118, "►"},
+    {0, 59, "F1"},
+    {0, 62, "F4"},
+    {0, 63, "F5"},
+    {0, 64, "F6"},
+    {74, 0, "JA"},
+    {78, 0, "NEIN"},
+}};
+
+// ---- Section 9: fixed menus and texts ----
+
+constexpr const char* kMainMenuBar = " @A@NGEBOTE  @B@ESTELLUNG  @P@ROGRAMM  @I@NSTALL  @F@EIERABEND ";
+
+constexpr std::array<const char*, 13> kOrderMenu{{
+    "AAbsender eingeben",
+    "DDatenträgerart wählen",
+    "ZZahlungsweise  wählen",
+    "═",
+    "KINFO ► Kopierpreise",
+    "═",
+    "11 ↔ Bestellung einladen",
+    "22 ↔ Bestellung bearbeiten",
+    "33 ↔ Bestellung speichern",
+    "44 ↔ Bestellung drucken",
+    "55 ↔ Bestellung löschen",
+    "═",
+    "BINFO ► Bestellkosten",
+}};
+
+constexpr const char* kOrderTypeMenu = "IInlandsbestellung|AAuslandsbestellung|";
+
+constexpr const char* kAddressForm =
+    "\x1b"
+    "0|3Kunden-Nr.►|3Name      ►|3Straße+Nr.►|3PLZ. + Ort►|3Telefonnr.►|3Geboren am►|0|";
+
+constexpr const char* kReaderKeyLine =
+    "  [@F1@]INFO [@F4@]DRUCK [@F5@]WORTE [@F6@]SUCHE "
+    "[@◄@][@▲@][@«@][@↑@] - [@↓@][@»@][@▼@][@►@] [@ESC@]ENDE";
+
+constexpr std::array<const char*, 19> kReaderHelp{{
+    "Der Textleser benutzt den ganzen Bildschirm entsprechend des aktuellen",
+    "Zeilenmodus. In der ersten Zeile stehen eine Textbezeichnung, die",
+    "Anzahl Sätze und die aktuelle Satznummer. In der letzten Zeile stehen",
+    "die Steuertasten, die auch mit dem Mauszeiger angeklickt werden können.",
+    "",
+    "Die Suchfunktion kann gleichzeitig drei Worte bis je 30 Zeichen Länge",
+    "suchen. Es werden alle Kombinationen aus Klein- und Großbuchstaben oder",
+    "als Einzel- und Teilwort angezeigt.",
+    "",
+    "TASTE    MAUS    FUNKTION           ║  TASTE    MAUS    FUNKTION",
+    "────────────────────────────────────╫─────────────────────────────────",
+    "F1       [F1]    diese Info         ║  PFEIL ↑  [↑]     Zeile zurück",
+    "F4       [F4]    Text drucken       ║  PFEIL ↓  [↓]     Zeile weiter",
+    "F5       [F5]    Suchworte eingeben ║  POS1     [«]     erste  Zeile",
+    "F6       [F6]    weiter suchen      ║  ENDE     [»]     letzte Zeile",
+    "────────────────────────────────────╢  BILD  ↑  [▲]     Seite zurück",
+    "RETURN           Zeile weiter       ║  BILD  ↓  [▼]     Seite weiter",
+    "────────────────────────────────────╢ ^BILD  ↑  [◄]     erste  Seite",
+    "ESC      [ESC]   lesen beenden      ║ ^BILD  ↓  [►]     letzte Seite",
+}};
+
+// ---- Section 10: order-form print masks ----
+
+struct PrintMask {
+  const char* text;
+  bool withCurrency;
+};
+constexpr std::array<PrintMask, 9> kPrintMasks{{
+    {"DATENTRÄGER FÜR PD/SW-KOPIEN", false},
+    {"■ ", false},
+    {"  PD/SW-Disketten  ##### * (Staffel ## = ##.##) + ######.## ", true},
+    {"  HD-Zuschläge     ##### * (HD-Zuschlag  ##.##) + ######.## ", true},
+    {"  Sonstige Artikel #####                        + ######.## ", true},
+    {"ZAHLUNGSWEISE/VERSANDKOSTEN", false},
+    {"■ \\                                          \\  + ######.## ", true},
+    {"■ \\                                          \\  + ######.## ", true},
+    {"ENDBETRAG∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙  = ######.## ", true},
+}};
+
+// ---- Section 11: fixed logo ----
+
+// Two block letters on light shade with a caption box; the box throws a shadow to the right
+// and below.
+constexpr std::array<const char*, 10> kFixedLogo{{
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    "░░░░░░░░░░░░░░░░░░░░░░   Freundeskreis   ░░░",
+    "░░██░░░░██░░██░░░██░░░  der PD-Händler   ▒░░",
+    "░░██▒░░░██▒░██▒░██▒▒░░ ----------------- ▒░░",
+    "░░██▒░░░██▒░█████▒▒░░░  und Autoren von  ▒░░",
+    "░░░██░░██▒▒░██▒▒██░░░░     Shareware     ▒░░",
+    "░░░░████▒▒░░██▒░░██░░░ ----------------- ▒░░",
+    "░░░░░██▒▒░░░██▒░░░██░░ Qualität geprüft  ▒░░",
+    "░░░░░░▒▒░░░░░▒▒░░░░▒▒░░▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒░░",
+    "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+}};
+
+std::string Cp437(const char* utf8) { return Utf8ToCp437(utf8); }
+
+std::string ListOf(const auto& entries, const char* lineType) {
+  std::string list;
+  for (const char* entry : entries) list += lineType + Cp437(entry) + "|";
+  return list;
+}
+
+}  // namespace
+
+void WriteFixedSections(std::string& file) {
+  KeyTable.fill({});
+  for (std::size_t i = 0; i < kKeys.size(); ++i) {
+    KeyTable[i + 1] = std::string{static_cast<char>(kKeys[i].character), static_cast<char>(kKeys[i].scan)} +
+                      Cp437(kKeys[i].label);
+    AppendRecord(file, KeyTable[i + 1]);
+  }
+
+  AppendRecord(file, kMainMenuBar);
+  AppendRecord(file, ListOf(kOrderMenu, ""));
+  AppendRecord(file, kOrderTypeMenu);
+  AppendRecord(file, Cp437(kAddressForm));
+  AppendRecord(file, Cp437(kReaderKeyLine));
+  AppendRecord(file, ListOf(kReaderHelp, "2"));
+
+  for (std::size_t i = 0; i < kPrintMasks.size(); ++i) {
+    OrderFormTemplates[i] = Cp437(kPrintMasks[i].text);
+    if (kPrintMasks[i].withCurrency) OrderFormTemplates[i] += Currency;
+    ShortenControlText(OrderFormTemplates[i]);
+    AppendRecord(file, OrderFormTemplates[i]);
+  }
+
+  std::string logo = ListOf(kFixedLogo, "1");
+  ShortenControlText(logo);
+  AppendRecord(file, logo);
+
+  // The disk map placeholder: every file on diskette 1, one diskette; the diskette creation
+  // overwrites it on the first diskette with the real map of the same length.
+  AppendRecord(file, std::string(static_cast<std::size_t>(std::max(FileCount, 0)) + 1, '\x01'));
+}

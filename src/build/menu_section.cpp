@@ -1,0 +1,110 @@
+#include "build/menu_section.h"
+
+#include <algorithm>
+
+#include "build/control_file.h"
+#include "build/text_conversion.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/runtime.h"
+#include "platform/video.h"
+#include "shell/parameters.h"
+
+int MenuCount = 0;
+std::string RubricList;
+std::array<int, kMaxMenus + 1> MenuSizes{};
+std::array<std::string, kMaxMenus + 1> MenuTexts;
+std::array<std::array<std::string, kMaxMenuEntries + 1>, kMaxMenus + 1> MenuLinks;
+
+namespace {
+
+constexpr char kRuleLine = static_cast<char>(196);   // ─
+constexpr char kMenuStart = static_cast<char>(205);  // ═
+// Only the name field, the hotkey column and the first 67 characters of the text count.
+constexpr std::size_t kMaxLineBytes = 1024;
+// A link byte must stay below the record terminator.
+constexpr int kMaxLinkedFile = 254;
+
+std::string Head(std::string_view text, std::size_t count) {
+  return std::string(text.substr(0, std::min(text.size(), count)));
+}
+
+// Turns one menu source line into entry n of menu m.
+void AddMenuLine(int m, int n, const std::string& line) {
+  static const std::string separators = "-=─═≡∙·■"_cp;
+  std::string link = TrimLeft(TrimRight(Head(line, 8)));
+  std::string text;
+  if (line.size() >= 10) text = line.substr(9, 1) + (line.size() > 11 ? line.substr(11) : std::string());
+  if (text.empty() || separators.find(text[0]) != std::string::npos) {
+    text = Head(text, 1);
+    link.clear();
+  } else if (text[0] == '@') {
+    link.clear();
+  }
+  if (n == 0) {
+    RubricList += Head(text, 41) + "|";
+  } else if (n <= kMaxMenuEntries) {
+    MenuTexts[m] += Head(text, 67) + "|";
+    MenuSizes[m] = n;
+  } else {
+    return;  // beyond the twentieth entry: no trace
+  }
+  if (!link.empty()) {
+    for (int f = 1; f <= FileCount; ++f) {
+      if (FileTable[f][0] != link) continue;
+      if (f <= kMaxLinkedFile) {
+        link = std::string(1, static_cast<char>(f));
+      } else {
+        WriteLine("  WARNUNG: [" + link + "] ist Datei" + NumberText(static_cast<long long>(f)) +
+                  " - Menüverweise gehen nur bis Datei 254!"_cp);
+      }
+      break;
+    }
+  }
+  MenuLinks[m][n] = link;
+}
+
+}  // namespace
+
+void WriteMenuSection(std::string& file) {
+  WriteLine("  Rubriken- und Dateimenüs..."_cp);
+  MenuSizes.fill(0);
+  MenuTexts.fill({});
+  for (auto& links : MenuLinks) links.fill({});
+  MenuCount = 0;
+  RubricList.clear();
+
+  DosTextReader menuSource;
+  // A missing menu source leaves zero menus.
+  menuSource.Open(ProgramDir + "VELKORA.MEN");
+  bool dropping = false;  // past the last menu that fits
+  int n = 0;
+  std::string line;
+  while (menuSource.IsOpen() && menuSource.ReadLine(line, kMaxLineBytes)) {
+    if (line.empty() || line[0] == kRuleLine) continue;
+    if (line[0] == kMenuStart) {
+      if (MenuCount == kMaxMenus) {
+        if (!dropping)
+          WriteLine("  WARNUNG: mehr als 15 Menüs in [VELKORA.MEN] - die weiteren entfallen!"_cp);
+        dropping = true;
+        continue;
+      }
+      ++MenuCount;
+      n = 0;
+      continue;
+    }
+    // Lines before the first menu start belong to no menu that is written.
+    if (MenuCount == 0 || dropping) continue;
+    AddMenuLine(MenuCount, n, line);
+    if (n <= kMaxMenuEntries) ++n;
+  }
+  menuSource.Close();
+
+  AppendRecord(file, std::string(1, NumberByte(MenuCount)));
+  AppendRecord(file, RubricList);
+  for (int m = 1; m <= MenuCount; ++m) {
+    AppendRecord(file, std::string(1, NumberByte(MenuSizes[m])));
+    AppendRecord(file, MenuTexts[m]);
+    for (int entry = 0; entry <= MenuSizes[m]; ++entry) AppendRecord(file, MenuLinks[m][entry]);
+  }
+}
