@@ -1,16 +1,36 @@
 #pragma once
 // The conversion of the dealer's *.TXT files into KAT files, and the run-length shortening.
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 
 constexpr int kMaxFiles = 300;
 constexpr int kMaxRecords = 5000;
+constexpr int kRecordColumns = 80;
 
 // Rows 1 to FileCount: source base name as listed, three-digit file number, record count as
 // text with one leading blank.
 extern std::array<std::array<std::string, 3>, kMaxFiles + 1> FileTable;
 extern int FileCount;
 
-void ConvertTextFiles();
+// Lists *.TXT into VELKORA.DIR and converts the listed files into 001.KAT, 002.KAT, ...
+// Returns true when every KAT file was written completely. On false it has already shown which
+// file could not be written and waited for RETURN; the build must not go on to make diskettes.
+bool ConvertTextFiles();
 void ShortenRecord(std::string& text);
 std::string ZeroPad4(int number);
+
+// The file name that a line of the DIR listing names: the characters before its first blank,
+// for lines that begin with a character above 32; nothing for headings, summaries, empty lines.
+std::optional<std::string> ListedName(std::string_view line);
+
+// Converts the source file of FileTable row n (column 0 set) into its KAT file, with the
+// progress rows 21 to 24. Sets columns 1 and 2. Returns false when the KAT file could not be
+// written completely.
+bool ConvertTextFile(int n);
+
+// A record as it is stored: the cleaned text (at most 80 bytes of the line without control
+// bytes and 255, TABs expanded to the stops 9, 17, 25, ..., cut to 80 columns, trailing blanks
+// dropped), shortened, followed by the terminator 255.
+std::string KatRecord(std::string_view line);

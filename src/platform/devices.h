@@ -1,0 +1,32 @@
+#pragma once
+// The character devices the system opens for output: "SCRN:" (teletype output on the screen,
+// scrolling at the bottom) and "LPT1:" (the printer, as the platform settings say: by default
+// code page 437 bytes with CR LF appended to the file LPT1.PRN in the program folder, or UTF-8
+// text on the standard input of a host print command).
+#include <string>
+#include <string_view>
+
+class DeviceChannel {
+ public:
+  DeviceChannel() = default;
+  ~DeviceChannel();
+  DeviceChannel(const DeviceChannel&) = delete;
+  DeviceChannel& operator=(const DeviceChannel&) = delete;
+
+  // The device name without regard to case, with or without the colon. False for an unknown one.
+  bool Open(std::string_view device);
+  bool IsOpen() const { return kind_ != Kind::kClosed; }
+  void Write(std::string_view text);  // code page 437
+  void EndLine();
+  // Hands the printer its text; false when it did not take all of it.
+  bool Close();
+
+ private:
+  enum class Kind { kClosed, kScreen, kPrinter };
+  Kind kind_ = Kind::kClosed;
+  std::string pending_;  // printer text, code page 437 with CR LF
+};
+
+// Runs a host print command (program and arguments split on blanks, found on the PATH, no shell)
+// with the text on its standard input; its own output is discarded. True when it exited with 0.
+bool RunPrintCommand(const std::string& commandLine, std::string_view utf8Text);
