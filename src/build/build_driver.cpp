@@ -1,3 +1,59 @@
 #include "build/build_driver.h"
 
-void RunBuild() {}
+#include "build/comparison_table.h"
+#include "build/control_file.h"
+#include "build/diskettes.h"
+#include "build/text_conversion.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "shell/program.h"
+#include "ui/screen.h"
+
+namespace {
+
+// V E L K O R A and Enter, each a key entry of character and scan code 0.
+std::string CatalogueCommandKeys() {
+  std::string pairs;
+  for (char c : std::string("VELKORA\r")) {
+    pairs += c;
+    pairs += '\0';
+  }
+  return pairs;
+}
+
+}  // namespace
+
+void RunBuild() {
+  SetColour(14, 5);
+  DrawFrame();
+  WriteLine("  Sind genügend formatierte Disketten vorbereitet ? (J/N)"_cp);
+  EndLine();
+  WaitKey("JNjn");
+  if (AnswerKey == "N") return;
+  WriteLine("  Sind alle Ihre Info- und Angebotsdateien fertig ? (J/N)"_cp);
+  EndLine();
+  WaitKey("JNjn");
+  if (AnswerKey == "N") return;
+
+  // A phase that fails has said so and waited for the dealer; the menu comes back.
+  if (!ConvertTextFiles()) return;
+  ShowComparisonTable();
+  if (!WriteControlFile()) return;
+
+  SetColour(12, 4);
+  DrawFrame();
+  if (!CreateDiskettes()) {
+    EndLine();
+    WriteLine("  Weiter mit RETURN..."_cp);
+    WaitKey("\r");
+    return;
+  }
+
+  WriteLine("  Soll VELKORA.EXE gleich aufgerufen werden ?  (J/N)"_cp);
+  WaitKey("jnJN");
+  if (AnswerKey == "J") {
+    StuffKeyboard(CatalogueCommandKeys());
+    ExitSequence();
+  }
+}

@@ -2,7 +2,18 @@
 // The catalogue diskettes: labels, copies and the disk map on the first diskette.
 #include <string>
 
-void CreateDiskettes();
+// The diskette being filled (1, 2, ...) and, per converted file in FileTable order, the number
+// of the diskette that holds its KAT file, then the number of diskettes; live during the phase.
+extern int DiskNumber;
+extern std::string DiskMap;
+
+// Fills the diskettes in TargetDrive. False when the build had to stop; the reason is on the
+// screen and the caller waits for RETURN before it returns to the main menu.
+bool CreateDiskettes();
+// Asks for diskette DiskNumber and waits for RETURN; the drive then holds that diskette.
 void AskForDiskette();
-void LabelDiskette();
-void CopyToDiskette(const std::string& name);
+// Labels the diskette in the drive LabelPrefix-NN; false (with a message line) when it failed.
+bool LabelDiskette();
+// Copies ProgramDir + name into the root of the target drive and verifies it; false (with a
+// message line naming the file) when the copy failed or does not match.
+bool CopyToDiskette(const std::string& name);

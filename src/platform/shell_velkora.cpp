@@ -1,6 +1,52 @@
-#include "platform/command.h"
+#include <string>
+#include <vector>
 
-int ShellVelkora(const ShellCommand&, std::string& output) {
-  output += "Befehl noch nicht vorhanden\r\n";
-  return 1;
+#include "platform/command.h"
+#include "platform/cp437.h"
+#include "platform/settings.h"
+
+namespace {
+
+// The words of the catalogue command from platform.ini (UTF-8); "..." keeps blanks in a word.
+std::vector<std::string> CommandWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inQuotes = false, haveWord = false;
+  for (char c : text) {
+    if (c == '"') {
+      inQuotes = !inQuotes;
+      haveWord = true;
+    } else if ((c == ' ' || c == '\t') && !inQuotes) {
+      if (haveWord) words.push_back(word);
+      word.clear();
+      haveWord = false;
+    } else {
+      word += c;
+      haveWord = true;
+    }
+  }
+  if (haveWord) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+// VELKORA: starts the catalogue program that the platform settings name, with the arguments of
+// the command line after its own words. It runs as a host program, each word one argument.
+int ShellVelkora(const ShellCommand& command, std::string& output) {
+  std::vector<std::string> words = CommandWords(Settings().catalogueCommand);
+  if (words.empty()) {
+    output +=
+        "Kein Katalogprogramm eingerichtet: in platform.ini unter [catalogue] "
+        "command = ... eintragen.\r\n"_cp;
+    return 1;
+  }
+  ShellCommand host;
+  // The host command runner takes code page 437 words, as typed at the prompt.
+  host.name = Utf8ToCp437(words.front());
+  for (std::size_t i = 1; i < words.size(); ++i) host.arguments.push_back(Utf8ToCp437(words[i]));
+  host.arguments.insert(host.arguments.end(), command.arguments.begin(), command.arguments.end());
+  host.redirect = command.redirect;
+  host.appendRedirect = command.appendRedirect;
+  return RunHostCommand(host, output);
 }
