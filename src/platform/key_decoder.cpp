@@ -1,0 +1,299 @@
+#include "platform/key_decoder.h"
+
+#include <array>
+#include <cstdint>
+
+#include "platform/cp437.h"
+
+// Sequences follow xterm's "ctlseqs" (CSI and SS3 forms with the modifier parameter 1 + shift +
+// 2*alt + 4*ctrl), rxvt's variants (SS3 a-d for Ctrl+arrows, the finals ^ and $ for Ctrl and
+// Shift) and the Linux console's CSI [ A-E for F1-F5. Scan codes are those of the PC BIOS.
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+constexpr std::size_t kLongestSequence = 32;
+
+enum class Named { kNone, kHome, kUp, kPageUp, kLeft, kRight, kEnd, kDown, kPageDown, kInsert,
+                   kDelete, kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12 };
+
+// BIOS scan codes of one key: alone (or with Shift, for the grey cursor block), with Shift, with
+// Ctrl and with Alt.
+struct ScanCodes {
+  Named key;
+  std::uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr std::array<ScanCodes, 22> kScanCodes{{
+    {Named::kHome, 71, 71, 119, 151},      {Named::kUp, 72, 72, 141, 152},
+    {Named::kPageUp, 73, 73, 132, 153},    {Named::kLeft, 75, 75, 115, 155},
+    {Named::kRight, 77, 77, 116, 157},     {Named::kEnd, 79, 79, 117, 159},
+    {Named::kDown, 80, 80, 145, 160},      {Named::kPageDown, 81, 81, 118, 161},
+    {Named::kInsert, 82, 82, 146, 162},    {Named::kDelete, 83, 83, 147, 163},
+    {Named::kF1, 59, 84, 94, 104},         {Named::kF2, 60, 85, 95, 105},
+    {Named::kF3, 61, 86, 96, 106},         {Named::kF4, 62, 87, 97, 107},
+    {Named::kF5, 63, 88, 98, 108},         {Named::kF6, 64, 89, 99, 109},
+    {Named::kF7, 65, 90, 100, 110},        {Named::kF8, 66, 91, 101, 111},
+    {Named::kF9, 67, 92, 102, 112},        {Named::kF10, 68, 93, 103, 113},
+    {Named::kF11, 133, 135, 137, 139},     {Named::kF12, 134, 136, 138, 140},
+}};
+
+// CSI number ~ (and rxvt's CSI number ^ / $).
+struct TildeKey {
+  int number;
+  Named key;
+};
+constexpr std::array<TildeKey, 20> kTildeKeys{{
+    {1, Named::kHome},  {2, Named::kInsert}, {3, Named::kDelete}, {4, Named::kEnd},
+    {5, Named::kPageUp}, {6, Named::kPageDown}, {7, Named::kHome}, {8, Named::kEnd},
+    {11, Named::kF1},   {12, Named::kF2},    {13, Named::kF3},    {14, Named::kF4},
+    {15, Named::kF5},   {17, Named::kF6},    {18, Named::kF7},    {19, Named::kF8},
+    {20, Named::kF9},   {21, Named::kF10},   {23, Named::kF11},   {24, Named::kF12},
+}};
+
+// CSI letter and SS3 letter.
+struct LetterKey {
+  char final;
+  Named key;
+};
+constexpr std::array<LetterKey, 10> kLetterKeys{{
+    {'A', Named::kUp}, {'B', Named::kDown}, {'C', Named::kRight}, {'D', Named::kLeft},
+    {'H', Named::kHome}, {'F', Named::kEnd}, {'P', Named::kF1}, {'Q', Named::kF2},
+    {'R', Named::kF3}, {'S', Named::kF4},
+}};
+
+// SS3 forms of the numeric keypad in application mode: they type their character.
+struct KeypadKey {
+  char final;
+  char character;
+};
+constexpr std::array<KeypadKey, 18> kKeypadKeys{{
+    {'M', '\r'}, {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
+    {'n', '.'},  {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'},
+    {'t', '4'},  {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
+}};
+
+enum class Modifier { kNone, kShift, kCtrl, kAlt };
+
+// xterm's modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl). Ctrl wins over Alt, Alt over Shift.
+Modifier ModifierOf(int parameter) {
+  if (parameter < 2) return Modifier::kNone;
+  int bits = parameter - 1;
+  if (bits & 4) return Modifier::kCtrl;
+  if (bits & 2) return Modifier::kAlt;
+  if (bits & 1) return Modifier::kShift;
+  return Modifier::kNone;
+}
+
+std::optional<DecodedKey> ExtendedKey(Named key, Modifier modifier) {
+  for (const ScanCodes& codes : kScanCodes) {
+    if (codes.key != key) continue;
+    std::uint8_t scan = modifier == Modifier::kCtrl    ? codes.ctrl
+                        : modifier == Modifier::kAlt   ? codes.alt
+                        : modifier == Modifier::kShift ? codes.shift
+                                                       : codes.plain;
+    return DecodedKey{keys::Extended(scan)};
+  }
+  return std::nullopt;
+}
+
+Named TildeKeyOf(int number) {
+  for (const TildeKey& entry : kTildeKeys)
+    if (entry.number == number) return entry.key;
+  return Named::kNone;
+}
+
+Named LetterKeyOf(char final) {
+  for (const LetterKey& entry : kLetterKeys)
+    if (entry.final == final) return entry.key;
+  return Named::kNone;
+}
+
+// The numbers of a parameter string "1;5" (empty numbers count as 0; at most two are kept).
+struct Parameters {
+  std::array<int, 2> values{0, 0};
+  int count = 0;
+  bool privateMarker = false;  // "<", "=", ">", "?": mouse reports and the like, never keys
+};
+
+Parameters ParseParameters(std::string_view text) {
+  Parameters parameters;
+  if (!text.empty() && text[0] >= '<' && text[0] <= '?') parameters.privateMarker = true;
+  int index = 0;
+  bool any = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      any = true;
+      if (index < 2 && parameters.values[index] < 10000)
+        parameters.values[index] = parameters.values[index] * 10 + (c - '0');
+    } else if (c == ';' || c == ':') {
+      ++index;
+    }
+  }
+  parameters.count = any || index > 0 ? std::min(index + 1, 2) : 0;
+  return parameters;
+}
+
+// Key of a complete CSI sequence: parameters, intermediates and final byte.
+std::optional<DecodedKey> CsiKey(std::string_view parameterText, std::string_view intermediates,
+                                 char final) {
+  Parameters parameters = ParseParameters(parameterText);
+  if (parameters.privateMarker || !intermediates.empty()) return std::nullopt;
+  int first = parameters.values[0];
+  int second = parameters.values[1];
+  if (final == '~' || final == '^' || final == '$' || final == '@') {
+    Modifier modifier = final == '^'   ? Modifier::kCtrl
+                        : final == '$' ? Modifier::kShift
+                        : final == '@' ? Modifier::kCtrl
+                                       : ModifierOf(second);
+    return ExtendedKey(TildeKeyOf(first), modifier);
+  }
+  if (final == 'Z') return DecodedKey{keys::Extended(15)};  // Shift+Tab
+  // CSI A or CSI 1;5A: the letter keys carry their modifier in the second parameter.
+  return ExtendedKey(LetterKeyOf(final), ModifierOf(parameters.count == 2 ? second : first));
+}
+
+std::optional<DecodedKey> Ss3Key(std::string_view parameterText, char final) {
+  // rxvt sends Ctrl+arrows as SS3 a to d.
+  switch (final) {
+    case 'a': return ExtendedKey(Named::kUp, Modifier::kCtrl);
+    case 'b': return ExtendedKey(Named::kDown, Modifier::kCtrl);
+    case 'c': return ExtendedKey(Named::kRight, Modifier::kCtrl);
+    case 'd': return ExtendedKey(Named::kLeft, Modifier::kCtrl);
+    default: break;
+  }
+  if (parameterText.empty()) {
+    for (const KeypadKey& entry : kKeypadKeys)
+      if (entry.final == final) return DecodedKey{keys::Char(static_cast<std::uint8_t>(entry.character))};
+  }
+  Parameters parameters = ParseParameters(parameterText);
+  int modifier = parameters.count == 2 ? parameters.values[1] : parameters.values[0];
+  return ExtendedKey(LetterKeyOf(final), ModifierOf(modifier));
+}
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes) {
+  if (position_ > 0) {
+    bytes_.erase(0, position_);
+    position_ = 0;
+  }
+  bytes_.append(bytes);
+}
+
+bool KeyDecoder::HoldsIncomplete() const {
+  if (Empty()) return false;
+  std::size_t rest = bytes_.size() - position_;
+  auto first = static_cast<unsigned char>(bytes_[position_]);
+  if (first == kEsc) return true;  // a lone Esc, or a sequence still coming
+  if (first >= 0xC2 && first <= 0xF4) {
+    std::size_t length = first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+    return rest < length;
+  }
+  return false;
+}
+
+std::optional<DecodedKey> KeyDecoder::Next(bool inputPaused) {
+  while (!Empty()) {
+    std::string_view rest = std::string_view(bytes_).substr(position_);
+    auto first = static_cast<unsigned char>(rest[0]);
+
+    if (first == kEsc) {
+      // The escape and what follows: CSI (ESC [) or SS3 (ESC O), else Esc alone.
+      auto lone = [&]() -> std::optional<DecodedKey> {
+        ++position_;
+        return DecodedKey{keys::kEscape};
+      };
+      if (rest.size() < 2) {
+        if (!inputPaused) return std::nullopt;
+        return lone();
+      }
+      char introducer = rest[1];
+      if (introducer != '[' && introducer != 'O') return lone();
+      std::size_t i = 2;
+      bool linuxConsole = introducer == '[' && rest.size() > 2 && rest[2] == '[';
+      if (linuxConsole) i = 3;
+      std::size_t parametersEnd = i;
+      if (!linuxConsole) {
+        while (parametersEnd < rest.size() && rest[parametersEnd] >= 0x30 && rest[parametersEnd] <= 0x3F)
+          ++parametersEnd;
+      }
+      std::size_t intermediatesEnd = parametersEnd;
+      while (intermediatesEnd < rest.size() && rest[intermediatesEnd] >= 0x20 && rest[intermediatesEnd] <= 0x2F)
+        ++intermediatesEnd;
+      if (intermediatesEnd >= rest.size()) {
+        // The sequence has only begun: wait for the rest, or give Esc if nothing more comes.
+        if (!inputPaused && intermediatesEnd < kLongestSequence) return std::nullopt;
+        return lone();
+      }
+      char final = rest[intermediatesEnd];
+      if (final < 0x40 || final > 0x7E) return lone();  // not a sequence after all
+      std::string_view parameterText = rest.substr(i, parametersEnd - i);
+      std::string_view intermediates = rest.substr(parametersEnd, intermediatesEnd - parametersEnd);
+      position_ += intermediatesEnd + 1;
+      std::optional<DecodedKey> key;
+      if (linuxConsole) {
+        if (final >= 'A' && final <= 'E') key = ExtendedKey(static_cast<Named>(static_cast<int>(Named::kF1) + (final - 'A')), Modifier::kNone);
+      } else if (introducer == '[') {
+        key = CsiKey(parameterText, intermediates, final);
+      } else if (intermediates.empty()) {
+        key = Ss3Key(parameterText, final);
+      }
+      if (key) return key;
+      continue;  // a sequence that stands for no key
+    }
+
+    if (first == 0x7F || first == 0x08) {
+      ++position_;
+      return DecodedKey{keys::kBackspace};
+    }
+    if (first == 0x00) {  // Ctrl+2 / Ctrl+Space: the BIOS gives character 0, scan code 3
+      ++position_;
+      return DecodedKey{keys::Extended(3)};
+    }
+    if (first < 0x80) {
+      ++position_;
+      return DecodedKey{keys::Char(first)};
+    }
+
+    // UTF-8: one character is one key, in code page 437 if it has the character.
+    std::size_t length = first >= 0xC2 && first <= 0xDF   ? 2
+                         : first >= 0xE0 && first <= 0xEF ? 3
+                         : first >= 0xF0 && first <= 0xF4 ? 4
+                                                          : 0;
+    if (length == 0) {
+      ++position_;
+      return DecodedKey{Key{}, true};
+    }
+    std::size_t available = 1;
+    while (available < length && available < rest.size() &&
+           IsContinuation(static_cast<unsigned char>(rest[available])))
+      ++available;
+    if (available < length) {
+      if (available == rest.size() && !inputPaused) return std::nullopt;
+      position_ += available;
+      return DecodedKey{Key{}, true};
+    }
+    char32_t codePoint = first & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k)
+      codePoint = (codePoint << 6) | (static_cast<unsigned char>(rest[k]) & 0x3F);
+    position_ += length;
+    bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+    bool invalid = overlong || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF);
+    if (invalid) return DecodedKey{Key{}, true};
+    auto byte = UnicodeToCp437(codePoint);
+    if (!byte) return DecodedKey{Key{}, true};
+    return DecodedKey{keys::Char(*byte)};
+  }
+  return std::nullopt;
+}
+
+std::vector<DecodedKey> DecodeKeys(std::string_view bytes) {
+  KeyDecoder decoder;
+  decoder.Feed(bytes);
+  std::vector<DecodedKey> result;
+  while (auto key = decoder.Next(true)) result.push_back(*key);
+  return result;
+}
