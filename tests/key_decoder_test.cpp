@@ -1,0 +1,223 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using keys::Char;
+using keys::Extended;
+
+// Raw bytes shown readably in a failure message.
+std::string Escaped(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte == 0x1B) {
+      text += "\\e";
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      text += hex;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+std::string Describe(const std::vector<DecodedKey>& decoded) {
+  std::string text;
+  for (const DecodedKey& key : decoded) {
+    text += key.refused ? "refused " : "(" + std::to_string(key.key.character) + "," +
+                                           std::to_string(key.key.scan) + ") ";
+  }
+  return text;
+}
+
+struct SingleKey {
+  std::string bytes;
+  Key expected;
+};
+
+TEST(KeyDecoder, TerminalSequencesBecomeTheirBiosPairs) {
+  const SingleKey kCases[] = {
+      // ordinary keys and the control keys of the PC
+      {"a", Char('a')},
+      {"J", Char('J')},
+      {"\r", keys::kEnter},
+      {"\t", keys::kTab},
+      {"\x7f", keys::kBackspace},
+      {"\x08", keys::kBackspace},
+      {"\x01", Char(1)},
+      {"\x15", Char(21)},  // Ctrl+U
+      {"\x19", Char(25)},  // Ctrl+Y
+      {"\x1a", Char(26)},
+      {std::string(1, '\0'), Extended(3)},
+      // UTF-8 characters become their code page 437 byte
+      {"\xC3\xBC", Char(0x81)},      // ü
+      {"\xC3\x84", Char(0x8E)},      // Ä
+      {"\xC3\x9F", Char(0xE1)},      // ß
+      {"\xE2\x95\x90", Char(205)},   // ═
+      {"\xC2\xA7", Char(21)},        // § is byte 21 of code page 437
+      // function keys: xterm/tmux SS3 and CSI forms, the Linux console's CSI [ A-E
+      {"\x1bOP", Extended(59)},
+      {"\x1bOQ", Extended(60)},
+      {"\x1bOR", Extended(61)},
+      {"\x1bOS", Extended(62)},
+      {"\x1b[11~", Extended(59)},
+      {"\x1b[12~", Extended(60)},
+      {"\x1b[13~", Extended(61)},
+      {"\x1b[14~", Extended(62)},
+      {"\x1b[15~", Extended(63)},
+      {"\x1b[17~", Extended(64)},
+      {"\x1b[18~", Extended(65)},
+      {"\x1b[19~", Extended(66)},
+      {"\x1b[20~", Extended(67)},
+      {"\x1b[21~", Extended(68)},
+      {"\x1b[[A", Extended(59)},
+      {"\x1b[[E", Extended(63)},
+      {"\x1b[1;2P", Extended(84)},   // Shift+F1
+      {"\x1b[15;5~", Extended(98)},  // Ctrl+F5
+      {"\x1b[21;3~", Extended(113)}, // Alt+F10
+      // cursor block
+      {"\x1b[A", Extended(72)},
+      {"\x1b[B", Extended(80)},
+      {"\x1b[C", Extended(77)},
+      {"\x1b[D", Extended(75)},
+      {"\x1bOA", Extended(72)},
+      {"\x1bOD", Extended(75)},
+      {"\x1b[1;2D", Extended(75)},  // Shift+Left is Left, as on the grey keys of the PC
+      {"\x1b[H", Extended(71)},
+      {"\x1b[F", Extended(79)},
+      {"\x1bOH", Extended(71)},
+      {"\x1bOF", Extended(79)},
+      {"\x1b[1~", Extended(71)},
+      {"\x1b[4~", Extended(79)},
+      {"\x1b[7~", Extended(71)},
+      {"\x1b[8~", Extended(79)},
+      {"\x1b[2~", Extended(82)},
+      {"\x1b[3~", Extended(83)},
+      {"\x1b[5~", Extended(73)},
+      {"\x1b[6~", Extended(81)},
+      // Ctrl with the cursor block: xterm and tmux-256color, old xterm, rxvt
+      {"\x1b[1;5D", Extended(115)},
+      {"\x1b[1;5C", Extended(116)},
+      {"\x1b[5D", Extended(115)},
+      {"\x1bOd", Extended(115)},
+      {"\x1bOc", Extended(116)},
+      {"\x1b[5;5~", Extended(132)},
+      {"\x1b[6;5~", Extended(118)},
+      {"\x1b[5^", Extended(132)},
+      {"\x1b[6^", Extended(118)},
+      {"\x1b[1;5H", Extended(119)},
+      {"\x1b[1;5F", Extended(117)},
+      {"\x1b[Z", Extended(15)},
+      // numeric keypad in application mode types its characters
+      {"\x1bOM", keys::kEnter},
+      {"\x1bOq", Char('1')},
+      {"\x1bOk", Char('+')},
+  };
+  for (const SingleKey& test : kCases) {
+    auto decoded = DecodeKeys(test.bytes);
+    ASSERT_EQ(decoded.size(), 1u) << Escaped(test.bytes) << " gave " << Describe(decoded);
+    EXPECT_FALSE(decoded[0].refused) << Escaped(test.bytes);
+    EXPECT_EQ(decoded[0].key, test.expected)
+        << Escaped(test.bytes) << " gave " << Describe(decoded);
+  }
+}
+
+struct Burst {
+  std::string bytes;
+  std::vector<DecodedKey> expected;
+};
+
+TEST(KeyDecoder, BurstsSplitIntoKeysAndUnknownSequencesAreSkipped) {
+  const DecodedKey kRefused{Key{}, true};
+  const Burst kCases[] = {
+      {"ab\r", {{Char('a')}, {Char('b')}, {keys::kEnter}}},
+      {"\x1b", {{keys::kEscape}}},
+      {"\x1b\x1b", {{keys::kEscape}, {keys::kEscape}}},
+      {"\x1bj", {{keys::kEscape}, {Char('j')}}},  // Esc then a key: no Alt combinations
+      {"\x1b[1;5D\x1b[1;5C", {{Extended(115)}, {Extended(116)}}},
+      {"\x1bOP\x1b[21~", {{Extended(59)}, {Extended(68)}}},
+      {"F\xC3\xA4x", {{Char('F')}, {Char(0x84)}, {Char('x')}}},
+      // unknown or foreign sequences stand for no key
+      {"\x1b[99~a", {{Char('a')}}},
+      {"\x1b[?1;2c", {}},
+      {"\x1b[200~", {}},
+      {"\x1b[2 qz", {{Char('z')}}},
+      // characters code page 437 lacks, and broken UTF-8, are refused one by one
+      {"\xE2\x82\xAC", {kRefused}},              // €
+      {"\xF0\x9F\x98\x80", {kRefused}},          // an emoji
+      {"\xC3", {kRefused}},                      // cut off
+      {"\xC3" "a", {kRefused, {Char('a')}}},     // continuation missing
+      {"\x80", {kRefused}},                      // a lone continuation byte
+      {"\xC0\x80", {kRefused, kRefused}},        // overlong NUL
+      {"\xED\xA0\x80", {kRefused}},              // a surrogate
+      {"\xFF", {kRefused}},
+      // a sequence that is never finished ends as Esc and its bytes are read afresh
+      {"\x1b[1;", {{keys::kEscape}, {Char('[')}, {Char('1')}, {Char(';')}}},
+      {"\x1bO", {{keys::kEscape}, {Char('O')}}},
+      {"\x1b[\x01", {{keys::kEscape}, {Char('[')}, {Char(1)}}},
+  };
+  for (const Burst& test : kCases) {
+    auto decoded = DecodeKeys(test.bytes);
+    EXPECT_EQ(decoded, test.expected) << Escaped(test.bytes) << " gave " << Describe(decoded);
+  }
+}
+
+TEST(KeyDecoder, LoneEscapeWaitsForThePauseButSequencesArriveWhole) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b");
+  EXPECT_TRUE(decoder.HoldsIncomplete());
+  EXPECT_FALSE(decoder.Next(false)) << "Esc must wait: a sequence may follow";
+  decoder.Feed("[1;5");
+  EXPECT_FALSE(decoder.Next(false));
+  decoder.Feed("D");
+  auto key = decoder.Next(false);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->key, Extended(115));
+  EXPECT_FALSE(decoder.HoldsIncomplete());
+
+  decoder.Feed("\x1b");
+  EXPECT_FALSE(decoder.Next(false));
+  key = decoder.Next(true);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->key, keys::kEscape);
+  EXPECT_TRUE(decoder.Empty());
+}
+
+TEST(KeyDecoder, UtfEightCharacterSplitAcrossReadsIsOneKey) {
+  KeyDecoder decoder;
+  decoder.Feed("\xE2\x95");
+  EXPECT_TRUE(decoder.HoldsIncomplete());
+  EXPECT_FALSE(decoder.Next(false));
+  decoder.Feed("\x94");
+  auto key = decoder.Next(false);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->key, Char(201));  // ╔
+}
+
+TEST(KeyDecoder, GarbageNeverStallsTheDecoder) {
+  // Every byte value after Esc and CSI, once paused, yields keys and empties the buffer.
+  for (int byte = 0; byte < 256; ++byte) {
+    for (std::string prefix : {"\x1b", "\x1b[", "\x1bO", "\x1b[1;", "\xE2"}) {
+      std::string bytes = prefix + static_cast<char>(byte);
+      KeyDecoder decoder;
+      decoder.Feed(bytes);
+      int taken = 0;
+      while (decoder.Next(true) && taken < 16) ++taken;
+      EXPECT_TRUE(decoder.Empty()) << Escaped(bytes);
+      EXPECT_LT(taken, 16) << Escaped(bytes);
+    }
+  }
+  std::string endless = "\x1b[" + std::string(100, '1');
+  auto decoded = DecodeKeys(endless);
+  ASSERT_FALSE(decoded.empty());
+  EXPECT_EQ(decoded[0].key, keys::kEscape);
+}
+
+}  // namespace
