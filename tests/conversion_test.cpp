@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "build/text_conversion.h"
+#include "platform/dos.h"
+#include "platform/video.h"
+#include "session.h"
+
+namespace {
+
+std::string Repeat(char c, int n) {
+  return std::string(static_cast<std::size_t>(n), c);
+}
+
+TEST(KatRecord, CleansExpandsAndShortensOneLine) {
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string stored;
+  } cases[] = {
+      {"empty line", "", Bytes({255})},
+      {"blanks only", "        ", Bytes({255})},
+      {"control bytes only", Bytes({1, 2, 27, 8, 10, 31, 0}), Bytes({255})},
+      {"two equal characters stay", "AA", Bytes({65, 65, 255})},
+      {"three A", "AAA", Bytes({3, 65, 255})},
+      {"31 equal", Repeat('c', 31), Bytes({31, 99, 255})},
+      {"32 equal", Repeat('c', 32), Bytes({2, 32, 99, 255})},
+      {"100 equals signs cut to 80", Repeat('=', 100), Bytes({2, 80, 61, 255})},
+      {"80 small x", Repeat('x', 80), Bytes({2, 80, 120, 255})},
+      {"Hallo and five minus", "Hallo-----", Bytes({72, 97, 108, 108, 111, 5, 45, 255})},
+      {"runs example", "        AAAA  bb" + Repeat('=', 40),
+       Bytes({8, 32, 4, 65, 32, 32, 98, 98, 2, 40, 61, 255})},
+      {"TAB at the start", "\tX", Bytes({8, 32, 88, 255})},
+      {"TAB after two characters", "ab\tc", Bytes({97, 98, 6, 32, 99, 255})},
+      {"TAB at column 8 gives one blank", "abcdefg\tZ", "abcdefg Z" + Bytes({255})},
+      {"TAB beyond column 80 loses the rest", Repeat('a', 79) + "\tZ", Bytes({2, 79, 97, 255})},
+      {"TABs count among the 80 bytes", Repeat('\t', 10) + Repeat('A', 75), Bytes({255})},
+      {"control bytes do not count among the 80", Repeat('\x01', 10) + Repeat('x', 85),
+       Bytes({2, 80, 120, 255})},
+      {"trailing blanks dropped", "ab   ", Bytes({97, 98, 255})},
+      {"national letters and box characters pass", Cp("äöüß╔═╗") + Bytes({127}),
+       Cp("äöüß╔═╗") + Bytes({127, 255})},
+      {"byte 255 removed", "a" + Bytes({255}) + "b", Bytes({97, 98, 255})},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Show(KatRecord(c.line)), Show(c.stored)) << c.what;
+  }
+}
+
+TEST(ShortenRecord, CodesMaximalRunsAndSplitsRunsLongerThanOneCountByte) {
+  struct Case {
+    std::string text;
+    std::string shortened;
+  } cases[] = {
+      {"", ""},
+      {"ab", "ab"},
+      {"aab", "aab"},
+      {"aaab", Bytes({3, 97, 98})},
+      {Repeat('x', 255), Bytes({2, 255, 120})},
+      {Repeat('x', 256), Bytes({2, 255, 120, 120})},
+      {Repeat('x', 258), Bytes({2, 255, 120, 3, 120})},
+      {Repeat('x', 300), Bytes({2, 255, 120, 2, 45, 120})},
+      {Bytes({1, 1, 1}), Bytes({3, 1})},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    ShortenRecord(text);
+    EXPECT_EQ(Show(text), Show(c.shortened)) << Show(c.text);
+  }
+}
+
+TEST(ZeroPad4, FourDigitsWithLeadingZeros) {
+  struct Case {
+    int number;
+    const char* text;
+  } cases[] = {{0, "0000"},   {1, "0001"},    {42, "0042"},
+               {300, "0300"}, {9999, "9999"}, {12345, "2345"}};
+  for (const auto& c : cases) EXPECT_EQ(ZeroPad4(c.number), c.text) << c.number;
+}
+
+TEST(ListedName, TakesFileLinesAndSkipsHeadingsAndSummaries) {
+  struct Case {
+    const char* line;
+    const char* name;  // nullptr: not a file line
+  } cases[] = {
+      {"INFO     TXT        29 12-30-26   4:14a", "INFO"},
+      {"INFO", "INFO"},
+      {" Volume in drive C has no label", nullptr},
+      {" Directory of C:\\", nullptr},
+      {"", nullptr},
+      {"        3 file(s)           87 bytes", nullptr},
+      {"\tINFO TXT", nullptr},
+      {"\x01INFO", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto name = ListedName(c.line);
+    EXPECT_EQ(name.has_value(), c.name != nullptr) << c.line;
+    if (name && c.name) {
+      EXPECT_EQ(*name, c.name) << c.line;
+    }
+  }
+}
+
+std::string Lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "Zeile " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+std::string Records(int count) {
+  std::string bytes;
+  for (int i = 1; i <= count; ++i) bytes += KatRecord("Zeile " + std::to_string(i));
+  return bytes;
+}
+
+// Where two byte strings first differ, for failure messages that stay short.
+std::string FirstDifference(const std::string& got, const std::string& expected) {
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  if (at == got.size() && at == expected.size()) return "equal";
+  return "differ at byte " + std::to_string(at) + " of " + std::to_string(got.size()) + "/" +
+         std::to_string(expected.size()) + ": got \"" + Show(got.substr(at, 20)) +
+         "\" expected \"" + Show(expected.substr(at, 20)) + "\"";
+}
+
+TEST(ConvertTextFiles, WholeFilesFollowTheDosLineRules) {
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string kat;
+    const char* count;
+  } cases[] = {
+      {"three-line example", "Titel\r\n\r\n====          Ende\r\n",
+       Bytes({84, 105, 116, 101, 108, 255, 255, 4, 61, 10, 32, 69, 110, 100, 101, 255}), " 3"},
+      {"empty file", "", "", " 0"},
+      {"last line without line end", "x", Bytes({120, 255}), " 1"},
+      {"CR alone ends a line", "a\rb\r", Bytes({97, 255, 98, 255}), " 2"},
+      {"LF alone joins two lines", "a\nb\r\n", Bytes({97, 98, 255}), " 1"},
+      {"Ctrl-Z after line 10", Lines(10) + "\x1a" + "mehr\r\n", Records(10), " 10"},
+      {"Ctrl-Z inside a line",
+       "ab\x1a"
+       "cd\r\n",
+       Bytes({97, 98, 255}), " 1"},
+      {"5001 lines give 5000 records", Lines(5001), Records(5000), " 5000"},
+      {"byte 255 in the source", "a" + Bytes({255}) + "b\r\n", Bytes({97, 98, 255}), " 1"},
+      {"a long line of control bytes before its text",
+       Repeat('\x01', 200000) + "Hallo\r\n" + Repeat('y', 300000) + "\r\n",
+       "Hallo" + Bytes({255, 2, 80, 121, 255}), " 2"},
+  };
+  for (const auto& c : cases) {
+    Session s;
+    s.WriteFile("INFO.TXT", c.source);
+    bool complete = false;
+    s.Call([&] { complete = ConvertTextFiles(); });
+    EXPECT_TRUE(complete) << c.what;
+    EXPECT_EQ(FileCount, 1) << c.what;
+    EXPECT_EQ(FileTable[1][0], "INFO") << c.what;
+    EXPECT_EQ(FileTable[1][1], "001") << c.what;
+    EXPECT_EQ(FileTable[1][2], c.count) << c.what;
+    EXPECT_TRUE(s.FileExists("001.KAT")) << c.what;
+    EXPECT_EQ(FirstDifference(s.ReadFile("001.KAT"), c.kat), "equal") << c.what;
+    EXPECT_FALSE(s.FileExists("VELKORA.DIR")) << c.what;
+  }
+}
+
+TEST(ConvertTextFiles, NumbersFilesInListingOrderAndEndsOnTheClosingMessage) {
+  Session s;
+  s.WriteFile("zubehoer.txt", "Z\r\n");
+  s.WriteFile("ANGEBOT.TXT", "A\r\nB\r\n");
+  s.WriteFile("INFO.TXT", "I\r\n");
+  s.WriteFile("NOTIZ.DOC", "not listed\r\n");
+  SetColour(14, 5);
+  Locate(9, 1);
+  s.Call([] { EXPECT_TRUE(ConvertTextFiles()); });
+  ASSERT_EQ(FileCount, 3);
+  const char* expected[4][3] = {
+      {}, {"ANGEBOT", "001", " 2"}, {"INFO", "002", " 1"}, {"ZUBEHOER", "003", " 1"}};
+  for (int n = 1; n <= 3; ++n)
+    for (int column = 0; column < 3; ++column)
+      EXPECT_EQ(FileTable[n][column], expected[n][column]) << n << "," << column;
+  EXPECT_EQ(s.ReadFile("003.KAT"), "Z" + Bytes({255}));
+  EXPECT_EQ(s.RowTrimmed(1), "");
+  EXPECT_EQ(s.RowTrimmed(2), "So, die [.TXT] Dateien sind zu [.KAT] Dateien umgeformt...");
+  EXPECT_EQ(s.RowTrimmed(3), "");
+  EXPECT_EQ(s.CursorRow(), 4);
+  EXPECT_EQ(s.CursorColumn(), 1);
+  EXPECT_EQ(s.Attribute(2, 1), 5 * 16 + 14);
+}
+
+TEST(ConvertTextFiles, ShowsTheFileAndRecordCountersOnRows21To24) {
+  Session s;
+  s.WriteFile("INFO.TXT", "eins\r\nzwei\r\ndrei\r\n");
+  SetColour(14, 5);
+  FileTable[1][0] = "INFO";
+  EXPECT_TRUE(ConvertTextFile(1));
+  std::string row21 = s.Row(21);
+  EXPECT_EQ(row21.substr(0, 19), "QUELLE...[INFO.TXT]");
+  EXPECT_EQ(row21.substr(24, 12), "Lade Satz: 3");
+  EXPECT_EQ(row21.substr(40, 18), "/ ZIEL...[001.KAT]");
+  EXPECT_EQ(row21.substr(59), "Schreibe Satz: 3    " + std::string(1, ' '));
+  EXPECT_EQ(s.Row(22), std::string(80, '-'));
+  EXPECT_EQ(s.RowTrimmed(23), "");
+  EXPECT_EQ(s.RowTrimmed(24), "");
+  EXPECT_EQ(s.Attribute(21, 1), 5 * 16 + 14);
+  EXPECT_EQ(s.Attribute(24, 80), 5 * 16 + 14);
+}
+
+TEST(ConvertTextFiles, SkipsListedNamesThatAreNoFilesAndEndsWithNoFiles) {
+  Session s;
+  std::filesystem::create_directory(s.Folder() / "ORDNER.TXT");
+  s.WriteFile("viel zu lang.txt", "x\r\n");
+  s.Call([] { EXPECT_TRUE(ConvertTextFiles()); });
+  EXPECT_EQ(FileCount, 0);
+  EXPECT_FALSE(s.FileExists("001.KAT"));
+  EXPECT_EQ(s.RowTrimmed(2), "So, die [.TXT] Dateien sind zu [.KAT] Dateien umgeformt...");
+}
+
+TEST(ConvertTextFiles, ASecondBuildWithFewerFilesLeavesTheHigherKatFilesInPlace) {
+  Session s;
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"})
+    s.WriteFile(name, std::string(name) + "\r\n");
+  s.Call([] { EXPECT_TRUE(ConvertTextFiles()); });
+  std::filesystem::remove(s.Folder() / "A.TXT");
+  s.Call([] { EXPECT_TRUE(ConvertTextFiles()); });
+  EXPECT_EQ(FileCount, 2);
+  EXPECT_EQ(FileTable[1][0], "B");
+  EXPECT_EQ(s.ReadFile("001.KAT"), "B.TXT" + Bytes({255}));
+  EXPECT_EQ(s.ReadFile("002.KAT"), "C.TXT" + Bytes({255}));
+  EXPECT_EQ(s.ReadFile("003.KAT"), "C.TXT" + Bytes({255}));
+}
+
+TEST(ConvertTextFiles, StopsAt300FilesAndSaysHowManyWereLeftOut) {
+  Session s;
+  for (int i = 1; i <= 303; ++i) s.WriteFile("F" + ZeroPad4(i) + ".TXT", "x\r\n");
+  s.Call([] { EXPECT_TRUE(ConvertTextFiles()); });
+  EXPECT_EQ(FileCount, 300);
+  EXPECT_EQ(FileTable[300][0], "F0300");
+  EXPECT_TRUE(s.FileExists("300.KAT"));
+  EXPECT_FALSE(s.FileExists("301.KAT"));
+  EXPECT_EQ(s.RowTrimmed(2), "So, die [.TXT] Dateien sind zu [.KAT] Dateien umgeformt...");
+  EXPECT_EQ(s.RowTrimmed(3), "Höchstens 300 Dateien: 3 [.TXT] Dateien sind nicht umgeformt.");
+  EXPECT_EQ(s.CursorRow(), 5);
+}
+
+TEST(ConvertTextFiles, AKatFileThatCannotBeWrittenIsNamedAndFailsTheBuild) {
+  Session s;
+  s.WriteFile("A.TXT", "a\r\n");
+  s.WriteFile("B.TXT", "b\r\n");
+  s.WriteFile("C.TXT", "c\r\n");
+  std::filesystem::create_directory(s.Folder() / "002.KAT");  // no file can be made there
+  s.Type("x").Press(keys::kEnter);
+  bool complete = true;
+  s.Call([&] { complete = ConvertTextFiles(); });
+  EXPECT_FALSE(complete);
+  EXPECT_EQ(s.Keys().Remaining(), 0u);
+  EXPECT_EQ(s.Beeps(), 1);
+  EXPECT_EQ(s.RowTrimmed(2), "Die Datei C:\\002.KAT konnte nicht vollständig geschrieben werden.");
+  EXPECT_EQ(s.RowTrimmed(4), "Es werden keine Disketten erstellt.");
+  EXPECT_EQ(s.RowTrimmed(6), "Weiter mit RETURN...");
+  EXPECT_EQ(s.ReadFile("001.KAT"), "a" + Bytes({255}));
+  EXPECT_FALSE(s.FileExists("003.KAT"));
+  EXPECT_FALSE(s.FileExists("VELKORA.DIR"));
+}
+
+TEST(ConvertTextFiles, AFullDiskLeavesNoShortKatFile) {
+  Session s;
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Zeile " + std::to_string(i) + " ohne Wiederholung\r\n";
+  s.WriteFile("INFO.TXT", text);
+  MountDrive('C', std::make_unique<FolderDrive>(s.Folder(), text.size() + 400));
+  s.Press(keys::kEnter);
+  bool complete = true;
+  s.Call([&] { complete = ConvertTextFiles(); });
+  EXPECT_FALSE(complete);
+  EXPECT_EQ(s.RowTrimmed(2), "Die Datei C:\\001.KAT konnte nicht vollständig geschrieben werden.");
+  EXPECT_FALSE(s.FileExists("001.KAT"));
+}
+
+}  // namespace
