@@ -1,0 +1,73 @@
+#pragma once
+// Looking at diskette images from outside, with the host's mtools and fsck.fat, as a dealer's
+// floppy writer or a DOS emulator would see them.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+inline bool HostHasTool(const char* tool) {
+  std::string check = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(check.c_str()) == 0;
+}
+
+// Skips the test when mtools (or fsck.fat) is not installed.
+#define SKIP_WITHOUT_MTOOLS()                                                           \
+  do {                                                                                  \
+    if (!HostHasTool("mformat") || !HostHasTool("mdir") || !HostHasTool("fsck.fat")) \
+      GTEST_SKIP() << "mtools or dosfstools not installed";                             \
+  } while (0)
+
+struct HostRun {
+  int code = -1;
+  std::string output;
+};
+
+// Runs a test's own fixed command line (paths are the test's temporary folders).
+inline HostRun RunOnHost(const std::string& command) {
+  HostRun run;
+  std::string line = "MTOOLS_SKIP_CHECK=1 " + command + " 2>&1";
+  if (FILE* pipe = popen(line.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
+    int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return run;
+}
+
+inline std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// fsck.fat -n accepts the image (exit code 0).
+inline ::testing::AssertionResult ImageIsSound(const std::filesystem::path& image) {
+  HostRun check = RunOnHost("fsck.fat -n " + Quoted(image));
+  if (check.code == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << image << ": " << check.output;
+}
+
+// The volume label as mlabel -s shows it ("" when none).
+inline std::string ImageLabel(const std::filesystem::path& image) {
+  std::string shown = RunOnHost("mlabel -s -i " + Quoted(image) + " ::").output;
+  const std::string marker = "Volume label is ";
+  auto at = shown.find(marker);
+  if (at == std::string::npos) return "";
+  std::string label = shown.substr(at + marker.size());
+  label = label.substr(0, label.find('\n'));
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  return label;
+}
+
+// The plain mdir listing of the root.
+inline std::string ImageListing(const std::filesystem::path& image) {
+  return RunOnHost("mdir -i " + Quoted(image) + " ::/").output;
+}
+
+// A file's bytes on the image, read with mtype.
+inline std::string ImageFile(const std::filesystem::path& image, const std::string& name) {
+  return RunOnHost("mtype -i " + Quoted(image) + " ::/" + name).output;
+}
