@@ -23,7 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path DemoFolder() { return fs::path(VELKORA_SOURCE_DIR) / "demo"; }
+fs::path DemoFolder() {
+  return fs::path(VELKORA_SOURCE_DIR) / "demo";
+}
 
 std::string ReadDemoFile(const std::string& name) {
   std::ifstream in(DemoFolder() / name, std::ios::binary);
@@ -62,8 +64,11 @@ bool LooksLikeUtf8(std::string_view bytes) {
   bool anyHigh = false;
   for (std::size_t i = 0; i < bytes.size();) {
     auto lead = static_cast<unsigned char>(bytes[i]);
-    int follow = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-                                 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    int follow = lead < 0x80             ? 0
+                 : (lead & 0xE0) == 0xC0 ? 1
+                 : (lead & 0xF0) == 0xE0 ? 2
+                 : (lead & 0xF8) == 0xF0 ? 3
+                                         : -1;
     if (follow < 0) return false;
     if (follow > 0) anyHigh = true;
     for (int k = 1; k <= follow; ++k) {
@@ -179,8 +184,12 @@ TEST(DemoCatalogue, ParameterFileHas190CleanValuesTheEndMarkAndTheFreshInstallat
 }
 
 // The stored forms the editors leave behind, line by line of the parameter file.
-bool Trimmed(const std::string& v) { return v.empty() || (v.front() != ' ' && v.back() != ' '); }
-bool NoTrailingBlank(const std::string& v) { return v.empty() || v.back() != ' '; }
+bool Trimmed(const std::string& v) {
+  return v.empty() || (v.front() != ' ' && v.back() != ' ');
+}
+bool NoTrailingBlank(const std::string& v) {
+  return v.empty() || v.back() != ' ';
+}
 bool WholeNumberIn(const std::string& v, int low, int high) {
   double value = ValueOfText(v);
   return !v.empty() && NumberText(value).substr(1) == v && value >= low && value <= high;
@@ -189,8 +198,12 @@ bool Amount(const std::string& v) {
   double value = ValueOfText(v);
   return value >= 0 && value <= 99.99 && FormatNumber("##.##", value) == v;
 }
-bool Quantity(const std::string& v) { return FormatNumber("#####", ValueOfText(v)) == v; }
-bool Within(const std::string& v, std::size_t width) { return v.size() <= width; }
+bool Quantity(const std::string& v) {
+  return FormatNumber("#####", ValueOfText(v)) == v;
+}
+bool Within(const std::string& v, std::size_t width) {
+  return v.size() <= width;
+}
 
 struct LineRule {
   int first, last;
@@ -206,7 +219,9 @@ TEST(DemoCatalogue, ParameterValuesHaveTheFormsTheEditorsStore) {
        [](auto& v) { return !v.empty() && Within(v, 8) && ToUpper(v) == v && Trimmed(v); }},
       {3, 3, "edition line", [](auto& v) { return Within(v, 40) && Trimmed(v); }},
       {4, 4, "installation directory",
-       [](auto& v) { return !v.empty() && Within(v, 8) && v.find_first_of(".,;:*?\\/ ") == v.npos; }},
+       [](auto& v) {
+         return !v.empty() && Within(v, 8) && v.find_first_of(".,;:*?\\/ ") == v.npos;
+       }},
       {5, 5, "background character", [](auto& v) { return Within(v, 1) && v != " "; }},
       {6, 6, "title colour 1-127", [](auto& v) { return WholeNumberIn(v, 1, 127); }},
       {7, 7, "layout 1-4", [](auto& v) { return WholeNumberIn(v, 1, 4); }},
@@ -228,8 +243,8 @@ TEST(DemoCatalogue, ParameterValuesHaveTheFormsTheEditorsStore) {
   };
   for (const LineRule& rule : rules) {
     for (int n = rule.first; n <= rule.last; ++n)
-      EXPECT_TRUE(rule.holds(lines[n - 1])) << "line " << n << " (" << rule.form
-                                            << "): " << Show(lines[n - 1]);
+      EXPECT_TRUE(rule.holds(lines[n - 1]))
+          << "line " << n << " (" << rule.form << "): " << Show(lines[n - 1]);
   }
 
   // Payment types: a hotkey that occurs in its name, the name trimmed, the cost an amount.
@@ -258,8 +273,8 @@ TEST(DemoCatalogue, ParameterValuesHaveTheFormsTheEditorsStore) {
     if (name.empty()) continue;
     ++named;
     for (int k = 1; k <= tiers; ++k)
-      EXPECT_TRUE(Amount(lines[base + k])) << "medium " << medium << " tier " << k << ": "
-                                           << Show(lines[base + k]);
+      EXPECT_TRUE(Amount(lines[base + k]))
+          << "medium " << medium << " tier " << k << ": " << Show(lines[base + k]);
   }
   EXPECT_GE(named, 1);
 }
@@ -317,10 +332,11 @@ TEST(DemoCatalogue, CatalogueProgramStandInsSayTheyArePlaceholders) {
   const std::string exe = ReadDemoFile("VELKORA.EXE");
   ASSERT_GT(exe.size(), 3u);
   ASSERT_EQ(static_cast<unsigned char>(exe[0]), 0xE9);
-  const std::size_t target = 3 + (static_cast<unsigned char>(exe[1]) |
-                                  static_cast<std::size_t>(static_cast<unsigned char>(exe[2])) << 8);
-  const std::string printAndExit = Bytes({0xB4, 0x09, 0xBA, 0x03, 0x01, 0xCD, 0x21, 0xB8, 0x00,
-                                          0x4C, 0xCD, 0x21});
+  const std::size_t target =
+      3 + (static_cast<unsigned char>(exe[1]) |
+           static_cast<std::size_t>(static_cast<unsigned char>(exe[2])) << 8);
+  const std::string printAndExit =
+      Bytes({0xB4, 0x09, 0xBA, 0x03, 0x01, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21});
   EXPECT_EQ(exe.substr(target), printAndExit);
   EXPECT_EQ(exe.find('$', 3), target - 1) << "the text printed ends right before the code";
 }
@@ -329,7 +345,8 @@ TEST(DemoCatalogue, CatalogueProgramStandInsSayTheyArePlaceholders) {
 void CopyDemoInto(Session& session) {
   for (const auto& entry : fs::directory_iterator(DemoFolder())) {
     std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && IsValidDosName(name)) session.WriteFile(name, ReadDemoFile(name));
+    if (entry.is_regular_file() && IsValidDosName(name))
+      session.WriteFile(name, ReadDemoFile(name));
   }
 }
 
