@@ -67,7 +67,7 @@ void EditForeignOrders() {
     EditField(16, 43, 1, ForeignOrders);
     ForeignOrders = ToUpper(ForeignOrders);
     if (ForeignOrders.empty() || ForeignOrders == "J" || ForeignOrders == "N") return;
-    ForeignOrders = "N";
+    ForeignOrders.assign(1, 'N');  // not = "N": GCC 12 warns falsely (-Wrestrict) there
     Beep();
   }
 }
