@@ -75,6 +75,12 @@ bool CheckKatSizes() {
   return true;
 }
 
+// The free bytes for a copy of name: the copy replaces a file of that name that a used diskette
+// still holds, so its space counts as free (a second build onto the same diskettes fits again).
+std::uint64_t RoomFor(const std::string& name) {
+  return FreeDiskSpace() + DosFileLength(TargetPath(name)).value_or(0);
+}
+
 bool DisketteIsEmpty() {
   Drive* drive = DriveFor(TargetLetter());
   return drive && drive->List("").empty();
@@ -103,7 +109,7 @@ bool PlaceKatFile(int n) {
     DiskMap += static_cast<char>(DiskNumber);
     return true;
   }
-  bool placed = *size <= FreeDiskSpace() && CopyToDiskette(name);
+  bool placed = *size <= RoomFor(name) && CopyToDiskette(name);
   while (!placed) {
     if (DiskNumber >= kMaxDiskettes)
       return StopDiskettes("  Dieser Katalog bräuchte 255 oder mehr Disketten."_cp);
@@ -111,7 +117,7 @@ bool PlaceKatFile(int n) {
     EndLine();
     AskForDiskette();
     LabelDiskette();
-    if (*size > FreeDiskSpace() && DisketteIsEmpty()) {
+    if (*size > RoomFor(name) && DisketteIsEmpty()) {
       return StopDiskettes("  "_cp + name + " ist größer als eine leere Diskette."_cp);
     }
     placed = CopyToDiskette(name);
@@ -148,9 +154,9 @@ bool LabelDiskette() {
   WriteLine("  Schreibe Disknummer..."_cp + NumberText(static_cast<long long>(DiskNumber)) + " ");
   std::string label = LabelPrefix + "-" + LastTwo(ZeroPad4(DiskNumber));
   if (SetVolumeLabel(TargetLetter(), label)) return true;
-  WriteLine("  ACHTUNG: Die Diskettenbezeichnung "_cp + label +
+  WriteLine("  ACHTUNG: Die Bezeichnung "_cp + label +
             (IsValidVolumeLabel(label) ? " konnte nicht geschrieben werden."_cp
-                                       : " enthält Zeichen, die DOS nicht erlaubt."_cp));
+                                       : " hat Zeichen, die DOS nicht erlaubt."_cp));
   return false;
 }
 
@@ -202,13 +208,13 @@ bool CreateDiskettes() {
   for (;;) {
     MapWrite written = WriteDiskMap();
     if (written == MapWrite::kWritten) break;
-    const std::string where = " auf der Diskette im Laufwerk ("_cp + TargetDrive + ")"_cp;
+    const std::string where = "  [VELKORA.ASS] im Laufwerk ("_cp + TargetDrive + ") "_cp;
     if (written == MapWrite::kMissing) {
-      WriteLine("  [VELKORA.ASS] ist nicht"_cp + where + "."_cp);
+      WriteLine(where + "fehlt auf der Diskette."_cp);
     } else if (written == MapWrite::kForeign) {
-      WriteLine("  [VELKORA.ASS]"_cp + where + " gehört nicht zu diesem Katalog."_cp);
+      WriteLine(where + "gehört nicht zu diesem Katalog."_cp);
     } else {
-      WriteLine("  [VELKORA.ASS]"_cp + where + " konnte nicht geändert werden."_cp);
+      WriteLine(where + "konnte nicht geändert werden."_cp);
     }
     WriteLine("  (ESC = Abbruch ohne Diskettenverzeichnis)"_cp);
     DiskNumber = 1;
