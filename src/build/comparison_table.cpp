@@ -17,8 +17,12 @@ double FileLength(const std::string& path) {
   return static_cast<double>(DosFileLength(path).value_or(0));
 }
 
-MaskValue Text(std::string text) { return MaskValue{true, 0, std::move(text)}; }
-MaskValue Number(double number) { return MaskValue{false, number, {}}; }
+MaskValue Text(std::string text) {
+  return MaskValue{true, 0, std::move(text)};
+}
+MaskValue Number(double number) {
+  return MaskValue{false, number, {}};
+}
 
 }  // namespace
 
@@ -32,15 +36,16 @@ std::string ComparisonLine(int n) {
   double saved = sourceLength - targetLength;
   // An empty source saves nothing: 0.00 rather than a division by zero.
   double percent = sourceLength > 0 ? saved * (100 / sourceLength) : 0;
-  return FormatMask(kTableMask, {Text(sourceName), Number(sourceLength), Text(targetName),
-                                 Number(targetLength), Number(ValueOfText(FileTable[n][2])),
-                                 Number(saved), Number(percent)});
+  return FormatMask(kTableMask,
+                    {Text(sourceName), Number(sourceLength), Text(targetName), Number(targetLength),
+                     Number(ValueOfText(FileTable[n][2])), Number(saved), Number(percent)});
 }
 
 void ShowComparisonTable() {
   WriteLine("Möchten Sie eine Vergleichstabelle haben ?"_cp);
   EndLine();
-  for (const char* option : {"( 0 ) = Nein", "( 1 ) = Ja, auf Bildschirm", "( 2 ) = Ja, auf Drucker"}) {
+  for (const char* option :
+       {"( 0 ) = Nein", "( 1 ) = Ja, auf Bildschirm", "( 2 ) = Ja, auf Drucker"}) {
     NextZone();
     WriteLine(option);
   }
@@ -50,7 +55,8 @@ void ShowComparisonTable() {
   if (KeyResult != "0") {
     DeviceChannel channel;
     channel.Open(KeyResult == "1" ? "SCRN:" : "LPT1:");
-    channel.Write(" (Quelle········Länge) = (Ziel·····Länge) :  Sätze  : gekürzte Bytes = Prozent"_cp);
+    channel.Write(
+        " (Quelle········Länge) = (Ziel·····Länge) :  Sätze  : gekürzte Bytes = Prozent"_cp);
     channel.EndLine();
     channel.Write(std::string(79, static_cast<char>(205)));
     channel.EndLine();

@@ -92,18 +92,16 @@ bool RunPrintCommand(const std::string& commandLine, std::string_view utf8Text) 
   }
 
   // A command that stops reading early must not end this program with SIGPIPE.
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &previous);
-  bool complete = true;
+  // A command may take less than all (head): its exit status says whether it printed.
   std::size_t done = 0;
   while (done < utf8Text.size()) {
     ssize_t wrote = write(pipeEnds[1], utf8Text.data() + done, utf8Text.size() - done);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      complete = false;
-      break;
-    }
+    if (wrote <= 0) break;
     done += static_cast<std::size_t>(wrote);
   }
   close(pipeEnds[1]);
@@ -113,10 +111,12 @@ bool RunPrintCommand(const std::string& commandLine, std::string_view utf8Text) 
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return false;
   }
-  return complete && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-DeviceChannel::~DeviceChannel() { Close(); }
+DeviceChannel::~DeviceChannel() {
+  Close();
+}
 
 bool DeviceChannel::Open(std::string_view device) {
   Close();

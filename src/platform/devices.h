@@ -18,7 +18,8 @@ class DeviceChannel {
   bool IsOpen() const { return kind_ != Kind::kClosed; }
   void Write(std::string_view text);  // code page 437
   void EndLine();
-  // Hands the printer its text; false when it did not take all of it.
+  // Hands the printer its text; false when the file could not be written or the print command
+  // failed.
   bool Close();
 
  private:

@@ -54,7 +54,9 @@ bool Matches(const std::string& patternFields, std::string_view name) {
   return true;
 }
 
-bool IsWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool IsWildcard(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
 
 bool IsDirectory(Drive& drive, const std::string& name) {
   auto slash = name.rfind('\\');
