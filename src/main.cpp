@@ -2,6 +2,7 @@
 // program left in the keyboard buffer (the command line VELKORA after a build).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/settings.h"
 #include "platform/terminal.h"
+#include "platform/video.h"
 #include "shell/parameters.h"
 #include "shell/program.h"
 #include "version.h"
@@ -39,6 +41,21 @@ std::string BufferedCommandLine() {
     if (key.character != 0) line += static_cast<char>(key.character);
   }
   return "";  // a line without Enter is never run
+}
+
+// The alternate screen is gone after the end; the rows the program wrote last (the farewell) stay
+// in the terminal as they would have on the PC's screen.
+void PrintLastScreen() {
+  const VideoMemory& video = Video();
+  int lastRow = std::min(video.cursorRow - 1, kScreenRows);
+  std::string text;
+  for (int row = 1; row <= lastRow; ++row) {
+    std::string line = Cp437ToUtf8(ReadScreenText(row, 1, kScreenColumns));
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -68,7 +85,8 @@ int main(int argc, char** argv) {
 
   auto terminal = OpenTerminal();
   if (!terminal) {
-    std::fprintf(stderr, "velkora-setup: needs a terminal of at least 80x25 characters\n");
+    std::fprintf(stderr,
+                 "velkora-setup: needs a terminal (standard input and output) that TERM describes\n");
     return 1;
   }
   InstallDisplay(terminal.get());
@@ -80,11 +98,16 @@ int main(int argc, char** argv) {
     terminal->Restore();
     std::fprintf(stderr, "velkora-setup: %s\n", problem.what());
     status = 1;
+  } catch (...) {
+    terminal->Restore();
+    std::fprintf(stderr, "velkora-setup: unexpected failure\n");
+    status = 1;
   }
   InstallDisplay(nullptr);
   InstallKeySource(nullptr);
   terminal->Restore();
   terminal.reset();
+  if (status == 0 && ProgramEnded) PrintLastScreen();
 
   if (status == 0) {
     std::string command = BufferedCommandLine();
