@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "build/catalogue_decoder.h"
+#include "build/control_file.h"
+#include "build/text_conversion.h"
+#include "platform/cp437.h"
+#include "session.h"
+#include "shell/parameters.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The demo dealer's folder, converted and with its control file written, as a build leaves it.
+class DemoBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo"))
+      fs::copy_file(entry.path(), session_.Folder() / entry.path().filename());
+    LoadParameters();
+    ConvertTextFiles();
+    ASSERT_TRUE(WriteControlFile());
+    control_ = session_.ReadFile("VELKORA.ASS");
+  }
+
+  Session session_;
+  std::string control_;
+};
+
+TEST_F(DemoBuild, DecodesIntoTwelveCompleteSections) {
+  DecodedControlFile decoded = DecodeControlFile(control_);
+  ASSERT_TRUE(decoded.complete);
+  ASSERT_EQ(decoded.sections.size(), 12u);
+  const std::size_t fixedCounts[] = {19, 10, 0, 2, 0, 7, 4, 16, 6, 9, 1, 1};
+  for (std::size_t i = 0; i < 12; ++i) {
+    EXPECT_TRUE(decoded.sections[i].complete) << "section " << i + 1;
+    if (fixedCounts[i] != 0) {
+      EXPECT_EQ(decoded.sections[i].records.size(), fixedCounts[i]) << "section " << i + 1;
+    }
+  }
+  // Three rubrics in the demo menu source.
+  EXPECT_EQ(static_cast<unsigned char>(decoded.sections[2].records[0].bytes[0]), 3);
+  EXPECT_EQ(decoded.sections[11].records[0].bytes, std::string(static_cast<std::size_t>(FileCount) + 1, '\x01'));
+}
+
+TEST_F(DemoBuild, DescriptionShowsTextsNumbersAndLinksReadably) {
+  std::string text = DescribeControlFile(control_);
+  const char* expected[] = {
+      "Abschnitt 1: Kunden-Adresse und Druckersteuerung (19 Sätze)",
+      "  Satz 1.11 (#11): Bytes 1 1 1 1 1 1 1 1 1 25\n",
+      "Abschnitt 3: Rubriken- und Dateimenüs",
+      "Abschnitt 8: Tastentabelle (16 Sätze)\n  Satz 8.1 (#",
+      "): Taste 13 0 \"RETURN\"\n",
+      "Taste 0 72 \"↑\"\n",
+      "\"ENDBETRAG∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙  = ######.## DM\"",
+      "Abschnitt 11: Festes Logo (1 Sätze)",
+      "Abschnitt 12: Diskettenzuordnung (1 Sätze)",
+      "vollständig: 12 Abschnitte\n",
+  };
+  for (const char* piece : expected) EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+  EXPECT_NE(text.find("Datei 1 (001.KAT)"), std::string::npos);
+}
+
+TEST_F(DemoBuild, EveryTruncatedFileIsReportedIncompleteWithoutACrash) {
+  for (std::size_t length = 0; length < control_.size(); ++length) {
+    std::string_view part(control_.data(), length);
+    EXPECT_FALSE(DecodeControlFile(part).complete) << length << " bytes";
+    DescribeControlFile(part);
+  }
+  // A record too many is reported too.
+  EXPECT_FALSE(DecodeControlFile(control_ + Bytes({255})).complete);
+}
+
+TEST_F(DemoBuild, VelkoraDumpPrintsTheControlFileAndAKatFile) {
+  fs::path tool = fs::path(VELKORA_BINARY_DIR) / "velkora-dump";
+  if (!fs::exists(tool)) GTEST_SKIP() << "velkora-dump is not built";
+  fs::path out = session_.Folder() / "dump.out";
+  std::string command = tool.string() + " " + (session_.Folder() / "VELKORA.ASS").string() + " > " + out.string();
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(out);
+  std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(printed.find("vollständig: 12 Abschnitte"), std::string::npos) << printed;
+  command = tool.string() + " " + (session_.Folder() / "001.KAT").string() + " > " + out.string();
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::ifstream kat(out);
+  printed.assign((std::istreambuf_iterator<char>(kat)), std::istreambuf_iterator<char>());
+  EXPECT_NE(printed.find("KAT-Datei: "), std::string::npos) << printed;
+}
+
+TEST(KatDescription, RecordsWithRunsExpanded) {
+  // The whole-file example of the conversion: Titel, an empty line, ==== and Ende.
+  std::string kat = Bytes({84, 105, 116, 101, 108, 255, 255, 4, 61, 10, 32, 69, 110, 100, 101, 255});
+  EXPECT_EQ(DescribeKatFile(kat), "KAT-Datei: 16 Bytes, 3 Sätze\n  Satz 1: \"Titel\"\n  Satz 2: \"\"\n"
+                                  "  Satz 3: \"====          Ende\"\n");
+  EXPECT_EQ(DescribeKatFile(Bytes({2, 80, 120})),
+            "KAT-Datei: 3 Bytes, 0 Sätze\n** 3 Bytes ohne Satzende am Schluss: \"" + std::string(80, 'x') + "\" **\n");
+}
+
+TEST(ExpandRuns, DecodesStrictlyFromLeftToRight) {
+  struct Case {
+    std::string bytes, text;
+  } cases[] = {
+      {Bytes({8, 32, 4, 65, 32, 32, 98, 98, 2, 40, 61}), "        AAAA  bb" + std::string(40, '=')},
+      {Bytes({2, 80, 120}), std::string(80, 'x')},
+      {Bytes({3, 2}), Bytes({2, 2, 2})},  // a count's character is never a marker
+      {Bytes({2, 3}), Bytes({2, 3})},     // cut short: kept as it is
+      {Bytes({31}), Bytes({31})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Show(ExpandRuns(c.bytes)), Show(c.text)) << Show(c.bytes);
+}
+
+}  // namespace
