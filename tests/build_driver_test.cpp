@@ -1,0 +1,134 @@
+// F3, the whole catalogue build on the demo catalogue: questions, phases in order, diskettes,
+// and the start of the catalogue program.
+#include <filesystem>
+
+#include "build/control_file.h"
+#include "build/text_conversion.h"
+#include "diskette_images.h"
+#include "platform/keyboard.h"
+#include "session.h"
+#include "shell/parameters.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The demo catalogue in the session folder, set up once already (target drive A:).
+void CopyDemo(Session& session) {
+  for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo")) {
+    std::string name = entry.path().filename().string();
+    if (name.front() == '.' || name == "README.md") continue;
+    fs::copy_file(entry.path(), session.Folder() / name);
+  }
+  std::string parameters = session.ReadFile("VA004D17.DAT");
+  ASSERT_EQ(parameters.substr(0, 2), "@:");
+  session.WriteFile("VA004D17.DAT", "A:" + parameters.substr(2));
+}
+
+fs::path FirstImage(const Session& session) {
+  return session.Folder() / "diskettes" / "a" / "disk01.img";
+}
+
+const char* const kFirstQuestion = "  Sind genügend formatierte Disketten vorbereitet ? (J/N)";
+const char* const kLastQuestion = "  Soll VELKORA.EXE gleich aufgerufen werden ?  (J/N)";
+
+// Start, F3, both questions J, no table, RETURN for diskette 1.
+void TypeWholeBuild(Session& session) {
+  session.Type("J").Press(keys::F(3)).Type("JJ0").Press(keys::kEnter);
+}
+
+}  // namespace
+
+TEST(BuildDriver, NoToTheFirstQuestionReturnsToTheMenuWithNothingConverted) {
+  Session session;
+  CopyDemo(session);
+  session.Type("J").Press(keys::F(3)).Type("xn");
+  EXPECT_FALSE(session.Run());
+  EXPECT_EQ(session.Beeps(), 1);
+  EXPECT_NE(session.Screen().find("(F 3) = Einrichtung starten"), std::string::npos);
+  EXPECT_EQ(session.Screen().find("Info- und Angebotsdateien"), std::string::npos);
+  for (const char* name : {"VELKORA.DIR", "001.KAT", "VELKORA.ASS", "VELKORA.BAK"})
+    EXPECT_FALSE(session.FileExists(name)) << name;
+  EXPECT_FALSE(fs::exists(session.Folder() / "diskettes"));
+}
+
+TEST(BuildDriver, WholeBuildOfTheDemoFillsDisketteOneAndAsksToStartTheCatalogue) {
+  SKIP_WITHOUT_MTOOLS();
+  Session session;
+  CopyDemo(session);
+  TypeWholeBuild(session);
+  EXPECT_FALSE(session.Run()) << "the script ends at the last question";
+
+  EXPECT_EQ(session.RowTrimmed(session.CursorRow() - 1), kLastQuestion);
+  EXPECT_NE(session.Screen().find("  So das war's..."), std::string::npos);
+  EXPECT_EQ(session.Attribute(5, 3), 4 * 16 + 12);
+  ASSERT_EQ(FileCount, 6);
+  EXPECT_EQ(LabelPrefix, "SONNBERG");
+
+  fs::path image = FirstImage(session);
+  EXPECT_TRUE(ImageIsSound(image));
+  EXPECT_EQ(ImageLabel(image), "SONNBERG-01");
+  std::string listing = ImageListing(image);
+  for (const char* name : {"VELKORA  EXE", "VELKORA  ASS", "VELKORA  BIN", "001      KAT",
+                           "002      KAT", "003      KAT", "004      KAT", "005      KAT",
+                           "006      KAT"})
+    EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
+  EXPECT_NE(listing.find("9 files"), std::string::npos) << listing;
+  for (const char* name : {"VELKORA.EXE", "VELKORA.BIN", "001.KAT", "006.KAT"})
+    EXPECT_EQ(ImageFile(image, name), session.ReadFile(name)) << name;
+  // One diskette: the disk map is the placeholder's bytes, on the diskette as in the folder.
+  EXPECT_EQ(ImageFile(image, "VELKORA.ASS"), session.ReadFile("VELKORA.ASS"));
+  std::string ass = session.ReadFile("VELKORA.ASS");
+  EXPECT_EQ(Show(ass.substr(ass.size() - 8)), Show(Bytes({1, 1, 1, 1, 1, 1, 1, 255})));
+}
+
+TEST(BuildDriver, NoToTheLastQuestionKeepsTheBuildAndF3StartsAgain) {
+  SKIP_WITHOUT_MTOOLS();
+  Session session;
+  CopyDemo(session);
+  TypeWholeBuild(session);
+  session.Type("N").Press(keys::F(3));
+  EXPECT_FALSE(session.Run());
+  EXPECT_EQ(session.RowTrimmed(5), kFirstQuestion);
+  EXPECT_EQ(FileCount, 6);
+  for (const char* name : {"001.KAT", "006.KAT", "VELKORA.ASS"})
+    EXPECT_TRUE(session.FileExists(name)) << name;
+  EXPECT_TRUE(TakeTypeAhead().empty());
+}
+
+TEST(BuildDriver, YesToTheLastQuestionEndsLikeEscAndLeavesTheCommandVelkora) {
+  SKIP_WITHOUT_MTOOLS();
+  Session session;
+  CopyDemo(session);
+  TypeWholeBuild(session);
+  session.Type("j");
+  EXPECT_TRUE(session.Run());
+  EXPECT_NE(session.Screen().find("DANN ERSTMAL TSCHÜSS..."), std::string::npos);
+  EXPECT_EQ(session.ReadFile("VA004D17.DAT").substr(0, 4), "A:\r\n");
+  std::vector<Key> expected;
+  for (char c : std::string("VELKORA\r")) expected.push_back(Key{static_cast<std::uint8_t>(c), 0});
+  EXPECT_EQ(TakeTypeAhead(), expected);
+}
+
+TEST(BuildDriver, StoppedDisketteCreationWaitsForReturnAndGoesBackToTheMenu) {
+  for (bool pressReturn : {false, true}) {
+    Session session;
+    CopyDemo(session);
+    std::string parameters = session.ReadFile("VA004D17.DAT");
+    session.WriteFile("VA004D17.DAT", "C:" + parameters.substr(2));
+    session.Type("J").Press(keys::F(3)).Type("JJ0");
+    if (pressReturn) session.Press(keys::kEnter);
+    EXPECT_FALSE(session.Run());
+    if (!pressReturn) {
+      EXPECT_EQ(session.RowTrimmed(session.CursorRow() - 1), "  Weiter mit RETURN...");
+      EXPECT_NE(session.Screen().find(
+                    "  Bitte zuerst über (F2) das Ziellaufwerk setzen (A: oder B:)."),
+                std::string::npos)
+          << session.Screen();
+      EXPECT_TRUE(session.FileExists("VELKORA.ASS"));
+    } else {
+      EXPECT_NE(session.Screen().find("(F 3) = Einrichtung starten"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(session.Folder() / "diskettes"));
+  }
+}
