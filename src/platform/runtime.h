@@ -7,7 +7,7 @@
 
 // The numeric value of a text: leading blanks are skipped, an optional sign, digits with at most
 // one decimal point; reading stops at the first character that cannot continue the number. A text
-// that does not begin with a number gives 0.
+// that does not begin with a number gives 0; the result is always finite.
 double ValueOfText(std::string_view text);
 
 // A number as message text: one leading blank when not negative ("STR$"): 5 gives " 5", -3 "-3",
@@ -16,7 +16,8 @@ std::string NumberText(double value);
 std::string NumberText(long long value);
 
 // Formats a number by a print mask field of '#' digit places with an optional '.' and decimal
-// places ("##.##", "#####", "###.##"): right-aligned, rounded; a minus sign takes a digit place;
+// places ("##.##", "#####", "###.##"): right-aligned, rounded half away from zero on the
+// number's decimal digits (2.675 gives 2.68); a minus sign takes a digit place;
 // a number too large for the field is printed in full with "%" in front.
 std::string FormatNumber(std::string_view mask, double value);
 
