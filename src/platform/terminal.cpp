@@ -39,6 +39,7 @@ constexpr int kEscapeDelayMs = 25;
 // ---- State the signal handlers use: plain data, set up before the handlers are installed.
 
 volatile std::sig_atomic_t terminalTaken = 0;
+volatile std::sig_atomic_t windowChanged = 0;
 int wakePipe[2] = {-1, -1};
 std::array<char, 512> resetSequence{};
 std::size_t resetLength = 0;
@@ -73,6 +74,7 @@ void OnEndingSignal(int signal) {
 
 void OnWindowChange(int) {
   int saved = errno;
+  windowChanged = 1;
   char byte = 'w';
   if (wakePipe[1] >= 0 && write(wakePipe[1], &byte, 1) < 0) {
     // A full pipe already holds a wake-up.
@@ -220,6 +222,8 @@ bool Terminal::Open() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
   if (terminalTaken) return false;  // one terminal at a time
   std::setlocale(LC_ALL, "");
+  // Numbers are the system's own texts ("12.50"): strtod and printf must not use a German comma.
+  std::setlocale(LC_NUMERIC, "C");
   // The glyphs need a UTF-8 character type; a terminal of today shows UTF-8 even when the locale
   // was left at "C".
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -234,15 +238,24 @@ bool Terminal::Open() {
   // Installed before ncurses starts, so that ncurses leaves SIGWINCH, SIGINT and SIGTERM to us.
   InstallSignalHandlers();
 
-  screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) {
+  auto giveUp = [this] {
+    if (screen_) {
+      endwin();
+      delscreen(screen_);
+      screen_ = nullptr;
+      tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+    }
     RemoveSignalHandlers();
     for (int& fd : wakePipe) {
       close(fd);
       fd = -1;
     }
     return false;
-  }
+  };
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) return giveUp();
+  // A terminal without cursor addressing (TERM=dumb) cannot show a full screen.
+  if (TerminalString("cup").empty()) return giveUp();
   open_ = true;
   raw();
   noecho();
@@ -454,12 +467,14 @@ void Terminal::UpdateSize() {
   }
 }
 
+// Called on every present: a flag first, so that an unchanged screen costs no system call.
 void Terminal::HandleWakeUps() {
-  if (wakePipe[0] < 0) return;
+  if (!windowChanged || wakePipe[0] < 0) return;
+  windowChanged = 0;
   char buffer[64];
-  bool woken = false;
-  while (read(wakePipe[0], buffer, sizeof buffer) > 0) woken = true;
-  if (woken && !suspended_) UpdateSize();
+  while (read(wakePipe[0], buffer, sizeof buffer) > 0) {
+  }
+  if (!suspended_) UpdateSize();
 }
 
 void Terminal::Present(const VideoMemory& video) {
@@ -532,7 +547,10 @@ void Terminal::ReadInput(int timeoutMs) {
     }
     throw std::runtime_error("cannot wait for the terminal");
   }
-  if (watched[1].revents & POLLIN) HandleWakeUps();
+  if (watched[1].revents & POLLIN) {
+    windowChanged = 1;  // drained below in any case, so that poll never spins on a full pipe
+    HandleWakeUps();
+  }
   if (watched[0].revents & POLLIN) {
     char buffer[256];
     ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
