@@ -1,10 +1,11 @@
+#include "build/catalogue_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "build/catalogue_decoder.h"
 #include "build/control_file.h"
 #include "build/text_conversion.h"
 #include "platform/cp437.h"
@@ -44,7 +45,8 @@ TEST_F(DemoBuild, DecodesIntoTwelveCompleteSections) {
   }
   // Three rubrics in the demo menu source.
   EXPECT_EQ(static_cast<unsigned char>(decoded.sections[2].records[0].bytes[0]), 3);
-  EXPECT_EQ(decoded.sections[11].records[0].bytes, std::string(static_cast<std::size_t>(FileCount) + 1, '\x01'));
+  EXPECT_EQ(decoded.sections[11].records[0].bytes,
+            std::string(static_cast<std::size_t>(FileCount) + 1, '\x01'));
 }
 
 TEST_F(DemoBuild, DescriptionShowsTextsNumbersAndLinksReadably) {
@@ -57,11 +59,12 @@ TEST_F(DemoBuild, DescriptionShowsTextsNumbersAndLinksReadably) {
       "): Taste 13 0 \"RETURN\"\n",
       "Taste 0 72 \"↑\"\n",
       "\"ENDBETRAG∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙∙  = ######.## DM\"",
-      "Abschnitt 11: Festes Logo (1 Sätze)",
-      "Abschnitt 12: Diskettenzuordnung (1 Sätze)",
+      "Abschnitt 11: Festes Logo (1 Satz)",
+      "Abschnitt 12: Diskettenzuordnung (1 Satz)",
       "vollständig: 12 Abschnitte\n",
   };
-  for (const char* piece : expected) EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+  for (const char* piece : expected)
+    EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
   EXPECT_NE(text.find("Datei 1 (001.KAT)"), std::string::npos);
 }
 
@@ -79,7 +82,8 @@ TEST_F(DemoBuild, VelkoraDumpPrintsTheControlFileAndAKatFile) {
   fs::path tool = fs::path(VELKORA_BINARY_DIR) / "velkora-dump";
   if (!fs::exists(tool)) GTEST_SKIP() << "velkora-dump is not built";
   fs::path out = session_.Folder() / "dump.out";
-  std::string command = tool.string() + " " + (session_.Folder() / "VELKORA.ASS").string() + " > " + out.string();
+  std::string command =
+      tool.string() + " " + (session_.Folder() / "VELKORA.ASS").string() + " > " + out.string();
   EXPECT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(out);
   std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -93,11 +97,14 @@ TEST_F(DemoBuild, VelkoraDumpPrintsTheControlFileAndAKatFile) {
 
 TEST(KatDescription, RecordsWithRunsExpanded) {
   // The whole-file example of the conversion: Titel, an empty line, ==== and Ende.
-  std::string kat = Bytes({84, 105, 116, 101, 108, 255, 255, 4, 61, 10, 32, 69, 110, 100, 101, 255});
-  EXPECT_EQ(DescribeKatFile(kat), "KAT-Datei: 16 Bytes, 3 Sätze\n  Satz 1: \"Titel\"\n  Satz 2: \"\"\n"
-                                  "  Satz 3: \"====          Ende\"\n");
+  std::string kat =
+      Bytes({84, 105, 116, 101, 108, 255, 255, 4, 61, 10, 32, 69, 110, 100, 101, 255});
+  EXPECT_EQ(DescribeKatFile(kat),
+            "KAT-Datei: 16 Bytes, 3 Sätze\n  Satz 1: \"Titel\"\n  Satz 2: \"\"\n"
+            "  Satz 3: \"====          Ende\"\n");
   EXPECT_EQ(DescribeKatFile(Bytes({2, 80, 120})),
-            "KAT-Datei: 3 Bytes, 0 Sätze\n** 3 Bytes ohne Satzende am Schluss: \"" + std::string(80, 'x') + "\" **\n");
+            "KAT-Datei: 3 Bytes, 0 Sätze\n** 3 Bytes ohne Satzende am Schluss: \"" +
+                std::string(80, 'x') + "\" **\n");
 }
 
 TEST(ExpandRuns, DecodesStrictlyFromLeftToRight) {

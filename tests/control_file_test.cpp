@@ -1,10 +1,11 @@
+#include "build/control_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "build/catalogue_decoder.h"
-#include "build/control_file.h"
 #include "build/text_conversion.h"
 #include "platform/dos.h"
 #include "platform/video.h"
@@ -43,22 +44,61 @@ TEST_F(ControlFile, FreshInstallationRecordByRecord) {
   const std::string blanks30(30, ' ');
   const std::string expected[] = {
       // Section 1
-      std::string(8, ' '), blanks30, blanks30, blanks30, blanks30, std::string(10, ' '), blanks30,
-      std::string(10, ' '), std::string(10, ' '), blanks30, Bytes({1, 1, 1, 1, 1, 1, 1, 1, 1, 25}),
-      Bytes({15}), Bytes({18}), Bytes({14}), Bytes({20}), Bytes({27, 40, 115, 49, 54, 46, 54, 55, 72}),
-      Bytes({27, 40, 115, 49, 48, 72}), Bytes({27, 40, 115, 53, 72}), Bytes({27, 40, 115, 49, 48, 72}),
+      std::string(8, ' '),
+      blanks30,
+      blanks30,
+      blanks30,
+      blanks30,
+      std::string(10, ' '),
+      blanks30,
+      std::string(10, ' '),
+      std::string(10, ' '),
+      blanks30,
+      Bytes({1, 1, 1, 1, 1, 1, 1, 1, 1, 25}),
+      Bytes({15}),
+      Bytes({18}),
+      Bytes({14}),
+      Bytes({20}),
+      Bytes({27, 40, 115, 49, 54, 46, 54, 55, 72}),
+      Bytes({27, 40, 115, 49, 48, 72}),
+      Bytes({27, 40, 115, 53, 72}),
+      Bytes({27, 40, 115, 49, 48, 72}),
       // Section 2
-      "", "", Bytes({32, 111, 79, 47, 0, 0, 0, 0, 0}), Repeat("   |", 4), Repeat("   |", 6), "", "", "", "", "",
+      "",
+      "",
+      Bytes({32, 111, 79, 47, 0, 0, 0, 0, 0}),
+      Repeat("   |", 4),
+      Repeat("   |", 6),
+      "",
+      "",
+      "",
+      "",
+      "",
       // Section 3: no menus
-      Bytes({0}), "",
+      Bytes({0}),
+      "",
       // Section 4
-      "", "",
+      "",
+      "",
       // Section 5
-      "", Bytes({0}), Bytes({0}), Bytes({0, 0}), Bytes({0, 0}),
+      "",
+      Bytes({0}),
+      Bytes({0}),
+      Bytes({0, 0}),
+      Bytes({0, 0}),
       // Section 6
-      "", Bytes({0, 0}), Bytes({0, 0}), Bytes({0, 0}), Bytes({0, 0}), Bytes({0, 0}), Bytes({0, 0}),
+      "",
+      Bytes({0, 0}),
+      Bytes({0, 0}),
+      Bytes({0, 0}),
+      Bytes({0, 0}),
+      Bytes({0, 0}),
+      Bytes({0, 0}),
       // Section 7
-      Repeat(Bytes({49, 2, 72, 32, 124}), 10), Bytes({0}), Bytes({0}), Bytes({0}),
+      Repeat(Bytes({49, 2, 72, 32, 124}), 10),
+      Bytes({0}),
+      Bytes({0}),
+      Bytes({0}),
   };
   for (std::size_t i = 0; i < std::size(expected); ++i)
     EXPECT_EQ(Show(RecordAt(records, i + 1)), Show(expected[i])) << "record " << i + 1;
@@ -80,7 +120,8 @@ TEST_F(ControlFile, ProgressLinesStandBelowEachOtherInTheBuildColours) {
                          "  Diskettenmenü...",
                          "  Zahlungsmenüs...",
                          "  Titellogo..."};
-  for (int row = 1; row <= 8; ++row) EXPECT_EQ(session_.RowTrimmed(row), lines[row - 1]) << "row " << row;
+  for (int row = 1; row <= 8; ++row)
+    EXPECT_EQ(session_.RowTrimmed(row), lines[row - 1]) << "row " << row;
   EXPECT_EQ(session_.RowTrimmed(9), "");
   EXPECT_EQ(session_.Attribute(4, 3), 5 * 16 + 14);
   EXPECT_EQ(session_.CursorRow(), 9);
@@ -89,8 +130,10 @@ TEST_F(ControlFile, ProgressLinesStandBelowEachOtherInTheBuildColours) {
 TEST_F(ControlFile, SectionOneIs277BytesWhateverTheAddressHolds) {
   const std::array<std::string, 6> addresses[] = {
       {"", "", "", "", "", ""},
-      {"12345678", std::string(30, 'N'), std::string(30, 'S'), std::string(30, 'O'), std::string(30, 'T'), "01.01.1970"},
-      {std::string(40, '9'), std::string(45, 'x'), Cp("Straße 1"), "24103 Kiel", "0431", "1.1.70 und mehr"},
+      {"12345678", std::string(30, 'N'), std::string(30, 'S'), std::string(30, 'O'),
+       std::string(30, 'T'), "01.01.1970"},
+      {std::string(40, '9'), std::string(45, 'x'), Cp("Straße 1"), "24103 Kiel", "0431",
+       "1.1.70 und mehr"},
   };
   for (const auto& address : addresses) {
     for (int i = 0; i < 6; ++i) SampleAddress[i] = address[i];
@@ -145,7 +188,8 @@ TEST_F(ControlFile, TitleScreenSettingsWithDefaultsAndLayouts) {
     InstallParams[7] = c.orderer;
     auto records = Build();
     EXPECT_EQ(Show(RecordAt(records, 22)), Show(c.bytes))
-        << c.character << " " << c.background << " layout " << c.layout << " colours " << c.dealer << ", " << c.orderer;
+        << c.character << " " << c.background << " layout " << c.layout << " colours " << c.dealer
+        << ", " << c.orderer;
   }
 }
 
@@ -162,10 +206,21 @@ TEST_F(ControlFile, MediaInRowsTwoAndFiveWithTwoTiers) {
   MediaNames[2] = {"3,5\" DD", " 1.50", " 1.05", "99.99"};
   MediaNames[5] = {"5,25\" HD", " 0.10", "", " 7.00"};
   auto records = Build();
-  const std::string expected[] = {" 3,5\" DD| 5,25\" HD|", Bytes({2}), Bytes({2}), Bytes({0, 50}), Bytes({1, 5}),
-                                  "1", "10", Bytes({1, 50}), Bytes({1, 5}), Bytes({0, 10}), Bytes({0, 0}), ""};
+  const std::string expected[] = {" 3,5\" DD| 5,25\" HD|",
+                                  Bytes({2}),
+                                  Bytes({2}),
+                                  Bytes({0, 50}),
+                                  Bytes({1, 5}),
+                                  "1",
+                                  "10",
+                                  Bytes({1, 50}),
+                                  Bytes({1, 5}),
+                                  Bytes({0, 10}),
+                                  Bytes({0, 0}),
+                                  ""};
   for (std::size_t i = 0; i < std::size(expected); ++i)
-    EXPECT_EQ(Show(RecordAt(records, kMediaList + i)), Show(expected[i])) << "section 5, record " << i + 1;
+    EXPECT_EQ(Show(RecordAt(records, kMediaList + i)), Show(expected[i]))
+        << "section 5, record " << i + 1;
   EXPECT_FLOAT_EQ(MediaPrices[2][1], 0.10f);
 }
 
@@ -174,12 +229,13 @@ TEST(AmountBytes, WholeUnitsThenHundredths) {
     const char* amount;
     int units, hundredths;
   } cases[] = {
-      {" 1.50", 1, 50}, {" 0.10", 0, 10}, {"99.99", 99, 99}, {"", 0, 0},      {" 5.00", 5, 0},
-      {"5", 0, 5},      {"12.50", 12, 50}, {" 7.5", 7, 5},   {"-3.50", 0, 50}, {"999.99", 254, 99},
-      {"1.999", 1, 254}, {"x.50", 0, 50},
+      {" 1.50", 1, 50}, {" 0.10", 0, 10},    {"99.99", 99, 99}, {"", 0, 0},
+      {" 5.00", 5, 0},  {"5", 0, 5},         {"12.50", 12, 50}, {" 7.5", 7, 5},
+      {"-3.50", 0, 50}, {"999.99", 254, 99}, {"1.999", 1, 254}, {"x.50", 0, 50},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Show(AmountBytes(c.amount)), Show(Bytes({c.units, c.hundredths}))) << '"' << c.amount << '"';
+    EXPECT_EQ(Show(AmountBytes(c.amount)), Show(Bytes({c.units, c.hundredths})))
+        << '"' << c.amount << '"';
 }
 
 TEST_F(ControlFile, PaymentMenuAndCosts) {
@@ -191,11 +247,14 @@ TEST_F(ControlFile, PaymentMenuAndCosts) {
   auto records = Build();
   const std::size_t payments = kMediaList + 5;
   EXPECT_EQ(Show(RecordAt(records, payments)),
-            Show("NNachnahme" + std::string(35, ' ') + Cp(" » ") + " 8.50 DM|" + "VVorkasse" + std::string(36, ' ') +
-                 Cp(" » ") + " 5.00 DM|" + "B" + FixedWidth("Bar bei Abholung", 44) + Cp(" » ") + " DM|"));
-  const std::string costs[] = {Bytes({12, 50}), Bytes({8, 50}), Bytes({5, 0}), Bytes({1, 0}), Bytes({0, 5}), Bytes({0, 0})};
+            Show("NNachnahme" + std::string(35, ' ') + Cp(" » ") + " 8.50 DM|" + "VVorkasse" +
+                 std::string(36, ' ') + Cp(" » ") + " 5.00 DM|" + "B" +
+                 FixedWidth("Bar bei Abholung", 44) + Cp(" » ") + " DM|"));
+  const std::string costs[] = {Bytes({12, 50}), Bytes({8, 50}), Bytes({5, 0}),
+                               Bytes({1, 0}),   Bytes({0, 5}),  Bytes({0, 0})};
   for (std::size_t i = 0; i < std::size(costs); ++i)
-    EXPECT_EQ(Show(RecordAt(records, payments + 1 + i)), Show(costs[i])) << "section 6, record " << i + 2;
+    EXPECT_EQ(Show(RecordAt(records, payments + 1 + i)), Show(costs[i]))
+        << "section 6, record " << i + 2;
   EXPECT_EQ(ForeignCost, "12.50");
 }
 
@@ -227,10 +286,11 @@ TEST_F(ControlFile, TitleLogoIsShortenedAndItsNumbersComeInReverseOrder) {
   LogoLines[4] = "Hallo-----";
   LogoLines[13] = std::string(80, '=');
   auto records = Build();
-  std::string logo = Bytes({49, 72, 97, 108, 108, 111, 5, 45, 2, 62, 32, 124}) + Repeat(Bytes({49, 2, 72, 32, 124}), 8) +
-                     Bytes({49, 2, 72, 61, 124});
+  std::string logo = Bytes({49, 72, 97, 108, 108, 111, 5, 45, 2, 62, 32, 124}) +
+                     Repeat(Bytes({49, 2, 72, 32, 124}), 8) + Bytes({49, 2, 72, 61, 124});
   EXPECT_EQ(Show(RecordAt(records, kMediaList + 12)), Show(logo));
-  EXPECT_EQ(Show(RecordAt(records, kMediaList + 13) + RecordAt(records, kMediaList + 14) + RecordAt(records, kMediaList + 15)),
+  EXPECT_EQ(Show(RecordAt(records, kMediaList + 13) + RecordAt(records, kMediaList + 14) +
+                 RecordAt(records, kMediaList + 15)),
             Show(Bytes({15, 14, 3})));
 }
 
@@ -262,7 +322,8 @@ TEST_F(ControlFile, DamagedParametersNeverPutATerminatorInsideARecord) {
   EXPECT_EQ(Show(RecordAt(records, kMediaList + 15)), Show(Bytes({0, 0})));
   EXPECT_EQ(Show(RecordAt(records, kMediaList + 16)), Show(Bytes({254, 99})));
   std::size_t logoNumbers = kMediaList + 5 + 9 + 9 + 7 + 1;
-  EXPECT_EQ(Show(RecordAt(records, logoNumbers) + RecordAt(records, logoNumbers + 1) + RecordAt(records, logoNumbers + 2)),
+  EXPECT_EQ(Show(RecordAt(records, logoNumbers) + RecordAt(records, logoNumbers + 1) +
+                 RecordAt(records, logoNumbers + 2)),
             Show(Bytes({254, 0, 254})));
 }
 
@@ -286,7 +347,8 @@ TEST(ShortenControlText, RunsLongerThan254AreSplitIntoRunsThatFit) {
 }
 
 TEST_F(ControlFile, TwoBuildsAreByteIdenticalAndTheSecondBacksUpTheFirst) {
-  session_.WriteFile("VELKORA.MEN", Cp("═\r\nINFO     I Info\r\n═\r\n         A Alles\r\nINFO     X Nochmal\r\n"));
+  session_.WriteFile("VELKORA.MEN",
+                     Cp("═\r\nINFO     I Info\r\n═\r\n         A Alles\r\nINFO     X Nochmal\r\n"));
   FileCount = 2;
   FileTable[1] = {"INFO", "001", " 3"};
   FileTable[2] = {"TOOLS", "002", " 1"};
@@ -319,10 +381,12 @@ TEST_F(ControlFile, AFileThatCannotBeWrittenCompletelyIsReportedByName) {
   session_.Call([&] { written = WriteControlFile(); });
   EXPECT_FALSE(written);
   EXPECT_EQ(session_.ReadFile("VELKORA.BAK"), "previous file");
-  EXPECT_NE(session_.Screen().find("FEHLER: C:\\VELKORA.ASS konnte nicht vollständig geschrieben werden!"),
+  EXPECT_NE(session_.Screen().find(
+                "FEHLER: C:\\VELKORA.ASS konnte nicht vollständig geschrieben werden!"),
             std::string::npos)
       << session_.Screen();
-  EXPECT_NE(session_.Screen().find("C:\\VELKORA.BAK gesichert"), std::string::npos) << session_.Screen();
+  EXPECT_NE(session_.Screen().find("C:\\VELKORA.BAK gesichert"), std::string::npos)
+      << session_.Screen();
   EXPECT_EQ(session_.Keys().Remaining(), 0u) << "the message waits for a key";
   EXPECT_EQ(session_.Beeps(), 1);
 }

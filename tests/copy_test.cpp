@@ -56,10 +56,14 @@ TEST_F(CopyCommand, FailuresAreReportedAndChangeNothing) {
     const char* line;
     const char* screen;
   } cases[] = {
-      {"COPY C:\\MISSING.ASS D:", "Datei nicht gefunden - C:\\MISSING.ASS\n        0 Datei(en) kopiert"},
-      {"COPY C:\\VELKORA.ASS C:\\", "Datei kann nicht auf sich selbst kopiert werden\n        0 Datei(en) kopiert"},
-      {"COPY C:\\VELKORA.ASS C:\\velkora.ass", "Datei kann nicht auf sich selbst kopiert werden\n        0 Datei(en) kopiert"},
-      {"COPY C:\\VELKORA.ASS D:\\..\\X.ASS", "Ungültiger Pfad - D:\\..\\X.ASS\n        0 Datei(en) kopiert"},
+      {"COPY C:\\MISSING.ASS D:",
+       "Datei nicht gefunden - C:\\MISSING.ASS\n        0 Datei(en) kopiert"},
+      {"COPY C:\\VELKORA.ASS C:\\",
+       "Datei kann nicht auf sich selbst kopiert werden\n        0 Datei(en) kopiert"},
+      {"COPY C:\\VELKORA.ASS C:\\velkora.ass",
+       "Datei kann nicht auf sich selbst kopiert werden\n        0 Datei(en) kopiert"},
+      {"COPY C:\\VELKORA.ASS D:\\..\\X.ASS",
+       "Ungültiger Pfad - D:\\..\\X.ASS\n        0 Datei(en) kopiert"},
       {"COPY C:\\VELKORA.ASS D: /Q", "Ungültiger Parameter - /Q"},
       {"COPY", "Erforderlicher Parameter fehlt"},
   };

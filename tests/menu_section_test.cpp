@@ -1,7 +1,8 @@
+#include "build/menu_section.h"
+
 #include <gtest/gtest.h>
 
 #include "build/control_file.h"
-#include "build/menu_section.h"
 #include "build/text_conversion.h"
 #include "session.h"
 
@@ -40,12 +41,14 @@ class MenuSection : public ::testing::Test {
 };
 
 TEST_F(MenuSection, EightLineExample) {
-  std::string source = kStart + Line("INFO", "I", "Informationen zum Angebot") + Line("PREISE", "P", "Preisliste") +
-                       Line("", "-", "") + Line("SPIELE", "S", "Spiele") + kStart + Line("", "A", "Anwendungen") +
+  std::string source = kStart + Line("INFO", "I", "Informationen zum Angebot") +
+                       Line("PREISE", "P", "Preisliste") + Line("", "-", "") +
+                       Line("SPIELE", "S", "Spiele") + kStart + Line("", "A", "Anwendungen") +
                        Line("TOOLS", "T", "Werkzeuge");
-  EXPECT_EQ(Show(Section(source)), Show(Records({Bytes({2}), "IInformationen zum Angebot|AAnwendungen|",
-                                                 Bytes({3}), "PPreisliste|-|SSpiele|", Bytes({1}), "PREISE", "", Bytes({2}),
-                                                 Bytes({1}), "TWerkzeuge|", "", Bytes({3})})));
+  EXPECT_EQ(Show(Section(source)),
+            Show(Records({Bytes({2}), "IInformationen zum Angebot|AAnwendungen|", Bytes({3}),
+                          "PPreisliste|-|SSpiele|", Bytes({1}), "PREISE", "", Bytes({2}),
+                          Bytes({1}), "TWerkzeuge|", "", Bytes({3})})));
   EXPECT_EQ(MenuCount, 2);
   EXPECT_EQ(session_.RowTrimmed(1), "  Rubriken- und Dateimenüs...");
 }
@@ -53,7 +56,7 @@ TEST_F(MenuSection, EightLineExample) {
 TEST_F(MenuSection, EntryRules) {
   struct Case {
     const char* what;
-    std::string entry;      // the one entry line of menu 1, after a title line
+    std::string entry;       // the one entry line of menu 1, after a title line
     std::string text, link;  // what it becomes
   } cases[] = {
       {"small letters do not match", Line("info", "I", "Info"), "IInfo|", "info"},
@@ -75,33 +78,41 @@ TEST_F(MenuSection, EntryRules) {
   };
   for (const auto& c : cases) {
     std::string section = Section(kStart + Line("", "T", "Titel") + c.entry);
-    EXPECT_EQ(Show(section), Show(Records({Bytes({1}), "TTitel|", Bytes({1}), c.text, "", c.link}))) << c.what;
+    EXPECT_EQ(Show(section), Show(Records({Bytes({1}), "TTitel|", Bytes({1}), c.text, "", c.link})))
+        << c.what;
   }
 }
 
 TEST_F(MenuSection, RubricTitleIsCutTo41AndLinkedLikeAnEntry) {
   std::string section = Section(kStart + Line("SPIELE", "S", std::string(60, 's')));
-  EXPECT_EQ(Show(section), Show(Records({Bytes({1}), "S" + std::string(40, 's') + "|", Bytes({0}), "", Bytes({2})})));
+  EXPECT_EQ(
+      Show(section),
+      Show(Records({Bytes({1}), "S" + std::string(40, 's') + "|", Bytes({0}), "", Bytes({2})})));
 }
 
 TEST_F(MenuSection, LinesOutsideMenusAndRuleLinesLeaveNoTrace) {
-  std::string source = Line("INFO", "V", "vor dem ersten Menü") + "\r\n" + Cp("──── Kommentar\r\n") + kStart +
-                       "\r\n" + Line("", "T", "Titel") + Cp("─────\r\n") + "\r\n" + Line("INFO", "I", "Info") +
-                       Cp("─\r\n") + Line("TOOLS", "W", "Werkzeuge");
+  std::string source = Line("INFO", "V", "vor dem ersten Menü") + "\r\n" +
+                       Cp("──── Kommentar\r\n") + kStart + "\r\n" + Line("", "T", "Titel") +
+                       Cp("─────\r\n") + "\r\n" + Line("INFO", "I", "Info") + Cp("─\r\n") +
+                       Line("TOOLS", "W", "Werkzeuge");
   EXPECT_EQ(Show(Section(source)),
-            Show(Records({Bytes({1}), "TTitel|", Bytes({2}), "IInfo|WWerkzeuge|", "", Bytes({1}), Bytes({3})})));
+            Show(Records({Bytes({1}), "TTitel|", Bytes({2}), "IInfo|WWerkzeuge|", "", Bytes({1}),
+                          Bytes({3})})));
 }
 
 TEST_F(MenuSection, TwoMenuStartsInARowMakeAnEmptyMenuWithoutRubric) {
   std::string section = Section(kStart + kStart + Line("", "T", "Titel"));
-  EXPECT_EQ(Show(section), Show(Records({Bytes({2}), "TTitel|", Bytes({0}), "", "", Bytes({0}), "", ""})));
+  EXPECT_EQ(Show(section),
+            Show(Records({Bytes({2}), "TTitel|", Bytes({0}), "", "", Bytes({0}), "", ""})));
 }
 
 TEST_F(MenuSection, AMenuKeepsTwentyEntries) {
   std::string source = kStart + Line("", "T", "Titel");
-  for (int i = 1; i <= 25; ++i) source += Line("TOOLS", std::string(1, static_cast<char>('A' + i - 1)), "Eintrag");
+  for (int i = 1; i <= 25; ++i)
+    source += Line("TOOLS", std::string(1, static_cast<char>('A' + i - 1)), "Eintrag");
   std::string expectedTexts;
-  for (int i = 1; i <= 20; ++i) expectedTexts += std::string(1, static_cast<char>('A' + i - 1)) + "Eintrag|";
+  for (int i = 1; i <= 20; ++i)
+    expectedTexts += std::string(1, static_cast<char>('A' + i - 1)) + "Eintrag|";
   std::string expected = Records({Bytes({1}), "TTitel|", Bytes({20}), expectedTexts, ""});
   for (int i = 1; i <= 20; ++i) expected += Records({Bytes({3})});
   EXPECT_EQ(Show(Section(source)), Show(expected));
@@ -131,16 +142,20 @@ TEST_F(MenuSection, MenusBeyondFifteenAreDroppedWithAWarning) {
     menus += Records({Bytes({0}), "", ""});
   }
   EXPECT_EQ(Show(section), Show(Records({Bytes({15}), rubrics}) + menus));
-  EXPECT_EQ(session_.RowTrimmed(2), "  WARNUNG: mehr als 15 Menüs in [VELKORA.MEN] - die weiteren entfallen!");
+  EXPECT_EQ(session_.RowTrimmed(2),
+            "  WARNUNG: mehr als 15 Menüs in [VELKORA.MEN] - die weiteren entfallen!");
   EXPECT_EQ(session_.RowTrimmed(3), "");
 }
 
 TEST_F(MenuSection, AFileNumberedFrom255IsLinkedByItsNameWithAWarning) {
   FileCount = 260;
   for (int f = 4; f <= 260; ++f) FileTable[f] = {"F" + std::to_string(f), "", " 1"};
-  std::string section = Section(kStart + Line("F254", "A", "Letzte") + Line("F255", "B", "Zu weit"));
-  EXPECT_EQ(Show(section), Show(Records({Bytes({1}), "ALetzte|", Bytes({1}), "BZu weit|", Bytes({254}), "F255"})));
-  EXPECT_EQ(session_.RowTrimmed(2), "  WARNUNG: [F255] ist Datei 255 - Menüverweise gehen nur bis Datei 254!");
+  std::string section =
+      Section(kStart + Line("F254", "A", "Letzte") + Line("F255", "B", "Zu weit"));
+  EXPECT_EQ(Show(section),
+            Show(Records({Bytes({1}), "ALetzte|", Bytes({1}), "BZu weit|", Bytes({254}), "F255"})));
+  EXPECT_EQ(session_.RowTrimmed(2),
+            "  WARNUNG: [F255] ist Datei 255 - Menüverweise gehen nur bis Datei 254!");
 }
 
 }  // namespace

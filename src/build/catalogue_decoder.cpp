@@ -71,7 +71,8 @@ bool DecodeSection(int number, DecodedSection& section, RecordCursor& cursor) {
       for (int m = 0; m < menus; ++m) {
         if (!cursor.Take(section, K::kNumbers)) return false;
         int size = FirstByte(section);
-        if (!cursor.Take(section, K::kList) || !cursor.Take(section, K::kLink, size + 1)) return false;
+        if (!cursor.Take(section, K::kList) || !cursor.Take(section, K::kLink, size + 1))
+          return false;
       }
       return true;
     }
@@ -103,7 +104,9 @@ bool DecodeSection(int number, DecodedSection& section, RecordCursor& cursor) {
   }
 }
 
-std::string Quoted(std::string_view cp437) { return "\"" + Cp437ToUtf8(cp437) + "\""; }
+std::string Quoted(std::string_view cp437) {
+  return "\"" + Cp437ToUtf8(cp437) + "\"";
+}
 
 std::string ByteList(std::string_view bytes) {
   std::string out;
@@ -114,6 +117,10 @@ std::string ByteList(std::string_view bytes) {
   return out;
 }
 
+std::string RecordCount(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " Satz" : " Sätze");
+}
+
 // Each entry of a list on a line of its own, below the record's head line.
 void AppendList(std::string& out, std::string_view text) {
   std::size_t count = 0;
@@ -122,7 +129,8 @@ void AppendList(std::string& out, std::string_view text) {
   while (start < text.size()) {
     std::size_t bar = text.find('|', start);
     std::string_view entry = text.substr(start, bar == std::string_view::npos ? bar : bar - start);
-    entries += "      " + Quoted(entry) + (bar == std::string_view::npos ? "  (ohne |)" : "") + "\n";
+    entries +=
+        "      " + Quoted(entry) + (bar == std::string_view::npos ? "  (ohne |)" : "") + "\n";
     ++count;
     if (bar == std::string_view::npos) break;
     start = bar + 1;
@@ -160,18 +168,21 @@ std::string DescribeRecord(const DecodedRecord& record) {
       return "Betrag " + std::string(amount) + " (Bytes " + ByteList(bytes) + ")\n";
     }
     case RecordKind::kKey:
-      return "Taste " + ByteList(bytes.substr(0, 2)) + " " + Quoted(bytes.size() > 2 ? bytes.substr(2) : "") + "\n";
+      return "Taste " + ByteList(bytes.substr(0, 2)) + " " +
+             Quoted(bytes.size() > 2 ? bytes.substr(2) : "") + "\n";
     case RecordKind::kLink:
       if (bytes.empty()) return "kein Verweis\n";
       if (bytes.size() == 1) {
         char name[16];
         std::snprintf(name, sizeof name, "%03d.KAT", static_cast<unsigned char>(bytes[0]));
-        return "Datei " + std::to_string(static_cast<unsigned char>(bytes[0])) + " (" + name + ")\n";
+        return "Datei " + std::to_string(static_cast<unsigned char>(bytes[0])) + " (" + name +
+               ")\n";
       }
       return "Name " + Quoted(bytes) + " (keine umgeformte Datei)\n";
     case RecordKind::kDiskMap: {
       if (bytes.empty()) return "leer\n";
-      return "Disketten je Datei " + (bytes.size() > 1 ? ByteList(bytes.substr(0, bytes.size() - 1)) : "-") +
+      return "Disketten je Datei " +
+             (bytes.size() > 1 ? ByteList(bytes.substr(0, bytes.size() - 1)) : "-") +
              ", Diskettenzahl " + std::to_string(static_cast<unsigned char>(bytes.back())) + "\n";
     }
   }
@@ -183,7 +194,8 @@ std::string DescribeRecord(const DecodedRecord& record) {
 std::vector<std::string> SplitRecords(std::string_view bytes, std::string* rest) {
   std::vector<std::string> records;
   std::size_t start = 0;
-  for (std::size_t end = bytes.find(kEnd); end != std::string_view::npos; end = bytes.find(kEnd, start)) {
+  for (std::size_t end = bytes.find(kEnd); end != std::string_view::npos;
+       end = bytes.find(kEnd, start)) {
     records.emplace_back(bytes.substr(start, end - start));
     start = end + 1;
   }
@@ -238,11 +250,11 @@ DecodedControlFile DecodeControlFile(std::string_view bytes) {
 std::string DescribeControlFile(std::string_view bytes) {
   DecodedControlFile decoded = DecodeControlFile(bytes);
   std::string out = "Steuerdatei: " + std::to_string(decoded.sizeBytes) + " Bytes, " +
-                    std::to_string(decoded.recordCount) + " Sätze\n";
+                    RecordCount(static_cast<std::size_t>(decoded.recordCount)) + "\n";
   for (const DecodedSection& section : decoded.sections) {
     out += "\n";
     out += section.number ? "Abschnitt " + std::to_string(section.number) + ": " : std::string();
-    out += section.title + " (" + std::to_string(section.records.size()) + " Sätze)\n";
+    out += section.title + " (" + RecordCount(section.records.size()) + ")\n";
     int index = 0;
     for (const DecodedRecord& record : section.records) {
       out += "  Satz " + std::to_string(section.number) + "." + std::to_string(++index) + " (#" +
@@ -251,8 +263,8 @@ std::string DescribeControlFile(std::string_view bytes) {
     if (!section.complete) out += "  ** Datei endet mitten im Abschnitt **\n";
   }
   if (!decoded.unterminated.empty())
-    out += "\n** " + std::to_string(decoded.unterminated.size()) + " Bytes ohne Satzende am Schluss: " +
-           ByteList(decoded.unterminated) + " **\n";
+    out += "\n** " + std::to_string(decoded.unterminated.size()) +
+           " Bytes ohne Satzende am Schluss: " + ByteList(decoded.unterminated) + " **\n";
   if (decoded.complete) out += "\nvollständig: 12 Abschnitte\n";
   return out;
 }
@@ -260,13 +272,13 @@ std::string DescribeControlFile(std::string_view bytes) {
 std::string DescribeKatFile(std::string_view bytes) {
   std::string rest;
   std::vector<std::string> records = SplitRecords(bytes, &rest);
-  std::string out = "KAT-Datei: " + std::to_string(bytes.size()) + " Bytes, " + std::to_string(records.size()) +
-                    " Sätze\n";
+  std::string out = "KAT-Datei: " + std::to_string(bytes.size()) + " Bytes, " +
+                    RecordCount(records.size()) + "\n";
   int index = 0;
   for (const std::string& record : records)
     out += "  Satz " + std::to_string(++index) + ": " + Quoted(ExpandRuns(record)) + "\n";
   if (!rest.empty())
-    out += "** " + std::to_string(rest.size()) + " Bytes ohne Satzende am Schluss: " + Quoted(ExpandRuns(rest)) +
-           " **\n";
+    out += "** " + std::to_string(rest.size()) +
+           " Bytes ohne Satzende am Schluss: " + Quoted(ExpandRuns(rest)) + " **\n";
   return out;
 }

@@ -25,8 +25,8 @@ struct DecodedRecord {
 };
 
 struct DecodedSection {
-  int number = 0;      // 1 to 12; 0 for records after the last section
-  std::string title;   // UTF-8
+  int number = 0;     // 1 to 12; 0 for records after the last section
+  std::string title;  // UTF-8
   std::vector<DecodedRecord> records;
   bool complete = true;
 };

@@ -29,7 +29,8 @@ struct AddressField {
   int element;
   std::size_t width;
 };
-constexpr std::array<AddressField, 6> kAddressFields{{{0, 8}, {1, 30}, {2, 30}, {3, 30}, {4, 30}, {5, 10}}};
+constexpr std::array<AddressField, 6> kAddressFields{
+    {{0, 8}, {1, 30}, {2, 30}, {3, 30}, {4, 30}, {5, 10}}};
 constexpr std::array<std::size_t, 4> kBlankRecords{30, 10, 10, 30};
 
 void WriteCustomerAddress(std::string& file) {
@@ -62,7 +63,9 @@ constexpr std::array<WindowLayout, 4> kLayouts{{
     {11, 3, 38, 3, 4},
 }};
 
-std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
+std::string Trim(std::string_view text) {
+  return TrimLeft(TrimRight(text));
+}
 
 // One entry of the order-form head or foot lines: three blanks, the first 74 characters,
 // trailing blanks removed.
@@ -73,11 +76,14 @@ std::string OrderFormLine(std::string_view line) {
 void WriteCatalogueParameters(std::string& file) {
   WriteLine("  Velkora-Parameter...");
   const std::string& edition = InstallParams[1];
-  std::string editionLine = Trim(std::string_view(edition).substr(0, std::min<std::size_t>(edition.size(), 40)));
+  std::string editionLine =
+      Trim(std::string_view(edition).substr(0, std::min<std::size_t>(edition.size(), 40)));
   const std::string& folder = InstallParams[2];
-  LabelPrefix = ToUpper(Trim(std::string_view(folder).substr(0, std::min<std::size_t>(folder.size(), 8))));
+  LabelPrefix =
+      ToUpper(Trim(std::string_view(folder).substr(0, std::min<std::size_t>(folder.size(), 8))));
 
-  int backgroundCharacter = InstallParams[3].empty() ? 32 : static_cast<unsigned char>(InstallParams[3][0]);
+  int backgroundCharacter =
+      InstallParams[3].empty() ? 32 : static_cast<unsigned char>(InstallParams[3][0]);
   long long backgroundColour = WholeValue(InstallParams[4]);
   if (backgroundColour < 1 || backgroundColour > 127) backgroundColour = 111;
   long long layout = WholeValue(InstallParams[5]);
@@ -87,8 +93,10 @@ void WriteCatalogueParameters(std::string& file) {
   if (ordererColour < 1 || ordererColour > 7) ordererColour = 2;
 
   std::string headLines, footLines;
-  for (int element = 8; element <= 11; ++element) headLines += OrderFormLine(InstallParams[element]);
-  for (int element = 12; element <= 17; ++element) footLines += OrderFormLine(InstallParams[element]);
+  for (int element = 8; element <= 11; ++element)
+    headLines += OrderFormLine(InstallParams[element]);
+  for (int element = 12; element <= 17; ++element)
+    footLines += OrderFormLine(InstallParams[element]);
 
   OrderAddressLines.fill({});
   OrderAddressLines[0] = TrimLeft(InstallParams[18]).substr(0, 35);
@@ -101,11 +109,11 @@ void WriteCatalogueParameters(std::string& file) {
   AppendRecord(file, editionLine);
   AppendRecord(file, LabelPrefix);
   std::string settings;
-  for (long long value : {static_cast<long long>(backgroundCharacter), backgroundColour,
-                          16 * dealerColour + 15, 16 * ordererColour + 15,
-                          static_cast<long long>(windows.logoTop), static_cast<long long>(windows.dealerTop),
-                          static_cast<long long>(windows.dealerLeft), static_cast<long long>(windows.ordererTop),
-                          static_cast<long long>(windows.ordererLeft)})
+  for (long long value :
+       {static_cast<long long>(backgroundCharacter), backgroundColour, 16 * dealerColour + 15,
+        16 * ordererColour + 15, static_cast<long long>(windows.logoTop),
+        static_cast<long long>(windows.dealerTop), static_cast<long long>(windows.dealerLeft),
+        static_cast<long long>(windows.ordererTop), static_cast<long long>(windows.ordererLeft)})
     settings += NumberByte(value);
   AppendRecord(file, settings);
   AppendRecord(file, headLines);
@@ -146,7 +154,8 @@ void WriteMediaMenu(std::string& file) {
     media += " " + MediaNames[i][0] + "|";
     ++mediaCount;
     for (int t = 1; t <= tiers; ++t)
-      MediaPrices[mediaCount][t] = static_cast<float>(std::clamp(ValueOfText(MediaNames[i][t]), -1e9, 1e9));
+      MediaPrices[mediaCount][t] =
+          static_cast<float>(std::clamp(ValueOfText(MediaNames[i][t]), -1e9, 1e9));
   }
   AppendRecord(file, media);
   AppendRecord(file, std::string(1, NumberByte(mediaCount)));
@@ -165,7 +174,8 @@ void WritePaymentMenus(std::string& file) {
   std::string payments;
   for (int i = 1; i <= 5; ++i) {
     if (ShipNames[i].empty()) continue;
-    payments += ShipHotkeys[i] + FixedWidth(ShipNames[i], 44) + " » "_cp + ShipCosts[i] + " " + Currency + "|";
+    payments += ShipHotkeys[i] + FixedWidth(ShipNames[i], 44) + " » "_cp + ShipCosts[i] + " " +
+                Currency + "|";
   }
   if (ForeignOrders != "J") ForeignCost = " 0.00";
   AppendRecord(file, payments);
@@ -178,18 +188,21 @@ void WritePaymentMenus(std::string& file) {
 void WriteTitleLogo(std::string& file) {
   WriteLine("  Titellogo...");
   std::string logo;
-  for (int element = 4; element <= 13; ++element) logo += "1" + FixedWidth(LogoLines[element], 72) + "|";
+  for (int element = 4; element <= 13; ++element)
+    logo += "1" + FixedWidth(LogoLines[element], 72) + "|";
   ShortenControlText(logo);
   AppendRecord(file, logo);
-  for (int element : {3, 2, 1}) AppendRecord(file, std::string(1, NumberByte(WholeValue(LogoLines[element]))));
+  for (int element : {3, 2, 1})
+    AppendRecord(file, std::string(1, NumberByte(WholeValue(LogoLines[element]))));
 }
 
 void ShowWriteFailure(const std::string& path, bool backedUp) {
   Beep();
   WriteLine("  FEHLER: " + path + " konnte nicht vollständig geschrieben werden!"_cp);
   if (backedUp) WriteLine("  Die vorige Fassung ist in " + ProgramDir + "VELKORA.BAK gesichert.");
-  WriteLine("  Die Disketten werden nicht angelegt. Weiter mit einer Taste...");
-  WaitKey("");
+  WriteLine("  Die Disketten werden nicht angelegt.");
+  WriteLine("  Weiter mit RETURN...");
+  WaitKey("\r");
 }
 
 }  // namespace
@@ -217,7 +230,8 @@ long long WholeValue(std::string_view text) {
 std::string AmountBytes(std::string_view amount) {
   std::size_t point = amount.find('.');
   std::size_t split = point == std::string_view::npos ? 0 : point + 1;
-  return {NumberByte(WholeValue(amount.substr(0, split))), NumberByte(WholeValue(amount.substr(split)))};
+  return {NumberByte(WholeValue(amount.substr(0, split))),
+          NumberByte(WholeValue(amount.substr(split)))};
 }
 
 void ShortenControlText(std::string& text) {

@@ -39,7 +39,8 @@ constexpr std::array<KeyLabel, 16> kKeys{{
 
 // ---- Section 9: fixed menus and texts ----
 
-constexpr const char* kMainMenuBar = " @A@NGEBOTE  @B@ESTELLUNG  @P@ROGRAMM  @I@NSTALL  @F@EIERABEND ";
+constexpr const char* kMainMenuBar =
+    " @A@NGEBOTE  @B@ESTELLUNG  @P@ROGRAMM  @I@NSTALL  @F@EIERABEND ";
 
 constexpr std::array<const char*, 13> kOrderMenu{{
     "AAbsender eingeben",
@@ -124,7 +125,9 @@ constexpr std::array<const char*, 10> kFixedLogo{{
     "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
 }};
 
-std::string Cp437(const char* utf8) { return Utf8ToCp437(utf8); }
+std::string Cp437(const char* utf8) {
+  return Utf8ToCp437(utf8);
+}
 
 std::string ListOf(const auto& entries, const char* lineType) {
   std::string list;
@@ -137,8 +140,9 @@ std::string ListOf(const auto& entries, const char* lineType) {
 void WriteFixedSections(std::string& file) {
   KeyTable.fill({});
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
-    KeyTable[i + 1] = std::string{static_cast<char>(kKeys[i].character), static_cast<char>(kKeys[i].scan)} +
-                      Cp437(kKeys[i].label);
+    KeyTable[i + 1] =
+        std::string{static_cast<char>(kKeys[i].character), static_cast<char>(kKeys[i].scan)} +
+        Cp437(kKeys[i].label);
     AppendRecord(file, KeyTable[i + 1]);
   }
 

@@ -34,7 +34,8 @@ void AddMenuLine(int m, int n, const std::string& line) {
   static const std::string separators = "-=─═≡∙·■"_cp;
   std::string link = TrimLeft(TrimRight(Head(line, 8)));
   std::string text;
-  if (line.size() >= 10) text = line.substr(9, 1) + (line.size() > 11 ? line.substr(11) : std::string());
+  if (line.size() >= 10)
+    text = line.substr(9, 1) + (line.size() > 11 ? line.substr(11) : std::string());
   if (text.empty() || separators.find(text[0]) != std::string::npos) {
     text = Head(text, 1);
     link.clear();

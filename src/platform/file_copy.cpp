@@ -9,7 +9,9 @@ std::string BaseName(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-std::string FullPath(const DosPath& path) { return std::string{path.drive, ':', '\\'} + path.name; }
+std::string FullPath(const DosPath& path) {
+  return std::string{path.drive, ':', '\\'} + path.name;
+}
 
 bool IsFolder(const DosPath& path) {
   if (path.name.empty()) return true;

@@ -10,7 +10,14 @@
 // Empty when either path is not a valid DOS path.
 std::optional<std::string> CopyTargetPath(std::string_view from, std::string_view to);
 
-enum class CopyResult { kCopied, kSourceMissing, kBadTarget, kOntoItself, kWriteFailed, kVerifyFailed };
+enum class CopyResult {
+  kCopied,
+  kSourceMissing,
+  kBadTarget,
+  kOntoItself,
+  kWriteFailed,
+  kVerifyFailed
+};
 
 CopyResult DosCopy(std::string_view from, std::string_view to, bool verify);
 // True when the file was copied (and, with verify, read back equal).
