@@ -172,6 +172,7 @@ class DisketteDrive : public Drive {
 
   bool Insert(int number) {
     number_ = number;
+    Forget();
     return ImageReady();
   }
   int FormatKb() const { return formatKb_; }
@@ -192,6 +193,7 @@ class DisketteDrive : public Drive {
     if (source.Path().empty() || !source.Write(bytes)) return false;
     ToolResult copy =
         RunTool({"mcopy", "-o", "-i", ImagePath().string(), source.Path().string(), ImageName(name)});
+    Forget();
     if (copy.code != 0) return false;
     // mcopy can fail without saying so; the entry must be there with every byte.
     auto length = Length(name);
@@ -218,7 +220,9 @@ class DisketteDrive : public Drive {
     if (!ImageReady()) return false;
     auto entry = Find(name);
     if (!entry || entry->directory) return false;
-    return RunTool({"mdel", "-i", ImagePath().string(), ImageName(name)}).code == 0 && !Find(name);
+    bool deleted = RunTool({"mdel", "-i", ImagePath().string(), ImageName(name)}).code == 0;
+    Forget();
+    return deleted && !Find(name);
   }
 
   std::optional<std::uint64_t> Length(std::string_view name) override {
@@ -230,9 +234,7 @@ class DisketteDrive : public Drive {
   std::vector<DirEntry> List(std::string_view directory) override {
     std::vector<DirEntry> entries;
     if (!ImageReady()) return entries;
-    std::string target = ImageName(directory);
-    if (target.back() != '/') target += '/';
-    ToolResult listing = RunTool({"mdir", "-a", "-i", ImagePath().string(), target});
+    const ToolResult& listing = Listing(directory);
     if (listing.code != 0) return entries;
     std::size_t start = 0;
     while (start < listing.output.size()) {
@@ -249,7 +251,7 @@ class DisketteDrive : public Drive {
 
   std::uint64_t FreeBytes() override {
     if (!ImageReady()) return 0;
-    ToolResult listing = RunTool({"mdir", "-a", "-i", ImagePath().string(), "::/"});
+    const ToolResult& listing = Listing("");
     if (listing.code != 0) return 0;
     // "                          1 457 664 bytes free"
     auto at = listing.output.rfind(" bytes free");
@@ -274,7 +276,9 @@ class DisketteDrive : public Drive {
       arguments.push_back("::" + Cp437ToUtf8(label));
     }
     // mlabel leaves the volume unlabelled without a failure exit on some labels: read it back.
-    return RunTool(arguments).code == 0 && Label() == label;
+    bool labelled = RunTool(arguments).code == 0;
+    Forget();
+    return labelled && Label() == label;
   }
 
   std::string Label() override {
@@ -313,6 +317,7 @@ class DisketteDrive : public Drive {
       return fs::is_regular_file(image, error) && fs::file_size(image, error) == ImageBytes() &&
              !error;
     }
+    Forget();
     fs::create_directories(box_, error);
     ToolResult format = RunTool({"mformat", "-C", "-f", std::to_string(formatKb_), "-i",
                                  image.string(), "::"});
@@ -322,6 +327,17 @@ class DisketteDrive : public Drive {
     }
     return true;
   }
+
+  // The mdir output of a directory. The image in the drive changes only through this drive while
+  // it is in; a new insertion and every own change forget what was listed.
+  const ToolResult& Listing(std::string_view directory) {
+    std::string key(directory);
+    if (auto known = listings_.find(key); known != listings_.end()) return known->second;
+    std::string target = ImageName(directory);
+    if (target.back() != '/') target += '/';
+    return listings_[key] = RunTool({"mdir", "-a", "-i", ImagePath().string(), target});
+  }
+  void Forget() { listings_.clear(); }
 
   std::optional<DirEntry> Find(std::string_view name) {
     std::string_view parent, base = name;
@@ -337,6 +353,7 @@ class DisketteDrive : public Drive {
   fs::path box_;
   int formatKb_;
   int number_ = 1;
+  std::map<std::string, ToolResult> listings_;
 };
 
 std::map<int, std::uint64_t>& EmptyBytesByFormat() {
