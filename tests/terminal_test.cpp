@@ -385,7 +385,8 @@ TEST_F(Terminal, CursorKeysOfEveryFormReachTheLineEditor) {
 
 TEST_F(Terminal, HostCommandGetsTheTerminalAndTheMenuComesBack) {
   WriteFile("VA004D17.DAT", ParameterFile("A:", "sh"));
-  WriteFile("VELKORA.MEN", "echo done > EDITED.TXT\n");
+  // The command gets a Ctrl+C of its own, as the whole foreground would: the program outlives it.
+  WriteFile("VELKORA.MEN", "kill -INT $PPID; sleep 0.1; echo done > EDITED.TXT\n");
   Start();
   ASSERT_TRUE(WaitForText("(J/N)"));
   Keys("j");

@@ -95,6 +95,18 @@ void InstallSignalHandlers() {
   sigaction(SIGWINCH, &window, &previousWindowAction);
 }
 
+// While a host command has the terminal, Ctrl+C and Ctrl+\ are meant for it, not for us: like
+// system(3) we outlive them. A handler rather than SIG_IGN, so that the child gets the default.
+void OnInterruptWhileAway(int) {}
+
+void SetInterruptHandler(void (*handler)(int)) {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = handler;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGQUIT, &action, nullptr);
+}
+
 void RemoveSignalHandlers() {
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
     sigaction(kEndingSignals[i], &previousActions[i], nullptr);
@@ -501,12 +513,14 @@ void Terminal::Suspend() {
   shownShape_.reset();
   terminalTaken = 0;  // the child owns the terminal now; endwin has given it back
   endwin();
+  SetInterruptHandler(OnInterruptWhileAway);
   suspended_ = true;
 }
 
 void Terminal::Resume() {
   if (!open_ || !suspended_) return;
   suspended_ = false;
+  SetInterruptHandler(OnEndingSignal);
   reset_prog_mode();
   terminalTaken = 1;
   DefinePalette();
