@@ -94,6 +94,12 @@ class EditorInTmux {
     std::ifstream in(folder_ / "bells");
     return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
   }
+  // The bell count once it has reached expected (tmux's hook runs a moment after the bell).
+  int BellsAfterWaiting(int expected) const {
+    for (int i = 0; i < 100 && Bells() < expected; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Bells();
+  }
   std::string File(const std::string& name) const {
     std::ifstream in(folder_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -166,7 +172,7 @@ TEST(EditorsInTerminal, InstallationReadsAsItsTwoPages) {
                     "    └───┘└───┘   └───┘└───┘   └────────┘   └────────┘  B=BESTELLERADRESSE"});
   t.Field("5");
   ASSERT_TRUE(t.Shows(15, "  Titelbild Fensteraufteilung   ►1◄"));
-  EXPECT_EQ(t.Bells(), 2);
+  EXPECT_EQ(t.BellsAfterWaiting(2), 2);
   t.Field("");
   t.ExpectRows(17, {"  Farbe Händler  -Adressfenster ► ◄", "",
                     "  1=blau / 2=grün / 3=türkis / 4= rot / 5=violett / 6=braun / 7=hellgrau"});
@@ -248,7 +254,7 @@ TEST(EditorsInTerminal, PaymentTypesReadAsTheirScreen) {
   ASSERT_TRUE(t.Shows(16, "  Auslandsbestellungen annehmen ? (J/N)  ►N◄                     >     <"));
   t.Returns(2);
   t.ExpectMenuAgain();
-  EXPECT_EQ(t.Bells(), 2);
+  EXPECT_EQ(t.BellsAfterWaiting(2), 2);
 }
 
 TEST(EditorsInTerminal, SampleAddressReadsAsItsScreen) {
