@@ -113,10 +113,16 @@ class EditorInTmux {
     }
     return Row(row) == text;
   }
-  // Rows from first on, as quoted, checked once the first one shows.
+  // Rows from first on, as quoted; waits until they all read so (a repaint may arrive in parts).
   void ExpectRows(int first, const std::vector<std::string>& rows) const {
-    ASSERT_TRUE(Shows(first, rows.front())) << "row " << first << " reads '" << Row(first) << "'";
-    for (std::size_t i = 1; i < rows.size(); ++i) {
+    auto allShown = [&] {
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        if (Row(first + static_cast<int>(i)) != rows[i]) return false;
+      return true;
+    };
+    for (int i = 0; i < 250 && !allShown(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
       int row = first + static_cast<int>(i);
       EXPECT_EQ(Row(row), rows[i]) << "row " << row;
     }
