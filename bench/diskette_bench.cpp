@@ -51,11 +51,13 @@ std::pair<double, int> RunPhase(const fs::path& folder, int files, std::size_t s
   FileCount = files;
   for (int n = 1; n <= files; ++n) {
     FileTable[n][1] = ZeroPad4(n).substr(1);
-    WriteHostFile(folder / (FileTable[n][1] + ".KAT"), std::string(sizeBytes, static_cast<char>(n)));
+    WriteHostFile(folder / (FileTable[n][1] + ".KAT"),
+                  std::string(sizeBytes, static_cast<char>(n)));
   }
   WriteHostFile(folder / "VELKORA.EXE", std::string(60000, 'E'));
   WriteHostFile(folder / "VELKORA.BIN", std::string(20000, 'B'));
-  WriteHostFile(folder / "VELKORA.ASS", std::string(8000, 'A') + std::string(files + 1, '\1') + "\xFF");
+  WriteHostFile(folder / "VELKORA.ASS",
+                std::string(8000, 'A') + std::string(files + 1, '\1') + "\xFF");
 
   NullDisplay display;
   ScriptedKeys keys;

@@ -69,9 +69,9 @@ TEST(BuildDriver, WholeBuildOfTheDemoFillsDisketteOneAndAsksToStartTheCatalogue)
   EXPECT_TRUE(ImageIsSound(image));
   EXPECT_EQ(ImageLabel(image), "SONNBERG-01");
   std::string listing = ImageListing(image);
-  for (const char* name : {"VELKORA  EXE", "VELKORA  ASS", "VELKORA  BIN", "001      KAT",
-                           "002      KAT", "003      KAT", "004      KAT", "005      KAT",
-                           "006      KAT"})
+  for (const char* name :
+       {"VELKORA  EXE", "VELKORA  ASS", "VELKORA  BIN", "001      KAT", "002      KAT",
+        "003      KAT", "004      KAT", "005      KAT", "006      KAT"})
     EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
   EXPECT_NE(listing.find("9 files"), std::string::npos) << listing;
   for (const char* name : {"VELKORA.EXE", "VELKORA.BIN", "001.KAT", "006.KAT"})
@@ -121,9 +121,9 @@ TEST(BuildDriver, StoppedDisketteCreationWaitsForReturnAndGoesBackToTheMenu) {
     EXPECT_FALSE(session.Run());
     if (!pressReturn) {
       EXPECT_EQ(session.RowTrimmed(session.CursorRow() - 1), "  Weiter mit RETURN...");
-      EXPECT_NE(session.Screen().find(
-                    "  Bitte zuerst über (F2) das Ziellaufwerk setzen (A: oder B:)."),
-                std::string::npos)
+      EXPECT_NE(
+          session.Screen().find("  Bitte zuerst über (F2) das Ziellaufwerk setzen (A: oder B:)."),
+          std::string::npos)
           << session.Screen();
       EXPECT_TRUE(session.FileExists("VELKORA.ASS"));
     } else {

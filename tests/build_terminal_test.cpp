@@ -101,8 +101,8 @@ TEST_F(BuildTerminal, DemoBuildMakesDisketteOneAndThenRunsTheCommandVelkora) {
   EXPECT_TRUE(ImageIsSound(image));
   EXPECT_EQ(ImageLabel(image), "SONNBERG-01");
   std::string listing = ImageListing(image);
-  for (const char* name : {"VELKORA  EXE", "VELKORA  ASS", "VELKORA  BIN", "001      KAT",
-                           "002      KAT", "003      KAT", "004      KAT", "005      KAT",
-                           "006      KAT"})
+  for (const char* name :
+       {"VELKORA  EXE", "VELKORA  ASS", "VELKORA  BIN", "001      KAT", "002      KAT",
+        "003      KAT", "004      KAT", "005      KAT", "006      KAT"})
     EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
 }

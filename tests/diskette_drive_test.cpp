@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Box(const Session& session) { return session.Folder() / "diskettes" / "a"; }
+fs::path Box(const Session& session) {
+  return session.Folder() / "diskettes" / "a";
+}
 
 std::string AllByteValues() {
   std::string bytes;
@@ -179,10 +181,9 @@ TEST(VolumeLabel, LabelCommandSetsTheLabelOfTheNamedDrive) {
     std::vector<std::string> arguments;
     const char* message;
   };
-  for (const Case& c : {Case{{"Q:", "X"}, "Ungültige Laufwerksangabe"},
-                        Case{{"A:", "A>B"}, "Ungültige Zeichen"},
-                        Case{{"A:", "ZU-LANG-FUER-DOS"}, "Ungültige Zeichen"},
-                        Case{{"A:"}, "Gebrauch: LABEL"}}) {
+  for (const Case& c :
+       {Case{{"Q:", "X"}, "Ungültige Laufwerksangabe"}, Case{{"A:", "A>B"}, "Ungültige Zeichen"},
+        Case{{"A:", "ZU-LANG-FUER-DOS"}, "Ungültige Zeichen"}, Case{{"A:"}, "Gebrauch: LABEL"}}) {
     ShellCommand command;
     command.name = "LABEL";
     command.arguments = c.arguments;
@@ -201,7 +202,8 @@ TEST(VelkoraCommand, WithoutCatalogueProgramSaysHowToSetOneUp) {
   EXPECT_NE(ShellVelkora(command, output), 0);
   EXPECT_EQ(output,
             Cp("Kein Katalogprogramm eingerichtet: in platform.ini unter [catalogue] command = ... "
-               "eintragen.") + "\r\n");
+               "eintragen.") +
+                "\r\n");
 }
 
 TEST(VelkoraCommand, StartsTheCatalogueProgramWithEachWordOneArgument) {

@@ -1,6 +1,7 @@
 #pragma once
 // Looking at diskette images from outside, with the host's mtools and fsck.fat, as a dealer's
 // floppy writer or a DOS emulator would see them.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -8,18 +9,16 @@
 #include <filesystem>
 #include <string>
 
-#include <gtest/gtest.h>
-
 inline bool HostHasTool(const char* tool) {
   std::string check = std::string("command -v ") + tool + " >/dev/null 2>&1";
   return std::system(check.c_str()) == 0;
 }
 
 // Skips the test when mtools (or fsck.fat) is not installed.
-#define SKIP_WITHOUT_MTOOLS()                                                           \
-  do {                                                                                  \
+#define SKIP_WITHOUT_MTOOLS()                                                        \
+  do {                                                                               \
     if (!HostHasTool("mformat") || !HostHasTool("mdir") || !HostHasTool("fsck.fat")) \
-      GTEST_SKIP() << "mtools or dosfstools not installed";                             \
+      GTEST_SKIP() << "mtools or dosfstools not installed";                          \
   } while (0)
 
 struct HostRun {
@@ -41,7 +40,9 @@ inline HostRun RunOnHost(const std::string& command) {
   return run;
 }
 
-inline std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+inline std::string Quoted(const std::filesystem::path& path) {
+  return "'" + path.string() + "'";
+}
 
 // fsck.fat -n accepts the image (exit code 0).
 inline ::testing::AssertionResult ImageIsSound(const std::filesystem::path& image) {

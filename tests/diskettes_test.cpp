@@ -1,11 +1,12 @@
 // The diskette phase of the build: prompts, labels, copies, further diskettes and the disk map on
 // the first diskette, on real images in the default box of A:.
+#include "build/diskettes.h"
+
 #include <deque>
 #include <filesystem>
 #include <functional>
 
 #include "build/control_file.h"
-#include "build/diskettes.h"
 #include "build/text_conversion.h"
 #include "diskette_images.h"
 #include "platform/dos.h"
@@ -156,11 +157,12 @@ TEST_F(DiskettePhase, MissingProgramFolderFilesAreNamedAndAskForNoDiskette) {
   fs::remove(session.Folder() / "002.KAT");
   session.Press(keys::kEnter);
   ASSERT_TRUE(Create());
-  EXPECT_TRUE(ShowsInOrder(
-      {"  Kopiere...VELKORA.BIN", "  ACHTUNG: VELKORA.BIN fehlt im Programmverzeichnis und wird nicht kopiert.",
-       "  Kopiere...001.KAT", "  Kopiere...002.KAT",
-       "  ACHTUNG: 002.KAT fehlt im Programmverzeichnis und wird nicht kopiert.",
-       "  Kopiere...003.KAT", "", "  So das war's..."}));
+  EXPECT_TRUE(
+      ShowsInOrder({"  Kopiere...VELKORA.BIN",
+                    "  ACHTUNG: VELKORA.BIN fehlt im Programmverzeichnis und wird nicht kopiert.",
+                    "  Kopiere...001.KAT", "  Kopiere...002.KAT",
+                    "  ACHTUNG: 002.KAT fehlt im Programmverzeichnis und wird nicht kopiert.",
+                    "  Kopiere...003.KAT", "", "  So das war's..."}));
   std::string listing = ImageListing(Image(1));
   EXPECT_EQ(listing.find("VELKORA  BIN"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("002"), std::string::npos) << listing;
@@ -187,8 +189,9 @@ TEST_F(DiskettePhase, KatFileLargerThanAnEmptyDisketteStopsBeforeTheFirstPrompt)
   KatFiles({1000, 400000});
   ProgramFiles();
   ASSERT_FALSE(Create());
-  EXPECT_TRUE(ShowsInOrder({"  002.KAT ist mit 400000 Bytes größer als eine leere Diskette (362496 Bytes).",
-                            "  Die Erstellung der Disketten wurde abgebrochen."}));
+  EXPECT_TRUE(
+      ShowsInOrder({"  002.KAT ist mit 400000 Bytes größer als eine leere Diskette (362496 Bytes).",
+                    "  Die Erstellung der Disketten wurde abgebrochen."}));
   EXPECT_FALSE(fs::exists(Image(1)));
   EXPECT_EQ(CurrentDrive(), 'C');
 }
@@ -200,10 +203,11 @@ TEST_F(DiskettePhase, FullRootDirectoryContinuesTheSetOnTheNextDiskette) {
   ProgramFiles();
   session.Press(keys::kEnter, 3);
   ASSERT_TRUE(Create());
-  EXPECT_TRUE(ShowsInOrder({"  Kopiere...221.KAT",
-                            "  FEHLER: 221.KAT konnte nicht fehlerfrei auf die Diskette kopiert werden.",
-                            "", kPromptTwo, "", "  Schreibe Disknummer... 2", "  Kopiere...221.KAT",
-                            "  Kopiere...222.KAT", "  Kopiere...223.KAT"}));
+  EXPECT_TRUE(
+      ShowsInOrder({"  Kopiere...221.KAT",
+                    "  FEHLER: 221.KAT konnte nicht fehlerfrei auf die Diskette kopiert werden.",
+                    "", kPromptTwo, "", "  Schreibe Disknummer... 2", "  Kopiere...221.KAT",
+                    "  Kopiere...222.KAT", "  Kopiere...223.KAT"}));
   std::string map(220, 1);
   map += std::string(3, 2) + "\x02\xFF";
   EXPECT_EQ(Show(MapOnDiskette(223)), Show(map));
@@ -225,11 +229,12 @@ TEST_F(DiskettePhase, SetOf255DiskettesStopsWithAMessage) {
   session.Press(keys::kEnter, 254);
   ASSERT_FALSE(Create());
   EXPECT_EQ(session.Keys().Remaining(), 0u);
-  EXPECT_TRUE(ShowsInOrder({"  Bitte die 54. Diskette ins Laufwerk (A:) einlegen !!! (RETURN=START)", "",
-                            "  Schreibe Disknummer... 254", "  Kopiere...002.KAT",
-                            "  FEHLER: 002.KAT konnte nicht fehlerfrei auf die Diskette kopiert werden.",
-                            "", "  Dieser Katalog bräuchte 255 oder mehr Disketten.",
-                            "  Die Erstellung der Disketten wurde abgebrochen."}));
+  EXPECT_TRUE(
+      ShowsInOrder({"  Bitte die 54. Diskette ins Laufwerk (A:) einlegen !!! (RETURN=START)", "",
+                    "  Schreibe Disknummer... 254", "  Kopiere...002.KAT",
+                    "  FEHLER: 002.KAT konnte nicht fehlerfrei auf die Diskette kopiert werden.",
+                    "", "  Dieser Katalog bräuchte 255 oder mehr Disketten.",
+                    "  Die Erstellung der Disketten wurde abgebrochen."}));
   EXPECT_FALSE(fs::exists(session.Folder() / "medium" / "002.KAT"));
   EXPECT_EQ(CurrentDrive(), 'C');
 }
@@ -304,9 +309,10 @@ TEST_F(DiskettePhase, LabelPrefixCharactersNeverChangeWhatIsDone) {
   LabelPrefix = "A&B>NUL";
   session.Press(keys::kEnter);
   ASSERT_TRUE(Create());
-  EXPECT_TRUE(ShowsInOrder({"  Schreibe Disknummer... 1",
-                            "  ACHTUNG: Die Bezeichnung A&B>NUL-01 hat Zeichen, die DOS nicht erlaubt.",
-                            "  Kopiere...VELKORA.EXE"}));
+  EXPECT_TRUE(
+      ShowsInOrder({"  Schreibe Disknummer... 1",
+                    "  ACHTUNG: Die Bezeichnung A&B>NUL-01 hat Zeichen, die DOS nicht erlaubt.",
+                    "  Kopiere...VELKORA.EXE"}));
   EXPECT_EQ(ImageLabel(Image(1)), "");
   EXPECT_NE(ImageListing(Image(1)).find("4 files"), std::string::npos);
   EXPECT_TRUE(ImageIsSound(Image(1)));

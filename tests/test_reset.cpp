@@ -1,6 +1,7 @@
 #include "test_reset.h"
 
 #include "build/control_file.h"
+#include "build/diskettes.h"
 #include "build/text_conversion.h"
 #include "shell/parameters.h"
 #include "shell/program.h"
@@ -14,4 +15,6 @@ void ResetSystemForTests() {
   for (auto& row : FileTable) row.fill({});
   FileCount = 0;
   LabelPrefix.clear();
+  DiskNumber = 1;
+  DiskMap.clear();
 }

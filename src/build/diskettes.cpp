@@ -31,7 +31,9 @@ char TargetLetter() {
   return letter;
 }
 
-std::string TargetPath(const std::string& name) { return std::string{TargetLetter(), ':', '\\'} + name; }
+std::string TargetPath(const std::string& name) {
+  return std::string{TargetLetter(), ':', '\\'} + name;
+}
 
 std::string LastTwo(const std::string& text) {
   return text.size() <= 2 ? text : text.substr(text.size() - 2);
@@ -67,7 +69,8 @@ bool CheckKatSizes() {
     std::string name = FileTable[n][1] + ".KAT";
     auto size = DosFileLength(ProgramDir + name);
     if (size && *size > *empty) {
-      return StopDiskettes("  "_cp + name + " ist mit"_cp + NumberText(static_cast<long long>(*size)) +
+      return StopDiskettes("  "_cp + name + " ist mit"_cp +
+                           NumberText(static_cast<long long>(*size)) +
                            " Bytes größer als eine leere Diskette ("_cp +
                            NumberText(static_cast<long long>(*empty)).substr(1) + " Bytes)."_cp);
     }
@@ -148,7 +151,9 @@ MapWrite WriteDiskMap() {
 
 }  // namespace
 
-void AskForDiskette() { AskForDisketteOrEscape(false); }
+void AskForDiskette() {
+  AskForDisketteOrEscape(false);
+}
 
 bool LabelDiskette() {
   WriteLine("  Schreibe Disknummer..."_cp + NumberText(static_cast<long long>(DiskNumber)) + " ");
@@ -166,12 +171,14 @@ bool CopyToDiskette(const std::string& name) {
     case CopyResult::kCopied:
       return true;
     case CopyResult::kSourceMissing:
-      WriteLine("  ACHTUNG: "_cp + name + " fehlt im Programmverzeichnis und wird nicht kopiert."_cp);
+      WriteLine("  ACHTUNG: "_cp + name +
+                " fehlt im Programmverzeichnis und wird nicht kopiert."_cp);
       return false;
     default:
       // A broken copy must not stay on the diskette as if it were the file.
       DosDeleteFile(TargetPath(name));
-      WriteLine("  FEHLER: "_cp + name + " konnte nicht fehlerfrei auf die Diskette kopiert werden."_cp);
+      WriteLine("  FEHLER: "_cp + name +
+                " konnte nicht fehlerfrei auf die Diskette kopiert werden."_cp);
       return false;
   }
 }

@@ -43,10 +43,10 @@ ToolResult RunTool(const std::vector<std::string>& arguments) {
     if (text.rfind("MTOOLS", 0) == 0 || text.rfind("LC_ALL=", 0) == 0) continue;
     environment.emplace_back(text);
   }
-  environment.insert(environment.end(),
-                     {"MTOOLS_SKIP_CHECK=1", "MTOOLS_NO_VFAT=1", "MTOOLS_DATE_STRING=yyyy-mm-dd",
-                      "MTOOLS_TWENTY_FOUR_HOUR_CLOCK=1", "MTOOLS_LOCK_TIMEOUT=5",
-                      "LC_ALL=C.UTF-8"});
+  environment.insert(
+      environment.end(),
+      {"MTOOLS_SKIP_CHECK=1", "MTOOLS_NO_VFAT=1", "MTOOLS_DATE_STRING=yyyy-mm-dd",
+       "MTOOLS_TWENTY_FOUR_HOUR_CLOCK=1", "MTOOLS_LOCK_TIMEOUT=5", "LC_ALL=C.UTF-8"});
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -191,8 +191,8 @@ class DisketteDrive : public Drive {
     if (!ImageReady()) return false;
     TemporaryFile source;
     if (source.Path().empty() || !source.Write(bytes)) return false;
-    ToolResult copy =
-        RunTool({"mcopy", "-o", "-i", ImagePath().string(), source.Path().string(), ImageName(name)});
+    ToolResult copy = RunTool(
+        {"mcopy", "-o", "-i", ImagePath().string(), source.Path().string(), ImageName(name)});
     Forget();
     if (copy.code != 0) return false;
     // mcopy can fail without saying so; the entry must be there with every byte.
@@ -319,8 +319,8 @@ class DisketteDrive : public Drive {
     }
     Forget();
     fs::create_directories(box_, error);
-    ToolResult format = RunTool({"mformat", "-C", "-f", std::to_string(formatKb_), "-i",
-                                 image.string(), "::"});
+    ToolResult format =
+        RunTool({"mformat", "-C", "-f", std::to_string(formatKb_), "-i", image.string(), "::"});
     if (format.code != 0 || fs::file_size(image, error) != ImageBytes() || error) {
       fs::remove(image, error);
       return false;
