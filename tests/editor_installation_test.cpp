@@ -44,8 +44,8 @@ TEST(InstallationEditor, FirstPageShowsItsFieldsInOrderAndTheChartWithTheColour)
 
   EXPECT_EQ(s.RowTrimmed(5), "  ALLGEMEINE INSTALLATION");
   EXPECT_EQ(s.RowTrimmed(6), "");
-  EXPECT_EQ(s.Row(7), "  Velkora-Stand                 >Stand 1/2026" + Blanks(28) + "<" +
-                          Blanks(6));
+  EXPECT_EQ(s.Row(7),
+            "  Velkora-Stand                 >Stand 1/2026" + Blanks(28) + "<" + Blanks(6));
   EXPECT_EQ(s.RowTrimmed(9), "  INSTALL-Verzeichnisname       >KATALOG <");
   EXPECT_EQ(s.RowTrimmed(11), "  Titelbild Hintergrund-Zeichen > <");
   // The colour field is being edited: the arrows point at it, the value stands in 15 on 7.
@@ -70,8 +70,8 @@ TEST(InstallationEditor, DirectoryNameLosesPathCharactersAndBlanks) {
     const char* typed;
     const char* stored;
   } cases[] = {
-      {"\\NEW.DIR", "NEWDIR"}, {"NEW DIR", "NEWDIR"}, {"A:/B;C,D", "ABCD"},
-      {"*?", ""},              {"  VELKO", "VELKO"},  {"\x19", ""},
+      {"\\NEW.DIR", "NEWDIR"}, {"NEW DIR", "NEWDIR"}, {"A:/B;C,D", "ABCD"}, {"*?", ""},
+      {"  VELKO", "VELKO"},    {"\x19", ""},
   };
   for (const auto& c : cases) {
     Session s;
@@ -89,8 +89,12 @@ TEST(InstallationEditor, TitleColourIsNormalisedAndMustLieWithinOneTo127) {
     const char* stored;
     int beeps;
   } cases[] = {
-      {{"007"}, "7", 0},         {{"12x"}, "12", 0},   {{"-5"}, "5", 0},
-      {{"127"}, "127", 0},       {{"0", "1"}, "1", 1}, {{"128", "99"}, "99", 1},
+      {{"007"}, "7", 0},
+      {{"12x"}, "12", 0},
+      {{"-5"}, "5", 0},
+      {{"127"}, "127", 0},
+      {{"0", "1"}, "1", 1},
+      {{"128", "99"}, "99", 1},
       {{"\x19", "abc", "4"}, "4", 2},
   };
   for (const auto& c : cases) {
@@ -120,8 +124,8 @@ TEST(InstallationEditor, LayoutAndWindowColoursOutsideTheirRangeBecomeOneWithABe
     const char* stored;
     int beeps;
   } cases[] = {
-      {5, {"5", ""}, "1", 1},  {5, {"0", ""}, "1", 1}, {5, {"\x19", ""}, "1", 1},
-      {5, {"x", "3"}, "3", 1}, {5, {"4"}, "4", 0},     {6, {"8", ""}, "1", 1},
+      {5, {"5", ""}, "1", 1},  {5, {"0", ""}, "1", 1},       {5, {"\x19", ""}, "1", 1},
+      {5, {"x", "3"}, "3", 1}, {5, {"4"}, "4", 0},           {6, {"8", ""}, "1", 1},
       {6, {"7"}, "7", 0},      {7, {"0", "9", "2"}, "2", 2},
   };
   for (const auto& c : cases) {
@@ -144,7 +148,8 @@ TEST(InstallationEditor, RefusedLayoutIsOfferedAgainAsOneBesideThePictures) {
   EXPECT_EQ(s.RowTrimmed(14), "");
   EXPECT_EQ(s.RowTrimmed(15), "  Titelbild Fensteraufteilung   ►1◄");
   EXPECT_EQ(s.RowTrimmed(16), "");
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(s.RowTrimmed(17 + i), kLayoutPictures[i]) << "row " << 17 + i;
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(s.RowTrimmed(17 + i), kLayoutPictures[i]) << "row " << 17 + i;
   // The chart is gone: the rows are blank in 14 on 6.
   EXPECT_EQ(s.Attribute(22, 78), kText);
 }

@@ -52,8 +52,8 @@ TEST(MediaMenuEditor, TierCountBelowOneBecomesOneWithABeep) {
     const char* stored;
     int beeps;
   } cases[] = {
-      {{"0", ""}, "1", 1}, {{"x", ""}, "1", 1}, {{".", ""}, "1", 1},
-      {{"\x19", "2", "5"}, "2", 1}, {{"1"}, "1", 0}, {{"-", "0", ""}, "1", 2},
+      {{"0", ""}, "1", 1},          {{"x", ""}, "1", 1}, {{".", ""}, "1", 1},
+      {{"\x19", "2", "5"}, "2", 1}, {{"1"}, "1", 0},     {{"-", "0", ""}, "1", 2},
   };
   for (const auto& c : cases) {
     Session s;

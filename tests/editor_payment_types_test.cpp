@@ -108,8 +108,8 @@ TEST(PaymentTypesEditor, CostsAreStoredByTheAmountMask) {
     const char* stored;
     int beeps;
   } cases[] = {
-      {{"12,50"}, "12.50", 0}, {{"5"}, " 5.00", 0},      {{"150", ""}, "99.99", 1},
-      {{"-3", ""}, " 0.00", 1}, {{"\x19"}, " 0.00", 0},   {{"abc"}, " 0.00", 0},
+      {{"12,50"}, "12.50", 0},  {{"5"}, " 5.00", 0},        {{"150", ""}, "99.99", 1},
+      {{"-3", ""}, " 0.00", 1}, {{"\x19"}, " 0.00", 0},     {{"abc"}, " 0.00", 0},
       {{"2,5"}, " 2.50", 0},    {{"150", "7"}, " 7.00", 1},
   };
   for (const auto& c : cases) {
@@ -138,7 +138,7 @@ TEST(PaymentTypesEditor, OrdersFromAbroadAreJNOrEmpty) {
     const char* stored;
     int beeps;
   } cases[] = {
-      {{"j"}, "J", 0}, {{"n"}, "N", 0},      {{"x", ""}, "N", 1},
+      {{"j"}, "J", 0},      {{"n"}, "N", 0},   {{"x", ""}, "N", 1},
       {{"X", "j"}, "J", 1}, {{"\x19"}, "", 0}, {{" "}, "", 0},
   };
   for (const auto& c : cases) {

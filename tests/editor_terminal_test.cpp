@@ -147,16 +147,20 @@ class EditorInTmux {
   std::string tmux_;
 };
 
-bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool HaveTmux() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
 
-std::string Blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+std::string Blanks(int count) {
+  return std::string(static_cast<std::size_t>(count), ' ');
+}
 
 TEST(EditorsInTerminal, InstallationReadsAsItsTwoPages) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   EditorInTmux t;
   t.OpenFromMenu("F4");
-  t.ExpectRows(5, {"  ALLGEMEINE INSTALLATION", "",
-                   "  Velkora-Stand                 ►" + Blanks(40) + "◄"});
+  t.ExpectRows(
+      5, {"  ALLGEMEINE INSTALLATION", "", "  Velkora-Stand                 ►" + Blanks(40) + "◄"});
   t.Field("Stand 12/2026");
   t.Field("\\NEW.DIR");
   t.Field("");
@@ -231,33 +235,33 @@ TEST(EditorsInTerminal, PaymentTypesReadAsTheirScreen) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   EditorInTmux t;
   t.OpenFromMenu("F7");
-  t.ExpectRows(5, {
-      "  ZAHLUNGSARTEN UND KOSTEN", "",
-      "  Versand-  Hot-  Versandbezeichnung                             Versand-",
-      "  art Nr.   key                                                  kosten", "",
-      "      1     ► ◄   >                                            < >     <",
-      "      2     > <   >                                            < >     <",
-      "      3     > <   >                                            < >     <",
-      "      4     > <   >                                            < >     <",
-      "      5     > <   >                                            < >     <", "",
-      "  Auslandsbestellungen annehmen ? (J/N)  > <                     >     <", "",
-      "  Der Hotkey muß ein in Versandbezeichnung vorkommendes Zeichen sein.",
-      "  Wird kein Hotkey gewünscht darf ein Leerzeichen stehen.",
-      "  Für Versandbezeichnung gibt es zwei reservierte Worte die im Velkora-",
-      "  programm Eingabefunktionen aufrufen.",
-      "  1. reservierte Wort (BANKEINZUG)  welches eine Kontodateneingabe steuert.",
-      "  2. reservierte Wort (KREDITKARTE) welches eine Karten-Nr.Eingabe steuert."});
+  t.ExpectRows(5, {"  ZAHLUNGSARTEN UND KOSTEN", "",
+                   "  Versand-  Hot-  Versandbezeichnung                             Versand-",
+                   "  art Nr.   key                                                  kosten", "",
+                   "      1     ► ◄   >                                            < >     <",
+                   "      2     > <   >                                            < >     <",
+                   "      3     > <   >                                            < >     <",
+                   "      4     > <   >                                            < >     <",
+                   "      5     > <   >                                            < >     <", "",
+                   "  Auslandsbestellungen annehmen ? (J/N)  > <                     >     <", "",
+                   "  Der Hotkey muß ein in Versandbezeichnung vorkommendes Zeichen sein.",
+                   "  Wird kein Hotkey gewünscht darf ein Leerzeichen stehen.",
+                   "  Für Versandbezeichnung gibt es zwei reservierte Worte die im Velkora-",
+                   "  programm Eingabefunktionen aufrufen.",
+                   "  1. reservierte Wort (BANKEINZUG)  welches eine Kontodateneingabe steuert.",
+                   "  2. reservierte Wort (KREDITKARTE) welches eine Karten-Nr.Eingabe steuert."});
   t.Field("b");
   t.Field("(BANKEINZUG) Lastschrift");
-  ASSERT_TRUE(t.Shows(
-      10, "      1     ►(◄   >(BANKEINZUG) Lastschrift                    < >     <"));
+  ASSERT_TRUE(
+      t.Shows(10, "      1     ►(◄   >(BANKEINZUG) Lastschrift                    < >     <"));
   t.Returns(2);
   t.Field("12,50");
-  ASSERT_TRUE(t.Shows(
-      10, "      1     >(<   >(BANKEINZUG) Lastschrift                    < >12.50<"));
+  ASSERT_TRUE(
+      t.Shows(10, "      1     >(<   >(BANKEINZUG) Lastschrift                    < >12.50<"));
   t.Returns(12);
   t.Field("x");
-  ASSERT_TRUE(t.Shows(16, "  Auslandsbestellungen annehmen ? (J/N)  ►N◄                     >     <"));
+  ASSERT_TRUE(
+      t.Shows(16, "  Auslandsbestellungen annehmen ? (J/N)  ►N◄                     >     <"));
   t.Returns(2);
   t.ExpectMenuAgain();
   EXPECT_EQ(t.BellsAfterWaiting(2), 2);
@@ -267,10 +271,10 @@ TEST(EditorsInTerminal, SampleAddressReadsAsItsScreen) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   EditorInTmux t;
   t.OpenFromMenu("F8");
-  t.ExpectRows(5, {"  MUSTERADRESSE", "", "  Nunner     ►        ◄",
-                   "  Name       >" + Blanks(30) + "<", "  Straße     >" + Blanks(30) + "<",
-                   "  PLZ./Ort   >" + Blanks(30) + "<", "  Telefon    >" + Blanks(30) + "<",
-                   "  Geburtstag >" + Blanks(10) + "<"});
+  t.ExpectRows(
+      5, {"  MUSTERADRESSE", "", "  Nunner     ►        ◄", "  Name       >" + Blanks(30) + "<",
+          "  Straße     >" + Blanks(30) + "<", "  PLZ./Ort   >" + Blanks(30) + "<",
+          "  Telefon    >" + Blanks(30) + "<", "  Geburtstag >" + Blanks(10) + "<"});
   t.Returns(6);
   t.ExpectMenuAgain();
 }

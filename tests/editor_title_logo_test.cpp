@@ -38,7 +38,10 @@ TEST(TitleLogoEditor, FrameShapeMustBeADigitAndIsRefusedSilently) {
     std::vector<std::string> tries;
     const char* stored;
   } cases[] = {
-      {{"A", "3"}, "3"}, {{"\x19", "9"}, "9"}, {{" ", "", "0"}, "0"}, {{"5"}, "5"},
+      {{"A", "3"}, "3"},
+      {{"\x19", "9"}, "9"},
+      {{" ", "", "0"}, "0"},
+      {{"5"}, "5"},
   };
   for (const auto& c : cases) {
     Session s;
@@ -66,8 +69,8 @@ TEST(TitleLogoEditor, ColoursAreNormalisedAndRefusedSilentlyOutsideOneTo127) {
     std::vector<std::string> tries;
     const char* stored;
   } cases[] = {
-      {{"007"}, "7"},      {{"-5"}, "5"},     {{"12x"}, "12"},        {{"127"}, "127"},
-      {{"0", "1"}, "1"},   {{"128", "64"}, "64"}, {{"\x19", "", "2"}, "2"},
+      {{"007"}, "7"},    {{"-5"}, "5"},         {{"12x"}, "12"},          {{"127"}, "127"},
+      {{"0", "1"}, "1"}, {{"128", "64"}, "64"}, {{"\x19", "", "2"}, "2"},
   };
   for (const auto& c : cases) {
     Session frameSession;
@@ -170,7 +173,10 @@ TEST(TitleLogoEditor, LogoLinesLoseBarsAndControlCharactersSilently) {
     const char* typed;
     const char* stored;
   } cases[] = {
-      {"A|B", "AB"}, {"|||", ""}, {"Tab\there", "Tabhere"}, {"  eingerückt  ", "  eingerückt"},
+      {"A|B", "AB"},
+      {"|||", ""},
+      {"Tab\there", "Tabhere"},
+      {"  eingerückt  ", "  eingerückt"},
   };
   for (const auto& c : cases) {
     Session s;

@@ -29,8 +29,7 @@ void EditDiskColours() {
     ShowField(8 + n, kLeftColumn, kWidth, DiskColors[n]);
     ShowField(8 + n, kRightColumn, kWidth, DiskColors[10 + n]);
   }
-  for (int n = 1; n <= kColoursPerSize; ++n)
-    EditField(8 + n, kLeftColumn, kWidth, DiskColors[n]);
+  for (int n = 1; n <= kColoursPerSize; ++n) EditField(8 + n, kLeftColumn, kWidth, DiskColors[n]);
   for (int n = 1; n <= kColoursPerSize; ++n)
     EditField(8 + n, kRightColumn, kWidth, DiskColors[10 + n]);
 }

@@ -11,7 +11,9 @@ void WriteRow(int row, std::string_view text) {
   WriteLine(text);
 }
 
-void RemoveLeadingBlanks(std::string& value) { value.erase(0, value.find_first_not_of(' ')); }
+void RemoveLeadingBlanks(std::string& value) {
+  value.erase(0, value.find_first_not_of(' '));
+}
 
 void RemoveCharacters(std::string& value, std::string_view characters) {
   std::erase_if(value, [&](char c) { return characters.find(c) != std::string_view::npos; });

@@ -21,7 +21,9 @@ constexpr int kNameWidth = 44;
 constexpr double kHighestThreshold = 99999;
 
 // The accepted number of tiers; the one-character field keeps it within 1 to 9.
-int TierCount() { return static_cast<int>(std::clamp(WholeNumber(PriceTiers[0]), 1LL, 9LL)); }
+int TierCount() {
+  return static_cast<int>(std::clamp(WholeNumber(PriceTiers[0]), 1LL, 9LL));
+}
 
 // "  Staffel 1............ ab  ": the head of a tier row on the tier and the prices pages.
 std::string TierLabel(int k) {
@@ -116,8 +118,7 @@ void EditPricesPage(int i) {
   EndLine();
   const int tiers = TierCount();
   for (int k = 1; k <= tiers; ++k) {
-    WriteRow(7 + k, TierLabel(k) + PriceTiers[k] + " Stück = >  .  < "_cp + Currency +
-                        "/Stück"_cp);
+    WriteRow(7 + k, TierLabel(k) + PriceTiers[k] + " Stück = >  .  < "_cp + Currency + "/Stück"_cp);
     ShowField(7 + k, 44, 5, MediaNames[i][k]);
   }
   for (int k = 1; k <= tiers; ++k) EditCostField(7 + k, 44, MediaNames[i][k]);

@@ -22,8 +22,7 @@ void DrawPaymentScreen() {
   WriteRow(7, "  Versand-  Hot-  Versandbezeichnung                             Versand-");
   WriteRow(8, "  art Nr.   key                                                  kosten");
   for (int i = 1; i <= kTypeCount; ++i) {
-    std::string row =
-        "      1     > <   >                                            < >  .  <";
+    std::string row = "      1     > <   >                                            < >  .  <";
     row[6] = static_cast<char>('0' + i);
     WriteRow(9 + i, row);
   }
