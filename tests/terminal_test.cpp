@@ -145,7 +145,7 @@ class Terminal : public ::testing::Test {
            << "stty -a | tr ' ;' '\\n\\n' | grep -x -e '-\\{0,1\\}icanon' -e '-\\{0,1\\}echo' | "
               "tr '\\n' ' '; echo\n"
            << "echo PANE-DONE\n"
-           << "exec sleep 600\n";
+           << "exec sleep 60\n";
     WriteFile("run.sh", script.str());
     RunAndRead(tmux_ + " new-session -d -x 80 -y 25 -s velkora -c " + Quote(folder_.string()) +
                " 'sh ./run.sh'");
