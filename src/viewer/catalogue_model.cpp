@@ -1,0 +1,264 @@
+#include "viewer/catalogue_model.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "build/catalogue_decoder.h"
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr std::size_t kMaxMenuLines = 20;
+constexpr std::size_t kMaxRecordColumns = 80;
+
+const DecodedSection* SectionNumber(const DecodedControlFile& decoded, int number) {
+  for (const DecodedSection& section : decoded.sections)
+    if (section.number == number && section.complete) return &section;
+  return nullptr;
+}
+
+const std::string& RecordOf(const DecodedSection& section, std::size_t index) {
+  static const std::string kNone;
+  return index < section.records.size() ? section.records[index].bytes : kNone;
+}
+
+int ByteAt(std::string_view bytes, std::size_t index) {
+  return index < bytes.size() ? static_cast<unsigned char>(bytes[index]) : 0;
+}
+
+std::string Trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// Lines of a multi-line text: each entry without its type character.
+std::vector<std::string> TypedLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (const std::string& entry : ListEntries(text)) lines.push_back(entry.empty() ? entry : entry.substr(1));
+  return lines;
+}
+
+// The window layout whose rows and columns record 22 holds; 1 for any other bytes.
+int LayoutOf(std::string_view settings) {
+  static constexpr std::array<std::array<int, 5>, 4> kLayouts{{
+      {3, 17, 4, 17, 47},
+      {3, 17, 38, 17, 4},
+      {11, 3, 4, 3, 47},
+      {11, 3, 38, 3, 4},
+  }};
+  for (std::size_t layout = 0; layout < kLayouts.size(); ++layout) {
+    bool same = true;
+    for (std::size_t i = 0; i < 5; ++i) same = same && ByteAt(settings, 4 + i) == kLayouts[layout][i];
+    if (same) return static_cast<int>(layout) + 1;
+  }
+  return 1;
+}
+
+void ReadParameters(const DecodedSection& address, const DecodedSection& parameters, Catalogue& catalogue) {
+  for (std::size_t i = 0; i < catalogue.sampleAddress.size(); ++i)
+    catalogue.sampleAddress[i] = Trimmed(RecordOf(address, i));
+  catalogue.edition = RecordOf(parameters, 0);
+  catalogue.labelPrefix = RecordOf(parameters, 1);
+  const std::string& settings = RecordOf(parameters, 2);
+  TitleSettings& title = catalogue.title;
+  title.backgroundCharacter = static_cast<std::uint8_t>(ByteAt(settings, 0));
+  // Attributes are 1 to 127 as the editor keeps them; anything else is a damaged byte.
+  auto attribute = [&](std::size_t index, std::uint8_t fallback) {
+    int value = ByteAt(settings, index);
+    return value >= 1 && value <= 127 ? static_cast<std::uint8_t>(value) : fallback;
+  };
+  title.backgroundAttribute = attribute(1, 111);
+  title.dealerAttribute = attribute(2, 79);
+  title.ordererAttribute = attribute(3, 47);
+  title.layout = LayoutOf(settings);
+  catalogue.dealerAddress = {RecordOf(parameters, 5), RecordOf(parameters, 7), RecordOf(parameters, 9)};
+}
+
+// Section 3: the rubric menu and one file menu per menu section. Menus without a title line leave
+// no rubric entry, so the rubric entries are matched to the menus that can have had one.
+void ReadMenus(const DecodedSection& section, Catalogue& catalogue) {
+  std::vector<std::string> rubricTexts = ListEntries(RecordOf(section, 1));
+  struct Section {
+    std::vector<std::string> texts;
+    std::vector<std::string> links;  // line 0 (title) first
+  };
+  std::vector<Section> sections;
+  std::size_t index = 2;
+  while (index < section.records.size()) {
+    int size = ByteAt(RecordOf(section, index), 0);
+    Section menu;
+    menu.texts = ListEntries(RecordOf(section, index + 1));
+    for (int n = 0; n <= size; ++n) menu.links.push_back(RecordOf(section, index + 2 + n));
+    index += 3 + static_cast<std::size_t>(size);
+    sections.push_back(std::move(menu));
+  }
+  // A menu can only lack its title when it has no entries and no title link.
+  std::size_t untitled = sections.size() > rubricTexts.size() ? sections.size() - rubricTexts.size() : 0;
+  std::size_t rubric = 0;
+  for (Section& menu : sections) {
+    bool mayLackTitle = menu.texts.empty() && menu.links.front().empty();
+    if (untitled > 0 && mayLackTitle) {
+      --untitled;
+      continue;
+    }
+    if (rubric >= rubricTexts.size()) break;
+    FileMenu fileMenu;
+    fileMenu.hasTitle = true;
+    fileMenu.title = MenuEntryOf(rubricTexts[rubric++], menu.links.front());
+    for (std::size_t n = 0; n < menu.texts.size() && n < kMaxMenuLines; ++n)
+      fileMenu.entries.push_back(MenuEntryOf(menu.texts[n], n + 1 < menu.links.size() ? menu.links[n + 1] : ""));
+    catalogue.rubrics.push_back(fileMenu.title);
+    catalogue.menus.push_back(std::move(fileMenu));
+  }
+  // Rubric entries without a menu section behind them (lines before the first menu start).
+  while (rubric < rubricTexts.size() && catalogue.rubrics.size() < kMaxMenuLines) {
+    FileMenu orphan;
+    orphan.title = MenuEntryOf(rubricTexts[rubric++]);
+    catalogue.rubrics.push_back(orphan.title);
+    catalogue.menus.push_back(std::move(orphan));
+  }
+  if (catalogue.rubrics.size() > kMaxMenuLines) {
+    catalogue.rubrics.resize(kMaxMenuLines);
+    catalogue.menus.resize(kMaxMenuLines);
+  }
+}
+
+void ReadLogo(const DecodedSection& section, Catalogue& catalogue) {
+  catalogue.logo.lines = TypedLines(ExpandRuns(RecordOf(section, 0)));
+  if (catalogue.logo.lines.size() > 10) catalogue.logo.lines.resize(10);
+  catalogue.logo.textAttribute = static_cast<std::uint8_t>(ByteAt(RecordOf(section, 1), 0));
+  catalogue.logo.frameAttribute = static_cast<std::uint8_t>(ByteAt(RecordOf(section, 2), 0));
+  catalogue.logo.frameShape = ByteAt(RecordOf(section, 3), 0);
+}
+
+void ReadKeys(const DecodedSection& section, Catalogue& catalogue) {
+  for (const DecodedRecord& record : section.records) {
+    ReaderKey key;
+    key.character = static_cast<std::uint8_t>(ByteAt(record.bytes, 0));
+    key.scan = static_cast<std::uint8_t>(ByteAt(record.bytes, 1));
+    key.label = record.bytes.size() > 2 ? record.bytes.substr(2) : "";
+    catalogue.keys.push_back(key);
+  }
+}
+
+void ReadFixedTexts(const DecodedSection& section, Catalogue& catalogue) {
+  catalogue.menuBar = RecordOf(section, 0);
+  for (const std::string& entry : ListEntries(RecordOf(section, 1)))
+    catalogue.orderMenu.push_back(MenuEntryOf(entry));
+  // The address form begins with one byte before its list of typed lines.
+  std::string_view form = RecordOf(section, 3);
+  if (!form.empty()) form.remove_prefix(1);
+  for (const std::string& line : ListEntries(form))
+    if (!line.empty() && line[0] == '3') catalogue.addressLabels.push_back(line.substr(1));
+  catalogue.keyLine = RecordOf(section, 4);
+  catalogue.helpLines = TypedLines(RecordOf(section, 5));
+}
+
+void ReadDiskMap(const DecodedSection& section, Catalogue& catalogue) {
+  const std::string& map = RecordOf(section, 0);
+  if (map.empty()) return;
+  for (std::size_t i = 0; i + 1 < map.size(); ++i) catalogue.diskOfFile.push_back(ByteAt(map, i));
+  catalogue.diskCount = std::max(1, ByteAt(map, map.size() - 1));
+}
+
+}  // namespace
+
+std::vector<std::string> ListEntries(std::string_view list) {
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t bar = list.find('|', start);
+    if (bar == std::string_view::npos) bar = list.size();
+    entries.emplace_back(list.substr(start, bar - start));
+    start = bar + 1;
+  }
+  return entries;
+}
+
+MenuEntry MenuEntryOf(std::string_view entry, std::string link) {
+  static const std::string kSeparators = "-=─═≡∙·■"_cp;
+  MenuEntry result;
+  if (entry.empty() || kSeparators.find(entry[0]) != std::string::npos) {
+    result.kind = MenuEntry::Kind::kSeparator;
+    result.text = entry.empty() ? " " : std::string(1, entry[0]);
+    return result;
+  }
+  if (entry[0] == '@') {
+    result.kind = MenuEntry::Kind::kMarker;
+    result.text = Trimmed(entry.substr(1));
+    return result;
+  }
+  result.hotkey = entry[0];
+  result.text = std::string(entry.substr(1));
+  result.link = std::move(link);
+  return result;
+}
+
+std::string ReadControlFile(std::string_view bytes, Catalogue& catalogue) {
+  catalogue = Catalogue{};
+  if (bytes.empty()) return "Die Steuerdatei VELKORA.ASS ist leer."_cp;
+  DecodedControlFile decoded = DecodeControlFile(bytes);
+  const DecodedSection* address = SectionNumber(decoded, 1);
+  const DecodedSection* parameters = SectionNumber(decoded, 2);
+  const DecodedSection* menus = SectionNumber(decoded, 3);
+  const DecodedSection* logo = SectionNumber(decoded, 7);
+  const DecodedSection* keys = SectionNumber(decoded, 8);
+  const DecodedSection* texts = SectionNumber(decoded, 9);
+  const DecodedSection* diskMap = SectionNumber(decoded, 12);
+  if (address && parameters) ReadParameters(*address, *parameters, catalogue);
+  if (menus) ReadMenus(*menus, catalogue);
+  if (logo) ReadLogo(*logo, catalogue);
+  if (keys) ReadKeys(*keys, catalogue);
+  if (texts) ReadFixedTexts(*texts, catalogue);
+  if (diskMap) ReadDiskMap(*diskMap, catalogue);
+  if (!decoded.complete) {
+    int last = 0;
+    for (const DecodedSection& section : decoded.sections)
+      if (section.number != 0 && section.complete) last = section.number;
+    if (last == 12) return "Die Steuerdatei VELKORA.ASS hat Daten hinter ihrem letzten Abschnitt."_cp;
+    return "Die Steuerdatei VELKORA.ASS ist beschädigt: sie endet im Abschnitt"_cp + std::to_string(last + 1) +
+           "."_cp;
+  }
+  return "";
+}
+
+std::string KatFileName(std::string_view link) {
+  if (link.size() != 1) return "";
+  char name[16];
+  std::snprintf(name, sizeof name, "%03d.KAT", ByteAt(link, 0));
+  return name;
+}
+
+int DiskOfLink(const Catalogue& catalogue, std::string_view link) {
+  int file = link.size() == 1 ? ByteAt(link, 0) : 0;
+  if (file < 1 || static_cast<std::size_t>(file) > catalogue.diskOfFile.size()) return 1;
+  int disk = catalogue.diskOfFile[static_cast<std::size_t>(file) - 1];
+  return disk >= 1 ? disk : 1;
+}
+
+std::vector<std::string> ReadKatFile(std::string_view bytes, bool* damaged) {
+  std::string rest;
+  std::vector<std::string> records = SplitRecords(bytes, &rest);
+  bool broken = !rest.empty();
+  if (broken) records.push_back(rest);
+  for (std::string& record : records) {
+    for (char c : record)
+      if (c == 0 || c == 1) broken = true;
+    record = ExpandRuns(record);
+    if (record.size() > kMaxRecordColumns) {
+      record.resize(kMaxRecordColumns);
+      broken = true;
+    }
+    for (char& c : record) {
+      auto byte = static_cast<unsigned char>(c);
+      if (byte < 32 || byte == 255) {
+        c = ' ';
+        broken = true;
+      }
+    }
+  }
+  if (damaged) *damaged = broken;
+  return records;
+}

@@ -1,0 +1,17 @@
+#include "viewer/help.h"
+
+#include "platform/cp437.h"
+#include "platform/video.h"
+#include "ui/screen.h"
+#include "viewer/view_screen.h"
+
+void ShowReaderHelp(const std::vector<std::string>& helpLines) {
+  FillBox(1, 1, kScreenRows, kScreenColumns, ' ', kReaderTextAttribute);
+  FillBox(1, 1, 1, kScreenColumns, ' ', kReaderHeadAttribute);
+  WriteTextAttr(1, 2, "INFO: der Textleser"_cp, kReaderHeadAttribute);
+  for (std::size_t i = 0; i < helpLines.size() && i < 21; ++i)
+    WriteTextAttr(3 + static_cast<int>(i), 3, helpLines[i], kReaderTextAttribute);
+  FillBox(kScreenRows, 1, 1, kScreenColumns, ' ', kReaderHeadAttribute);
+  WriteTextAttr(kScreenRows, 3, "Weiter mit beliebiger Taste"_cp, kReaderHeadAttribute);
+  WaitKey("");
+}

@@ -1,0 +1,299 @@
+#include "viewer/menus.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/video.h"
+#include "ui/screen.h"
+#include "version.h"
+#include "viewer/title_screen.h"
+#include "viewer/view_screen.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+// The bar of a control file that lost it: the catalogue's own five items.
+constexpr const char* kDefaultMenuBar = " @A@NGEBOTE  @B@ESTELLUNG  @P@ROGRAMM  @I@NSTALL  @F@EIERABEND ";
+constexpr int kBarRow = 1;
+constexpr int kMenuTopRow = 2;
+constexpr int kLowestMenuRow = 24;
+
+struct BarItem {
+  char hotkey = 0;
+  int column = 0;  // first cell, from 1
+  int width = 0;
+};
+
+
+// Each item begins at its hotkey and ends before two blanks (or the end of the bar).
+std::vector<BarItem> BarItems(const std::string& bar) {
+  std::vector<BarItem> items;
+  std::string plain = WithoutMarks(bar);
+  int cell = 0;
+  for (std::size_t i = 0; i < bar.size(); ++i) {
+    if (bar[i] != '@') {
+      ++cell;
+      continue;
+    }
+    if (i + 2 < bar.size() && bar[i + 2] == '@') {
+      BarItem item;
+      item.hotkey = bar[i + 1];
+      item.column = cell + 1;
+      std::size_t end = plain.find("  ", static_cast<std::size_t>(cell));
+      if (end == std::string::npos) end = plain.find_last_not_of(' ') + 1;
+      item.width = std::max(1, static_cast<int>(end) - cell);
+      items.push_back(item);
+      i += 2;
+      ++cell;
+    }
+  }
+  return items;
+}
+
+void DrawBar(const std::string& bar, const std::vector<BarItem>& items, int selected) {
+  FillBox(kBarRow, 1, 1, kScreenColumns, ' ', kBarAttribute);
+  WriteMarked(kBarRow, 1, bar, kBarAttribute, kBarHotkeyAttribute);
+  if (selected < 0 || selected >= static_cast<int>(items.size())) return;
+  const BarItem& item = items[static_cast<std::size_t>(selected)];
+  Video().At(kBarRow, item.column).attribute = kSelectedHotkeyAttribute;
+  for (int c = item.column + 1; c < item.column + item.width && c <= kScreenColumns; ++c)
+    Video().At(kBarRow, c).attribute = kBarSelectedAttribute;
+  ++Video().changes;
+}
+
+bool IsChoice(const MenuEntry& entry) { return entry.kind == MenuEntry::Kind::kChoice; }
+
+struct BoxPlace {
+  int row, column, height, width;
+};
+
+BoxPlace PlaceBox(const std::vector<MenuEntry>& entries, int row, int column) {
+  std::size_t widest = 16;
+  for (const MenuEntry& entry : entries)
+    if (entry.kind != MenuEntry::Kind::kSeparator) widest = std::max(widest, entry.text.size());
+  BoxPlace place;
+  place.width = static_cast<int>(std::min<std::size_t>(widest + 4, kScreenColumns));
+  place.height = static_cast<int>(entries.size()) + 2;
+  place.row = std::max(kMenuTopRow, std::min(row, kLowestMenuRow - place.height + 1));
+  place.column = std::max(1, std::min(column, kScreenColumns - place.width + 1));
+  return place;
+}
+
+void DrawMenuBox(const std::vector<MenuEntry>& entries, const BoxPlace& place, int selected) {
+  DrawBox(place.row, place.column, place.height, place.width, 1, kBarAttribute, kBarAttribute);
+  int inside = place.width - 2;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const MenuEntry& entry = entries[i];
+    int row = place.row + 1 + static_cast<int>(i);
+    if (entry.kind == MenuEntry::Kind::kSeparator) {
+      FillBox(row, place.column + 1, 1, inside, entry.text[0], kBarAttribute);
+      continue;
+    }
+    bool chosen = static_cast<int>(i) == selected;
+    int attribute = entry.kind == MenuEntry::Kind::kMarker ? kMarkerAttribute
+                    : chosen                                ? kBarSelectedAttribute
+                                                            : kBarAttribute;
+    std::string text = " " + entry.text.substr(0, static_cast<std::size_t>(std::max(0, inside - 1)));
+    text.resize(static_cast<std::size_t>(inside), ' ');
+    WriteTextAttr(row, place.column + 1, text, attribute);
+    if (!IsChoice(entry)) continue;
+    // The hotkey shows where the text first holds it, in small or capital letters.
+    std::string upper = ToUpper(text);
+    std::size_t at = upper.find(ToUpper(std::string(1, entry.hotkey)), 1);
+    if (at != std::string::npos)
+      Video().At(row, place.column + 1 + static_cast<int>(at)).attribute =
+          static_cast<std::uint8_t>(chosen ? kSelectedHotkeyAttribute : kBarHotkeyAttribute);
+  }
+}
+
+int NextChoice(const std::vector<MenuEntry>& entries, int from, int step) {
+  int count = static_cast<int>(entries.size());
+  for (int i = 1; i <= count; ++i) {
+    int candidate = ((from + step * i) % count + count) % count;
+    if (IsChoice(entries[static_cast<std::size_t>(candidate)])) return candidate;
+  }
+  return -1;
+}
+
+void ShowProgramInfo() {
+  std::vector<std::string> lines{"VELKORA-Katalog"_cp};
+  if (!ViewerCatalogue.edition.empty()) lines.push_back(ViewerCatalogue.edition);
+  lines.push_back("");
+  lines.push_back("Katalogbetrachter velkora-view " VELKORA_VERSION ""_cp);
+  lines.push_back("Laufwerk "_cp + std::string(1, CatalogueDrive) + ":, Disketten:"_cp +
+                  std::to_string(ViewerCatalogue.diskCount));
+  ShowMessage(lines);
+}
+
+void ShowNoOrders() {
+  std::vector<std::string> lines{"Bestellungen nimmt dieser Katalogbetrachter nicht auf."_cp,
+                                 "Bitte bestellen Sie direkt beim Händler:"_cp};
+  for (const std::string& line : ViewerCatalogue.dealerAddress)
+    if (!line.empty()) lines.push_back(line);
+  ShowMessage(lines);
+}
+
+void ShowNoInstall() {
+  ShowMessage({"Die Installation auf der Festplatte bietet dieser"_cp, "Katalogbetrachter nicht an."_cp});
+}
+
+class MenuBar {
+ public:
+  MenuBar() : bar_(ViewerCatalogue.menuBar), items_(BarItems(bar_)) {
+    if (items_.empty()) {
+      bar_ = kDefaultMenuBar;
+      items_ = BarItems(bar_);
+    }
+  }
+
+  void Run() {
+    while (!ViewerEnded) {
+      DrawDesktop();
+      WaitKey("");
+      if (KeyResult == "\x1b") {
+        ViewerEnded = true;
+      } else if (KeyResult == ExtendedKeyText(keys::kLeft) || KeyResult == ExtendedKeyText(keys::kRight)) {
+        int step = KeyResult == ExtendedKeyText(keys::kLeft) ? -1 : 1;
+        int count = static_cast<int>(items_.size());
+        selected_ = ((selected_ + step) % count + count) % count;
+      } else if (KeyResult == "\r" || KeyResult == ExtendedKeyText(keys::kDown)) {
+        Activate();
+      } else if (!ChooseByHotkey()) {
+        Beep();
+      }
+    }
+  }
+
+ private:
+  bool ChooseByHotkey() {
+    if (KeyResult.size() != 1) return false;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (ToUpper(std::string(1, items_[i].hotkey)) == AnswerKey) {
+        selected_ = static_cast<int>(i);
+        Activate();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void DrawDesktop() {
+    DrawTitleScreen(ViewerCatalogue);
+    DrawBar(bar_, items_, selected_);
+  }
+
+  int ItemColumn() const { return items_[static_cast<std::size_t>(selected_)].column - 1; }
+
+  // The items in the bar's order: offers, order, program, install, end.
+  void Activate() {
+    switch (selected_) {
+      case 0:
+        RubricMenu();
+        break;
+      case 1:
+        OrderMenu();
+        break;
+      case 2:
+        ShowProgramInfo();
+        break;
+      case 3:
+        ShowNoInstall();
+        break;
+      case 4:
+        ViewerEnded = true;
+        break;
+      default:
+        Beep();
+    }
+  }
+
+  void RubricMenu() {
+    const std::vector<MenuEntry>& rubrics = ViewerCatalogue.rubrics;
+    if (rubrics.empty()) {
+      ShowMessage({"Dieser Katalog hat keine Rubriken."_cp});
+      return;
+    }
+    int rubric = NextChoice(rubrics, -1, 1);
+    auto behindRubrics = [&] { DrawDesktop(); };
+    for (;;) {
+      int chosen = RunMenuBox(rubrics, kMenuTopRow, ItemColumn(), rubric, behindRubrics);
+      if (chosen < 0 || ViewerEnded) return;
+      const FileMenu& menu = ViewerCatalogue.menus[static_cast<std::size_t>(chosen)];
+      if (menu.entries.empty()) {
+        if (!menu.title.link.empty()) {
+          OpenEntry(menu.title);
+        } else {
+          ShowMessage({"Diese Rubrik enthält keine Einträge."_cp});
+        }
+        continue;
+      }
+      BoxPlace rubricBox = PlaceBox(rubrics, kMenuTopRow, ItemColumn());
+      auto behindFiles = [&] {
+        DrawDesktop();
+        DrawMenuBox(rubrics, rubricBox, rubric);
+      };
+      int entry = NextChoice(menu.entries, -1, 1);
+      for (;;) {
+        int file = RunMenuBox(menu.entries, rubricBox.row + 1 + chosen, rubricBox.column + 6, entry, behindFiles);
+        if (file < 0 || ViewerEnded) break;
+        OpenEntry(menu.entries[static_cast<std::size_t>(file)]);
+      }
+    }
+  }
+
+  void OrderMenu() {
+    const std::vector<MenuEntry>& entries = ViewerCatalogue.orderMenu;
+    if (entries.empty()) {
+      ShowNoOrders();
+      return;
+    }
+    int selected = NextChoice(entries, -1, 1);
+    if (RunMenuBox(entries, kMenuTopRow, ItemColumn(), selected, [&] { DrawDesktop(); }) >= 0) ShowNoOrders();
+  }
+
+  std::string bar_;
+  std::vector<BarItem> items_;
+  int selected_ = 0;
+};
+
+}  // namespace
+
+int RunMenuBox(const std::vector<MenuEntry>& entries, int row, int column, int& selected,
+               const std::function<void()>& drawBehind) {
+  BoxPlace place = PlaceBox(entries, row, column);
+  if (selected < 0 || selected >= static_cast<int>(entries.size()) ||
+      !IsChoice(entries[static_cast<std::size_t>(selected)]))
+    selected = NextChoice(entries, -1, 1);
+  for (;;) {
+    drawBehind();
+    DrawMenuBox(entries, place, selected);
+    WaitKey("");
+    if (KeyResult == "\x1b") return -1;
+    if (selected >= 0 && (KeyResult == ExtendedKeyText(keys::kUp) || KeyResult == ExtendedKeyText(keys::kDown))) {
+      selected = NextChoice(entries, selected, KeyResult == ExtendedKeyText(keys::kUp) ? -1 : 1);
+    } else if (selected >= 0 && KeyResult == ExtendedKeyText(keys::kHome)) {
+      selected = NextChoice(entries, -1, 1);
+    } else if (selected >= 0 && KeyResult == ExtendedKeyText(keys::kEnd)) {
+      selected = NextChoice(entries, 0, -1);
+    } else if (selected >= 0 && KeyResult == "\r") {
+      return selected;
+    } else {
+      bool found = false;
+      for (std::size_t i = 0; KeyResult.size() == 1 && KeyResult[0] != ' ' && i < entries.size(); ++i) {
+        if (IsChoice(entries[i]) && ToUpper(std::string(1, entries[i].hotkey)) == AnswerKey) {
+          selected = static_cast<int>(i);
+          found = true;
+          break;
+        }
+      }
+      if (found) return selected;
+      Beep();
+    }
+  }
+}
+
+void MainMenuBar() {
+  MenuBar bar;
+  bar.Run();
+}

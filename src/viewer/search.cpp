@@ -1,0 +1,76 @@
+#include "viewer/search.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+#include "platform/video.h"
+#include "ui/fields.h"
+#include "ui/screen.h"
+#include "viewer/view_screen.h"
+
+namespace {
+
+constexpr int kBoxRow = 8;
+constexpr int kBoxColumn = 18;
+constexpr int kFieldColumn = kBoxColumn + 12;
+constexpr int kFieldAttribute = 0x70;
+
+std::string Trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+}  // namespace
+
+bool AskSearchWords(std::vector<std::string>& words) {
+  DrawBox(kBoxRow, kBoxColumn, 9, 46, 2, kMessageAttribute, kMessageAttribute);
+  WriteTextAttr(kBoxRow + 1, kBoxColumn + 3, "Suchworte (bis zu drei, je bis 30 Zeichen)"_cp, kMessageAttribute);
+  std::vector<std::string> fields(kSearchWords);
+  for (int i = 0; i < kSearchWords; ++i) {
+    fields[static_cast<std::size_t>(i)] = i < static_cast<int>(words.size()) ? words[static_cast<std::size_t>(i)] : "";
+    fields[static_cast<std::size_t>(i)].resize(kSearchWordLength, ' ');
+    int row = kBoxRow + 3 + i;
+    WriteTextAttr(row, kBoxColumn + 3, "Wort"_cp + std::to_string(i + 1) + "  >"_cp, kMessageAttribute);
+    WriteTextAttr(row, kFieldColumn, fields[static_cast<std::size_t>(i)], kFieldAttribute);
+    WriteTextAttr(row, kFieldColumn + kSearchWordLength, "<", kMessageAttribute);
+  }
+  WriteTextAttr(kBoxRow + 7, kBoxColumn + 3, "RETURN = nächstes Wort / suchen   ESC = zurück"_cp, kMessageAttribute);
+  SetCursorShape(CursorShape::kUnderline);
+  for (int i = 0; i < kSearchWords; ++i) {
+    LineEdit(kBoxRow + 3 + i, kFieldColumn, fields[static_cast<std::size_t>(i)]);
+    if (LastKey() == 27) {
+      SetCursorShape(CursorShape::kHidden);
+      return false;
+    }
+  }
+  SetCursorShape(CursorShape::kHidden);
+  words.clear();
+  for (std::string& field : fields) {
+    std::string word;
+    for (char c : field)
+      if (static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) != 255) word += c;
+    word = Trimmed(word);
+    if (!word.empty()) words.push_back(word);
+  }
+  return !words.empty();
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> WordPlaces(std::string_view line,
+                                                            const std::vector<std::string>& words) {
+  std::vector<std::pair<std::size_t, std::size_t>> places;
+  std::string upper = ToUpper(line);
+  for (const std::string& word : words) {
+    if (word.empty()) continue;
+    std::string wanted = ToUpper(word);
+    for (std::size_t at = upper.find(wanted); at != std::string::npos; at = upper.find(wanted, at + 1))
+      places.emplace_back(at, wanted.size());
+  }
+  return places;
+}
+
+int FindLine(const std::vector<std::string>& lines, const std::vector<std::string>& words, int from) {
+  for (int i = std::max(0, from); i < static_cast<int>(lines.size()); ++i)
+    if (!WordPlaces(lines[static_cast<std::size_t>(i)], words).empty()) return i;
+  return -1;
+}
