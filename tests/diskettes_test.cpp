@@ -9,6 +9,7 @@
 #include "build/control_file.h"
 #include "build/text_conversion.h"
 #include "diskette_images.h"
+#include "platform/diskette.h"
 #include "platform/dos.h"
 #include "platform/drive_setup.h"
 #include "platform/machine.h"
@@ -167,6 +168,27 @@ TEST_F(DiskettePhase, MissingProgramFolderFilesAreNamedAndAskForNoDiskette) {
   EXPECT_EQ(listing.find("VELKORA  BIN"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("002"), std::string::npos) << listing;
   EXPECT_EQ(Show(MapOnDiskette(3)), Show(Bytes({1, 1, 1, 1, 255})));
+}
+
+TEST_F(DiskettePhase, FullFirstDisketteStopsTheBuildInsteadOfMakingASetWithoutProgram) {
+  SKIP_WITHOUT_MTOOLS();
+  ASSERT_TRUE(InsertDiskette('A', 1));
+  ASSERT_TRUE(DosWriteFile("A:\\ALT.DAT", std::string(1450000, 'o')));
+  KatFiles({10});
+  ProgramFiles();
+  session.WriteFile("VELKORA.EXE", std::string(20000, 'E'));
+  session.Press(keys::kEnter);
+  ASSERT_FALSE(Create());
+  EXPECT_TRUE(ShowsInOrder(
+      {"  Kopiere...VELKORA.EXE",
+       "  FEHLER: VELKORA.EXE konnte nicht fehlerfrei auf die Diskette kopiert werden.", "",
+       "  Ohne VELKORA.EXE taugt die 1. Diskette nicht: bitte eine leere nehmen.",
+       "  Die Erstellung der Disketten wurde abgebrochen."}));
+  std::string listing = ImageListing(Image(1));
+  EXPECT_EQ(listing.find("VELKORA"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("ALT      DAT"), std::string::npos) << "a used diskette keeps its files";
+  EXPECT_TRUE(ImageIsSound(Image(1)));
+  EXPECT_EQ(CurrentDrive(), 'C');
 }
 
 TEST_F(DiskettePhase, WithoutAValidTargetDriveNoDisketteIsAskedFor) {

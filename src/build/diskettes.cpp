@@ -97,7 +97,8 @@ bool CopyProgramFiles() {
     if (optional && !DosFileExists(ProgramDir + name)) continue;
     bool present = DosFileExists(ProgramDir + name);
     if (!CopyToDiskette(name) && present)
-      return StopDiskettes("  Ohne "_cp + name + " ist die 1. Diskette nicht zu gebrauchen."_cp);
+      return StopDiskettes("  Ohne "_cp + name +
+                           " taugt die 1. Diskette nicht: bitte eine leere nehmen."_cp);
   }
   return true;
 }
