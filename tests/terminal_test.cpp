@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -168,10 +169,13 @@ class Terminal : public ::testing::Test {
     return text;
   }
   std::string Row(int row) { return Rows()[static_cast<std::size_t>(row - 1)]; }
-  // The colours (256-colour indices, -1 for the terminal's default) of one cell, read from
+  // The colours (256-colour indices, -1 for the terminal's default) of every cell, read from
   // capture-pane -e, whose colour changes carry over from one line to the next; (-2, -2) for a
   // cell the capture does not reach.
-  std::pair<int, int> Colours(int row, int column) {
+  using ColourGrid = std::array<std::array<std::pair<int, int>, 80>, 25>;
+  ColourGrid Colours() {
+    ColourGrid grid;
+    for (auto& row : grid) row.fill({-2, -2});
     std::string text = Tmux("capture-pane -p -e -N -t velkora");
     int foreground = -1, background = -1, y = 1, x = 1;
     for (std::size_t i = 0; i < text.size();) {
@@ -215,12 +219,16 @@ class Terminal : public ::testing::Test {
         ++i;
         continue;
       }
-      if (y == row && x == column) return {foreground, background};
+      if (y >= 1 && y <= 25 && x >= 1 && x <= 80)
+        grid[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)] = {foreground, background};
       ++x;
       ++i;
       while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
     }
-    return {-2, -2};
+    return grid;
+  }
+  std::pair<int, int> Colours(int row, int column) {
+    return Colours()[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
   }
   std::string Query(const std::string& format) {
     std::string value = Tmux("display-message -p -t velkora " + Quote(format));
@@ -340,6 +348,28 @@ TEST_F(Terminal, FunctionKeysOpenTheirScreensAndUnlistedKeysRedrawTheMenu) {
   // Yellow on brown: brown is af5f00 (130), not olive; the field is white on light grey.
   EXPECT_EQ(Colours(5, 3), std::pair(227, 130));
   EXPECT_EQ(Colours(5, 34), std::pair(231, 248));
+  Keys("Enter Enter");
+  ASSERT_TRUE(WaitForText("(F 1) = Anleitung")) << Screen();
+
+  // F4 shows the colour chart from row 15 once its first fields are passed: every attribute in
+  // the nearest 256-colour of its VGA colours, bright backgrounds included.
+  Keys("F4");
+  ASSERT_TRUE(WaitForText("ALLGEMEINE INSTALLATION")) << Screen();
+  ASSERT_TRUE(WaitFor([&] {
+    if (Row(22).find(" 127") != std::string::npos) return true;
+    Keys("Enter");
+    return false;
+  })) << Screen();
+  constexpr int kNearest[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+                                240, 63, 83, 87, 203, 207, 227, 231};
+  ColourGrid grid = Colours();
+  for (int attribute = 0; attribute < 128; ++attribute) {
+    int row = 15 + attribute / 16;
+    int column = 5 * (attribute % 16) + 2;
+    EXPECT_EQ(grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)],
+              std::pair(kNearest[attribute % 16], kNearest[attribute / 16]))
+        << "attribute " << attribute;
+  }
 }
 
 TEST_F(Terminal, CursorKeysOfEveryFormReachTheLineEditor) {

@@ -355,9 +355,14 @@ short Terminal::PairFor(short foreground, short background) {
   for (const auto& [known, pair] : pairs_)
     if (known == key) return pair;
   auto pair = static_cast<short>(pairs_.size() + 1);
-  if (pair >= COLOR_PAIRS || init_pair(pair, foreground, background) == ERR) return 0;
-  pairs_.emplace_back(key, pair);
-  return pair;
+  if (pair < COLOR_PAIRS && init_pair(pair, foreground, background) != ERR) {
+    pairs_.emplace_back(key, pair);
+    return pair;
+  }
+  // Out of pairs (an 8-colour terminal has 63 for 64 combinations): the background matters most.
+  for (const auto& [known, existing] : pairs_)
+    if (known % 256 == background) return existing;
+  return pairs_.empty() ? 0 : pairs_.front().second;
 }
 
 // The attribute byte is background * 16 + foreground; bit 7 is a bright background, not blink.
