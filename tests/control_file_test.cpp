@@ -313,7 +313,7 @@ TEST_F(ControlFile, DamagedParametersNeverPutATerminatorInsideARecord) {
   auto decoded = DecodeControlFile(session_.ReadFile("VELKORA.ASS"));
   EXPECT_TRUE(decoded.complete);
   EXPECT_EQ(Show(RecordAt(records, 2)), Show(FixedWidth("Name ", 30)));
-  EXPECT_EQ(Show(RecordAt(records, 22).substr(0, 2)), Show(Bytes({254, 111})));
+  EXPECT_EQ(Show(RecordAt(records, 22).substr(0, 2)), Show(Bytes({32, 111})));
   // T above 9 counts as 9: 9 tier texts and 9 prices of the one medium.
   EXPECT_EQ(Show(RecordAt(records, kMediaList + 2)), Show(Bytes({9})));
   EXPECT_EQ(Show(RecordAt(records, kMediaList + 3)), Show(Bytes({254, 254})));

@@ -84,6 +84,8 @@ void WriteCatalogueParameters(std::string& file) {
 
   int backgroundCharacter =
       InstallParams[3].empty() ? 32 : static_cast<unsigned char>(InstallParams[3][0]);
+  // 255 shows as a blank but would end the record: write the blank.
+  if (backgroundCharacter == 255) backgroundCharacter = 32;
   long long backgroundColour = WholeValue(InstallParams[4]);
   if (backgroundColour < 1 || backgroundColour > 127) backgroundColour = 111;
   long long layout = WholeValue(InstallParams[5]);

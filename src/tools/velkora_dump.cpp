@@ -13,7 +13,8 @@ namespace {
 void Usage() {
   std::cerr << "Aufruf: velkora-dump [--ass | --kat] DATEI\n"
                "  Zeigt VELKORA.ASS abschnittsweise oder eine KAT-Datei satzweise.\n"
-               "  Ohne Schalter entscheidet die Endung: .KAT ist eine KAT-Datei.\n";
+               "  Ohne Schalter entscheidet die Endung: .KAT ist eine KAT-Datei.\n"
+               "  Ende 0: gelesen; 1: Steuerdatei unvollständig; 2: Aufruf- oder Lesefehler.\n";
 }
 
 bool EndsWithKat(const std::string& name) {
