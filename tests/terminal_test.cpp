@@ -118,7 +118,8 @@ class Terminal : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "velkora-term-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
-    tmux_ = "tmux -u -f /dev/null -S " + Quote((folder_ / "tmux.sock").string());
+    // Every tmux call is bounded as well, so that a stuck server cannot hang the test.
+    tmux_ = "timeout 10 tmux -u -f /dev/null -S " + Quote((folder_ / "tmux.sock").string());
   }
 
   void TearDown() override {
