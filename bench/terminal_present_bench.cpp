@@ -38,7 +38,8 @@ void WholeScreen(int i) {
   SetColour(i % 16, (i / 16) % 8);
   ClearScreen();
   for (int row = 1; row <= kScreenRows; ++row)
-    WriteTextAttr(row, 1, std::string(80, static_cast<char>(176 + (row + i) % 48)), (row + i) & 0xFF);
+    WriteTextAttr(row, 1, std::string(80, static_cast<char>(176 + (row + i) % 48)),
+                  (row + i) & 0xFF);
 }
 
 int RunChild(int report) {

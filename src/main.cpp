@@ -85,8 +85,9 @@ int main(int argc, char** argv) {
 
   auto terminal = OpenTerminal();
   if (!terminal) {
-    std::fprintf(stderr,
-                 "velkora-setup: needs a terminal (standard input and output) that TERM describes\n");
+    std::fprintf(
+        stderr,
+        "velkora-setup: needs a terminal (standard input and output) that TERM describes\n");
     return 1;
   }
   InstallDisplay(terminal.get());

@@ -31,8 +31,9 @@ std::string Escaped(std::string_view bytes) {
 std::string Describe(const std::vector<DecodedKey>& decoded) {
   std::string text;
   for (const DecodedKey& key : decoded) {
-    text += key.refused ? "refused " : "(" + std::to_string(key.key.character) + "," +
-                                           std::to_string(key.key.scan) + ") ";
+    text += key.refused ? "refused "
+                        : "(" + std::to_string(key.key.character) + "," +
+                              std::to_string(key.key.scan) + ") ";
   }
   return text;
 }
@@ -57,11 +58,11 @@ TEST(KeyDecoder, TerminalSequencesBecomeTheirBiosPairs) {
       {"\x1a", Char(26)},
       {std::string(1, '\0'), Extended(3)},
       // UTF-8 characters become their code page 437 byte
-      {"\xC3\xBC", Char(0x81)},      // ü
-      {"\xC3\x84", Char(0x8E)},      // Ä
-      {"\xC3\x9F", Char(0xE1)},      // ß
-      {"\xE2\x95\x90", Char(205)},   // ═
-      {"\xC2\xA7", Char(21)},        // § is byte 21 of code page 437
+      {"\xC3\xBC", Char(0x81)},     // ü
+      {"\xC3\x84", Char(0x8E)},     // Ä
+      {"\xC3\x9F", Char(0xE1)},     // ß
+      {"\xE2\x95\x90", Char(205)},  // ═
+      {"\xC2\xA7", Char(21)},       // § is byte 21 of code page 437
       // function keys: xterm/tmux SS3 and CSI forms, the Linux console's CSI [ A-E
       {"\x1bOP", Extended(59)},
       {"\x1bOQ", Extended(60)},
@@ -79,9 +80,9 @@ TEST(KeyDecoder, TerminalSequencesBecomeTheirBiosPairs) {
       {"\x1b[21~", Extended(68)},
       {"\x1b[[A", Extended(59)},
       {"\x1b[[E", Extended(63)},
-      {"\x1b[1;2P", Extended(84)},   // Shift+F1
-      {"\x1b[15;5~", Extended(98)},  // Ctrl+F5
-      {"\x1b[21;3~", Extended(113)}, // Alt+F10
+      {"\x1b[1;2P", Extended(84)},    // Shift+F1
+      {"\x1b[15;5~", Extended(98)},   // Ctrl+F5
+      {"\x1b[21;3~", Extended(113)},  // Alt+F10
       // cursor block
       {"\x1b[A", Extended(72)},
       {"\x1b[B", Extended(80)},
@@ -150,13 +151,15 @@ TEST(KeyDecoder, BurstsSplitIntoKeysAndUnknownSequencesAreSkipped) {
       {"\x1b[200~", {}},
       {"\x1b[2 qz", {{Char('z')}}},
       // characters code page 437 lacks, and broken UTF-8, are refused one by one
-      {"\xE2\x82\xAC", {kRefused}},              // €
-      {"\xF0\x9F\x98\x80", {kRefused}},          // an emoji
-      {"\xC3", {kRefused}},                      // cut off
-      {"\xC3" "a", {kRefused, {Char('a')}}},     // continuation missing
-      {"\x80", {kRefused}},                      // a lone continuation byte
-      {"\xC0\x80", {kRefused, kRefused}},        // overlong NUL
-      {"\xED\xA0\x80", {kRefused}},              // a surrogate
+      {"\xE2\x82\xAC", {kRefused}},      // €
+      {"\xF0\x9F\x98\x80", {kRefused}},  // an emoji
+      {"\xC3", {kRefused}},              // cut off
+      {"\xC3"
+       "a",
+       {kRefused, {Char('a')}}},           // continuation missing
+      {"\x80", {kRefused}},                // a lone continuation byte
+      {"\xC0\x80", {kRefused, kRefused}},  // overlong NUL
+      {"\xED\xA0\x80", {kRefused}},        // a surrogate
       {"\xFF", {kRefused}},
       // a sequence that is never finished ends as Esc and its bytes are read afresh
       {"\x1b[1;", {{keys::kEscape}, {Char('[')}, {Char('1')}, {Char(';')}}},

@@ -221,7 +221,8 @@ class Terminal : public ::testing::Test {
         continue;
       }
       if (y >= 1 && y <= 25 && x >= 1 && x <= 80)
-        grid[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)] = {foreground, background};
+        grid[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)] = {foreground,
+                                                                                  background};
       ++x;
       ++i;
       while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
@@ -361,7 +362,7 @@ TEST_F(Terminal, FunctionKeysOpenTheirScreensAndUnlistedKeysRedrawTheMenu) {
     Keys("Enter");
     return false;
   })) << Screen();
-  constexpr int kNearest[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+  constexpr int kNearest[16] = {16,  19, 34, 37, 124, 127, 130, 248,
                                 240, 63, 83, 87, 203, 207, 227, 231};
   ColourGrid grid = Colours();
   for (int attribute = 0; attribute < 128; ++attribute) {
@@ -389,13 +390,26 @@ TEST_F(Terminal, CursorKeysOfEveryFormReachTheLineEditor) {
     int column;
   };
   const Step kSteps[] = {
-      {"C-Left", 37},           {"C-Left", 34},           {"C-Right", 37},
-      {"hex:1b 4f 64", 34},     {"hex:1b 4f 63", 37},     {"hex:1b 5b 35 44", 34},
-      {"End", 39},              {"Home", 34},             {"hex:1b 4f 46", 39},
-      {"hex:1b 4f 48", 34},     {"hex:1b 5b 46", 39},     {"hex:1b 5b 48", 34},
-      {"hex:1b 5b 34 7e", 39},  {"hex:1b 5b 31 7e", 34},  {"hex:1b 5b 38 7e", 39},
-      {"hex:1b 5b 37 7e", 34},  {"Right", 35},            {"hex:1b 4f 43", 36},
-      {"Left", 35},             {"hex:1b 4f 44", 34},
+      {"C-Left", 37},
+      {"C-Left", 34},
+      {"C-Right", 37},
+      {"hex:1b 4f 64", 34},
+      {"hex:1b 4f 63", 37},
+      {"hex:1b 5b 35 44", 34},
+      {"End", 39},
+      {"Home", 34},
+      {"hex:1b 4f 46", 39},
+      {"hex:1b 4f 48", 34},
+      {"hex:1b 5b 46", 39},
+      {"hex:1b 5b 48", 34},
+      {"hex:1b 5b 34 7e", 39},
+      {"hex:1b 5b 31 7e", 34},
+      {"hex:1b 5b 38 7e", 39},
+      {"hex:1b 5b 37 7e", 34},
+      {"Right", 35},
+      {"hex:1b 4f 43", 36},
+      {"Left", 35},
+      {"hex:1b 4f 44", 34},
   };
   for (const Step& step : kSteps) {
     if (step.keys.rfind("hex:", 0) == 0) {

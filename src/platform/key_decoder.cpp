@@ -14,8 +14,31 @@ namespace {
 constexpr char kEsc = 0x1B;
 constexpr std::size_t kLongestSequence = 32;
 
-enum class Named { kNone, kHome, kUp, kPageUp, kLeft, kRight, kEnd, kDown, kPageDown, kInsert,
-                   kDelete, kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12 };
+enum class Named {
+  kNone,
+  kHome,
+  kUp,
+  kPageUp,
+  kLeft,
+  kRight,
+  kEnd,
+  kDown,
+  kPageDown,
+  kInsert,
+  kDelete,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12
+};
 
 // BIOS scan codes of one key: alone (or with Shift, for the grey cursor block), with Shift, with
 // Ctrl and with Alt.
@@ -25,17 +48,17 @@ struct ScanCodes {
 };
 
 constexpr std::array<ScanCodes, 22> kScanCodes{{
-    {Named::kHome, 71, 71, 119, 151},      {Named::kUp, 72, 72, 141, 152},
-    {Named::kPageUp, 73, 73, 132, 153},    {Named::kLeft, 75, 75, 115, 155},
-    {Named::kRight, 77, 77, 116, 157},     {Named::kEnd, 79, 79, 117, 159},
-    {Named::kDown, 80, 80, 145, 160},      {Named::kPageDown, 81, 81, 118, 161},
-    {Named::kInsert, 82, 82, 146, 162},    {Named::kDelete, 83, 83, 147, 163},
-    {Named::kF1, 59, 84, 94, 104},         {Named::kF2, 60, 85, 95, 105},
-    {Named::kF3, 61, 86, 96, 106},         {Named::kF4, 62, 87, 97, 107},
-    {Named::kF5, 63, 88, 98, 108},         {Named::kF6, 64, 89, 99, 109},
-    {Named::kF7, 65, 90, 100, 110},        {Named::kF8, 66, 91, 101, 111},
-    {Named::kF9, 67, 92, 102, 112},        {Named::kF10, 68, 93, 103, 113},
-    {Named::kF11, 133, 135, 137, 139},     {Named::kF12, 134, 136, 138, 140},
+    {Named::kHome, 71, 71, 119, 151},   {Named::kUp, 72, 72, 141, 152},
+    {Named::kPageUp, 73, 73, 132, 153}, {Named::kLeft, 75, 75, 115, 155},
+    {Named::kRight, 77, 77, 116, 157},  {Named::kEnd, 79, 79, 117, 159},
+    {Named::kDown, 80, 80, 145, 160},   {Named::kPageDown, 81, 81, 118, 161},
+    {Named::kInsert, 82, 82, 146, 162}, {Named::kDelete, 83, 83, 147, 163},
+    {Named::kF1, 59, 84, 94, 104},      {Named::kF2, 60, 85, 95, 105},
+    {Named::kF3, 61, 86, 96, 106},      {Named::kF4, 62, 87, 97, 107},
+    {Named::kF5, 63, 88, 98, 108},      {Named::kF6, 64, 89, 99, 109},
+    {Named::kF7, 65, 90, 100, 110},     {Named::kF8, 66, 91, 101, 111},
+    {Named::kF9, 67, 92, 102, 112},     {Named::kF10, 68, 93, 103, 113},
+    {Named::kF11, 133, 135, 137, 139},  {Named::kF12, 134, 136, 138, 140},
 }};
 
 // CSI number ~ (and rxvt's CSI number ^ / $).
@@ -44,11 +67,11 @@ struct TildeKey {
   Named key;
 };
 constexpr std::array<TildeKey, 20> kTildeKeys{{
-    {1, Named::kHome},  {2, Named::kInsert}, {3, Named::kDelete}, {4, Named::kEnd},
-    {5, Named::kPageUp}, {6, Named::kPageDown}, {7, Named::kHome}, {8, Named::kEnd},
-    {11, Named::kF1},   {12, Named::kF2},    {13, Named::kF3},    {14, Named::kF4},
-    {15, Named::kF5},   {17, Named::kF6},    {18, Named::kF7},    {19, Named::kF8},
-    {20, Named::kF9},   {21, Named::kF10},   {23, Named::kF11},   {24, Named::kF12},
+    {1, Named::kHome},   {2, Named::kInsert},   {3, Named::kDelete}, {4, Named::kEnd},
+    {5, Named::kPageUp}, {6, Named::kPageDown}, {7, Named::kHome},   {8, Named::kEnd},
+    {11, Named::kF1},    {12, Named::kF2},      {13, Named::kF3},    {14, Named::kF4},
+    {15, Named::kF5},    {17, Named::kF6},      {18, Named::kF7},    {19, Named::kF8},
+    {20, Named::kF9},    {21, Named::kF10},     {23, Named::kF11},   {24, Named::kF12},
 }};
 
 // CSI letter and SS3 letter.
@@ -57,9 +80,16 @@ struct LetterKey {
   Named key;
 };
 constexpr std::array<LetterKey, 10> kLetterKeys{{
-    {'A', Named::kUp}, {'B', Named::kDown}, {'C', Named::kRight}, {'D', Named::kLeft},
-    {'H', Named::kHome}, {'F', Named::kEnd}, {'P', Named::kF1}, {'Q', Named::kF2},
-    {'R', Named::kF3}, {'S', Named::kF4},
+    {'A', Named::kUp},
+    {'B', Named::kDown},
+    {'C', Named::kRight},
+    {'D', Named::kLeft},
+    {'H', Named::kHome},
+    {'F', Named::kEnd},
+    {'P', Named::kF1},
+    {'Q', Named::kF2},
+    {'R', Named::kF3},
+    {'S', Named::kF4},
 }};
 
 // SS3 forms of the numeric keypad in application mode: they type their character.
@@ -68,9 +98,24 @@ struct KeypadKey {
   char character;
 };
 constexpr std::array<KeypadKey, 18> kKeypadKeys{{
-    {'M', '\r'}, {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
-    {'n', '.'},  {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'},
-    {'t', '4'},  {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
+    {'M', '\r'},
+    {'X', '='},
+    {'j', '*'},
+    {'k', '+'},
+    {'l', ','},
+    {'m', '-'},
+    {'n', '.'},
+    {'o', '/'},
+    {'p', '0'},
+    {'q', '1'},
+    {'r', '2'},
+    {'s', '3'},
+    {'t', '4'},
+    {'u', '5'},
+    {'v', '6'},
+    {'w', '7'},
+    {'x', '8'},
+    {'y', '9'},
 }};
 
 enum class Modifier { kNone, kShift, kCtrl, kAlt };
@@ -156,22 +201,30 @@ std::optional<DecodedKey> CsiKey(std::string_view parameterText, std::string_vie
 std::optional<DecodedKey> Ss3Key(std::string_view parameterText, char final) {
   // rxvt sends Ctrl+arrows as SS3 a to d.
   switch (final) {
-    case 'a': return ExtendedKey(Named::kUp, Modifier::kCtrl);
-    case 'b': return ExtendedKey(Named::kDown, Modifier::kCtrl);
-    case 'c': return ExtendedKey(Named::kRight, Modifier::kCtrl);
-    case 'd': return ExtendedKey(Named::kLeft, Modifier::kCtrl);
-    default: break;
+    case 'a':
+      return ExtendedKey(Named::kUp, Modifier::kCtrl);
+    case 'b':
+      return ExtendedKey(Named::kDown, Modifier::kCtrl);
+    case 'c':
+      return ExtendedKey(Named::kRight, Modifier::kCtrl);
+    case 'd':
+      return ExtendedKey(Named::kLeft, Modifier::kCtrl);
+    default:
+      break;
   }
   if (parameterText.empty()) {
     for (const KeypadKey& entry : kKeypadKeys)
-      if (entry.final == final) return DecodedKey{keys::Char(static_cast<std::uint8_t>(entry.character))};
+      if (entry.final == final)
+        return DecodedKey{keys::Char(static_cast<std::uint8_t>(entry.character))};
   }
   Parameters parameters = ParseParameters(parameterText);
   int modifier = parameters.count == 2 ? parameters.values[1] : parameters.values[0];
   return ExtendedKey(LetterKeyOf(final), ModifierOf(modifier));
 }
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 }  // namespace
 
@@ -217,11 +270,13 @@ std::optional<DecodedKey> KeyDecoder::Next(bool inputPaused) {
       if (linuxConsole) i = 3;
       std::size_t parametersEnd = i;
       if (!linuxConsole) {
-        while (parametersEnd < rest.size() && rest[parametersEnd] >= 0x30 && rest[parametersEnd] <= 0x3F)
+        while (parametersEnd < rest.size() && rest[parametersEnd] >= 0x30 &&
+               rest[parametersEnd] <= 0x3F)
           ++parametersEnd;
       }
       std::size_t intermediatesEnd = parametersEnd;
-      while (intermediatesEnd < rest.size() && rest[intermediatesEnd] >= 0x20 && rest[intermediatesEnd] <= 0x2F)
+      while (intermediatesEnd < rest.size() && rest[intermediatesEnd] >= 0x20 &&
+             rest[intermediatesEnd] <= 0x2F)
         ++intermediatesEnd;
       if (intermediatesEnd >= rest.size()) {
         // The sequence has only begun: wait for the rest, or give Esc if nothing more comes.
@@ -235,7 +290,9 @@ std::optional<DecodedKey> KeyDecoder::Next(bool inputPaused) {
       position_ += intermediatesEnd + 1;
       std::optional<DecodedKey> key;
       if (linuxConsole) {
-        if (final >= 'A' && final <= 'E') key = ExtendedKey(static_cast<Named>(static_cast<int>(Named::kF1) + (final - 'A')), Modifier::kNone);
+        if (final >= 'A' && final <= 'E')
+          key = ExtendedKey(static_cast<Named>(static_cast<int>(Named::kF1) + (final - 'A')),
+                            Modifier::kNone);
       } else if (introducer == '[') {
         key = CsiKey(parameterText, intermediates, final);
       } else if (intermediates.empty()) {

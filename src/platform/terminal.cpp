@@ -4,9 +4,12 @@
 // that Esc arrives at once and every terminal's sequences are known. Size changes arrive through
 // SIGWINCH and a self-pipe that wakes the key wait.
 
+#include <curses.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,14 +20,10 @@
 #include <csignal>
 #include <cstring>
 #include <cwchar>
-#include <langinfo.h>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <curses.h>
-#include <term.h>
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
@@ -121,10 +120,22 @@ struct Rgb {
 
 // The VGA text palette in PC order.
 constexpr std::array<Rgb, 16> kVgaPalette{{
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+    {0, 0, 0},
+    {0, 0, 170},
+    {0, 170, 0},
+    {0, 170, 170},
+    {170, 0, 0},
+    {170, 0, 170},
+    {170, 85, 0},
+    {170, 170, 170},
+    {85, 85, 85},
+    {85, 85, 255},
+    {85, 255, 85},
+    {85, 255, 255},
+    {255, 85, 85},
+    {255, 85, 255},
+    {255, 255, 85},
+    {255, 255, 255},
 }};
 
 // PC colour 0-7 to the ANSI colour of the same name (the PC counts blue first, ANSI red).
@@ -134,7 +145,8 @@ Rgb Xterm256Colour(int index) {
   if (index < 232) {
     constexpr std::array<int, 6> kLevels{0, 95, 135, 175, 215, 255};
     int cube = index - 16;
-    return {kLevels[static_cast<std::size_t>(cube / 36)], kLevels[static_cast<std::size_t>(cube / 6 % 6)],
+    return {kLevels[static_cast<std::size_t>(cube / 36)],
+            kLevels[static_cast<std::size_t>(cube / 6 % 6)],
             kLevels[static_cast<std::size_t>(cube % 6)]};
   }
   int grey = 8 + 10 * (index - 232);
@@ -224,7 +236,7 @@ class Terminal final : public TerminalDisplay {
   std::array<short, 16> colourIndex_{};
   std::array<std::optional<CellStyle>, 256> styles_{};
   std::vector<std::pair<int, short>> pairs_;  // (foreground * 256 + background, pair number)
-  std::string cursorStyle_;                   // Ss, the cursor style request, when the terminal has it
+  std::string cursorStyle_;  // Ss, the cursor style request, when the terminal has it
 
   KeyDecoder decoder_;
   Clock::time_point lastInput_{};
@@ -328,7 +340,8 @@ void Terminal::DefinePalette() {
   for (int pc = 0; pc < count; ++pc) {
     const Rgb& rgb = kVgaPalette[static_cast<std::size_t>(pc)];
     init_color(colourIndex_[static_cast<std::size_t>(pc)], static_cast<short>(rgb.red * 1000 / 255),
-               static_cast<short>(rgb.green * 1000 / 255), static_cast<short>(rgb.blue * 1000 / 255));
+               static_cast<short>(rgb.green * 1000 / 255),
+               static_cast<short>(rgb.blue * 1000 / 255));
   }
 }
 
@@ -464,7 +477,8 @@ void Terminal::ShowTooSmall() {
   text += L" (jetzt " + std::to_wstring(COLS) + L"x" + std::to_wstring(LINES) + L")";
   int width = std::max(COLS, 1);
   int row = 0;
-  for (std::size_t at = 0; at < text.size() && row < LINES; at += static_cast<std::size_t>(width), ++row)
+  for (std::size_t at = 0; at < text.size() && row < LINES;
+       at += static_cast<std::size_t>(width), ++row)
     mvaddnwstr(row, 0, text.c_str() + at, width);
   wnoutrefresh(stdscr);
   doupdate();
@@ -602,7 +616,8 @@ Key Terminal::WaitForKey() {
     }
     int timeoutMs = -1;
     if (!tooSmall_ && decoder_.HoldsIncomplete()) {
-      auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastInput_);
+      auto waited =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastInput_);
       timeoutMs = std::max(0, kEscapeDelayMs - static_cast<int>(waited.count())) + 1;
     }
     ReadInput(timeoutMs);

@@ -1,10 +1,10 @@
 // The key decoder on any bytes from a terminal, fed in pieces of every size: it must take them all,
 // never hold more than a sequence's worth back, and give a lone Esc once the input pauses.
+#include "platform/key_decoder.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-#include "platform/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
