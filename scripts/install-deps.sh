@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing need, if any are missing.
 set -e
-packages="cmake ninja-build g++ clang libclang-rt-dev pkg-config libncurses-dev libgtest-dev mtools dosfstools tmux"
+packages="cmake ninja-build g++ clang libclang-rt-dev pkg-config libncurses-dev libgtest-dev mtools dosfstools tmux dosbox"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
