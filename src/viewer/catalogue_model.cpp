@@ -5,6 +5,7 @@
 
 #include "build/catalogue_decoder.h"
 #include "platform/cp437.h"
+#include "platform/runtime.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ std::string ReadControlFile(std::string_view bytes, Catalogue& catalogue) {
     for (const DecodedSection& section : decoded.sections)
       if (section.number != 0 && section.complete) last = section.number;
     if (last == 12) return "Die Steuerdatei VELKORA.ASS hat Daten hinter ihrem letzten Abschnitt."_cp;
-    return "Die Steuerdatei VELKORA.ASS ist beschädigt: sie endet im Abschnitt"_cp + std::to_string(last + 1) +
+    return "Die Steuerdatei VELKORA.ASS ist beschädigt: sie endet im Abschnitt"_cp + NumberText(static_cast<long long>(last + 1)) +
            "."_cp;
   }
   return "";

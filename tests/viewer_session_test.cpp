@@ -1,0 +1,439 @@
+// The catalogue viewer on the headless display: a real build of the demo catalogue (or control
+// files changed here byte by byte), then the viewer driven with scripted keys.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "build/catalogue_decoder.h"
+#include "build/control_file.h"
+#include "build/diskettes.h"
+#include "build/text_conversion.h"
+#include "platform/cp437.h"
+#include "platform/diskette.h"
+#include "platform/dos.h"
+#include "platform/drive_setup.h"
+#include "platform/settings.h"
+#include "platform/video.h"
+#include "session.h"
+#include "shell/parameters.h"
+#include "viewer/view_screen.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The text of a source line after the conversion's cleaning: control bytes out, TABs to stops
+// every 8 columns, 80 columns, no trailing blanks.
+std::string Cleaned(std::string_view line) {
+  std::string kept;
+  for (char c : line) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte == 9 || (byte >= 32 && byte != 255)) kept += c;
+  }
+  kept = kept.substr(0, 80);
+  std::string out;
+  for (char c : kept) {
+    if (c == '\t') {
+      do out += ' ';
+      while (out.size() % 8 != 0);
+    } else {
+      out += c;
+    }
+  }
+  out = out.substr(0, 80);
+  out.erase(out.find_last_not_of(' ') + 1);
+  return out;
+}
+
+// The lines of a CR LF source file, cleaned, as UTF-8.
+std::vector<std::string> CleanedLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    lines.push_back(Cp437ToUtf8(Cleaned(bytes.substr(start, end - start))));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string Rtrim(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+class ViewerSession : public ::testing::Test {
+ public:
+  // The demo catalogue built in the program folder as F3 builds it (without the diskettes).
+  void BuildDemo() {
+    for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo"))
+      if (entry.is_regular_file())
+        fs::copy_file(entry.path(), session_.Folder() / entry.path().filename(), fs::copy_options::overwrite_existing);
+    LoadParameters();
+    ASSERT_TRUE(ConvertTextFiles());
+    ASSERT_TRUE(WriteControlFile());
+  }
+  // Keys for the viewer; every View replays all keys given so far from the viewer's start.
+  ViewerSession& Type(std::string_view utf8) {
+    for (char c : Cp(utf8)) script_.push_back(keys::Char(static_cast<std::uint8_t>(c)));
+    return *this;
+  }
+  ViewerSession& Press(Key key, int times = 1) {
+    script_.insert(script_.end(), static_cast<std::size_t>(times), key);
+    return *this;
+  }
+  // Runs the viewer until it ends or the keys are used up; the screen stays as the last key wait
+  // left it. True when the viewer ended by itself.
+  bool View(char drive = 'C') {
+    session_.Keys() = ScriptedKeys(script_);
+    ResetVideo();
+    try {
+      viewerReturned_ = RunViewer(drive);
+      return true;
+    } catch (const ScriptEnded&) {
+      return false;
+    }
+  }
+  // The KAT file the build made of a source file.
+  static std::string KatOf(const std::string& name) {
+    for (int n = 1; n <= FileCount; ++n)
+      if (FileTable[static_cast<std::size_t>(n)][0] == name) return FileTable[static_cast<std::size_t>(n)][1] + ".KAT";
+    return "?";
+  }
+  bool OnScreen(const std::string& utf8) const { return session_.Screen().find(utf8) != std::string::npos; }
+  // The row that shows text, 0 when none does.
+  int RowOf(const std::string& utf8) const {
+    for (int row = 1; row <= kScreenRows; ++row)
+      if (session_.Row(row).find(utf8) != std::string::npos) return row;
+    return 0;
+  }
+  // Opens the first entry of the first rubric (INFO: "Informationen zum Versand ...").
+  void OpenInfo() { Type("a").Press(keys::kEnter).Press(keys::kEnter); }
+
+  Session session_;
+  std::vector<Key> script_;
+  bool viewerReturned_ = false;
+};
+
+TEST_F(ViewerSession, TitleScreenShowsLogoWindowsAndEditionOfTheBuild) {
+  BuildDemo();
+  EXPECT_FALSE(View());
+  std::vector<std::string> records = SplitRecords(session_.ReadFile("VELKORA.ASS"));
+  const std::string& settings = records[21];  // record 22
+  EXPECT_EQ(session_.RowTrimmed(1), " ANGEBOTE  BESTELLUNG  PROGRAMM  INSTALL  FEIERABEND");
+  EXPECT_EQ(session_.Attribute(1, 2), kSelectedHotkeyAttribute);  // the first item is chosen
+  EXPECT_EQ(session_.Attribute(1, 12), kBarHotkeyAttribute);      // the B of BESTELLUNG
+  // Background character and colour fill the screen between the windows.
+  EXPECT_EQ(Video().At(2, 1).character, static_cast<unsigned char>(settings[0]));
+  EXPECT_EQ(session_.Attribute(2, 1), static_cast<unsigned char>(settings[1]));
+  // The demo's layout 1: logo on top, the dealer left and the orderer right below.
+  EXPECT_EQ(static_cast<int>(settings[4]), 3);
+  EXPECT_NE(session_.Row(3).find("╔═"), std::string::npos) << session_.Row(3);
+  EXPECT_EQ(RowOf("─ Händler ─"), 17);
+  EXPECT_EQ(session_.Attribute(18, 6), static_cast<unsigned char>(settings[2]));
+  EXPECT_EQ(session_.Attribute(18, 50), static_cast<unsigned char>(settings[3]));
+  EXPECT_NE(session_.Row(18).find("│ PD-Versand Sonnenberg"), std::string::npos) << session_.Row(18);
+  EXPECT_NE(session_.Row(19).find("│ Erika Mustermann"), std::string::npos) << session_.Row(19);
+  EXPECT_EQ(Rtrim(session_.Row(25)).substr(Rtrim(session_.Row(25)).find_first_not_of(' ')),
+            Cp437ToUtf8(records[19]));
+}
+
+TEST_F(ViewerSession, TitleScreenFollowsLayoutAndFrameShapeOfTheControlFile) {
+  BuildDemo();
+  std::string bytes = session_.ReadFile("VELKORA.ASS");
+  std::vector<std::string> records = SplitRecords(bytes);
+  // Layout 4 (orderer left, dealer right on top, logo below), frame shape 1, colours 1 and 7.
+  std::string settings = records[21];
+  settings[2] = 31;
+  settings[3] = 127;
+  const std::string layout4 = Bytes({11, 3, 38, 3, 4});
+  settings.replace(4, 5, layout4);
+  std::size_t at = 0;
+  for (int i = 0; i < 21; ++i) at += records[static_cast<std::size_t>(i)].size() + 1;
+  bytes.replace(at, settings.size(), settings);
+  // The logo's frame shape is the fourth record of section 7.
+  DecodedControlFile decoded = DecodeControlFile(bytes);
+  int shapeRecord = decoded.sections[6].records[3].fileRecord;
+  std::size_t shapeAt = 0;
+  for (int i = 0; i < shapeRecord - 1; ++i) shapeAt += records[static_cast<std::size_t>(i)].size() + 1;
+  bytes[shapeAt] = 1;
+  session_.WriteFile("VELKORA.ASS", bytes);
+
+  EXPECT_FALSE(View());
+  EXPECT_EQ(RowOf("─ Besteller ─"), 3);
+  EXPECT_EQ(session_.Attribute(4, 6), 127);
+  EXPECT_EQ(session_.Attribute(4, 40), 31);
+  EXPECT_TRUE(session_.Row(11).find("┌──") != std::string::npos) << session_.Row(11);
+  EXPECT_TRUE(session_.Row(22).find("└──") != std::string::npos) << session_.Row(22);
+}
+
+TEST_F(ViewerSession, RubricMenuListsTheRubricsAndFileMenuItsEntries) {
+  BuildDemo();
+  Type("a");
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(session_.Row(3).starts_with("│ Allgemeines: Versand und Bestellung │"));
+  EXPECT_TRUE(session_.Row(4).starts_with("│ Freizeit: Spiele und Grafik         │"));
+  EXPECT_TRUE(session_.Row(5).starts_with("│ Werkzeuge und Lernprogramme         │"));
+  EXPECT_TRUE(session_.Row(6).starts_with("└─────"));
+  EXPECT_EQ(session_.Attribute(3, 3), kSelectedHotkeyAttribute);
+  EXPECT_EQ(session_.Attribute(3, 4), kBarSelectedAttribute);
+  EXPECT_EQ(session_.Attribute(4, 3), kBarHotkeyAttribute);  // F of Freizeit
+
+  // The file menu of rubric 1: entries, the separator "-" across the box and the "@" marker line.
+  Press(keys::kEnter);
+  EXPECT_FALSE(View());
+  int first = RowOf("Informationen zum Versand und zur Bestellung");
+  ASSERT_GT(first, 0);
+  EXPECT_NE(session_.Row(first + 1).find("Preisliste, Staffelpreise und Sonderangebote"), std::string::npos);
+  EXPECT_NE(session_.Row(first + 2).find("│----------"), std::string::npos) << session_.Row(first + 2);
+  EXPECT_NE(session_.Row(first + 3).find("│ Telefon 0 56 78 / 9 01 23, Mo-Fr 9-18 Uhr"), std::string::npos)
+      << session_.Row(first + 3);
+  // Down from the last choice skips separator and marker and comes back to the first entry.
+  Press(keys::Extended(keys::kDown), 2);
+  EXPECT_FALSE(View());
+  int column = static_cast<int>(Cp(session_.Row(first)).find('I')) + 1;
+  EXPECT_EQ(session_.Attribute(first, column), kSelectedHotkeyAttribute);
+}
+
+TEST_F(ViewerSession, EntryShowsItsTextAsTheSourceHadItAfterCleaning) {
+  BuildDemo();
+  std::vector<std::string> source = CleanedLines(session_.ReadFile("INFO.TXT"));
+  ASSERT_GT(source.size(), 46u);
+  OpenInfo();
+  EXPECT_FALSE(View());
+  EXPECT_EQ(session_.RowTrimmed(1), " Informationen zum Versand und zur Bestellung                Sätze: " +
+                                        std::to_string(source.size()) + "  Satz: 1");
+  for (int row = 2; row <= 24; ++row)
+    EXPECT_EQ(session_.RowTrimmed(row), source[static_cast<std::size_t>(row - 2)]) << "row " << row;
+  EXPECT_EQ(session_.RowTrimmed(25),
+            "  [F1]INFO [F4]DRUCK [F5]WORTE [F6]SUCHE [◄][▲][«][↑] - [↓][»][▼][►] [ESC]ENDE");
+  EXPECT_EQ(session_.Attribute(25, 4), kReaderKeyAttribute);  // F of [F1]
+  EXPECT_EQ(session_.Attribute(25, 3), kReaderHeadAttribute);
+  EXPECT_EQ(session_.Attribute(2, 1), kReaderCurrentAttribute);
+  EXPECT_EQ(session_.Attribute(3, 1), kReaderTextAttribute);
+  // The next page, and the last.
+  Press(keys::Extended(keys::kPageDown));
+  EXPECT_FALSE(View());
+  for (int row = 2; row <= 24; ++row)
+    EXPECT_EQ(session_.RowTrimmed(row), source[static_cast<std::size_t>(row - 2 + 23)]) << "row " << row;
+  Press(keys::Extended(keys::kCtrlPageDown));
+  EXPECT_FALSE(View());
+  EXPECT_EQ(session_.RowTrimmed(24), source.back());
+}
+
+// Keys of the key table after the entry is open: the current record and the first line shown.
+TEST_F(ViewerSession, ReaderKeysMoveByLineAndPage) {
+  BuildDemo();
+  const int count = 71;
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    int current;  // from 1
+    int top;      // record shown on row 2
+  };
+  using namespace keys;
+  const std::vector<Case> cases = {
+      {"down three times", {Extended(kDown), Extended(kDown), Extended(kDown)}, 4, 1},
+      {"RETURN is line down", {kEnter, kEnter}, 3, 1},
+      {"up on the first line stays", {Extended(kUp)}, 1, 1},
+      {"down past the page scrolls", std::vector<Key>(23, Extended(kDown)), 24, 2},
+      {"page down", {Extended(kPageDown)}, 24, 24},
+      {"page down, page up", {Extended(kPageDown), Extended(kPageUp)}, 1, 1},
+      {"page down, first line of the page", {Extended(kPageDown), Extended(kDown), Extended(kHome)}, 24, 24},
+      {"last line of the page", {Extended(kEnd)}, 23, 1},
+      {"last page", {Extended(kCtrlPageDown)}, count, count - 22},
+      {"last page, first page", {Extended(kCtrlPageDown), Extended(kCtrlPageUp)}, 1, 1},
+      {"page down at the end stays on the last page",
+       {Extended(kCtrlPageDown), Extended(kPageDown)}, count, count - 22},
+  };
+  std::vector<std::string> source = CleanedLines(session_.ReadFile("INFO.TXT"));
+  ASSERT_EQ(static_cast<int>(source.size()), count);
+  for (const Case& test : cases) {
+    script_.clear();
+    OpenInfo();
+    for (Key key : test.keys) Press(key);
+    EXPECT_FALSE(View()) << test.name;
+    EXPECT_TRUE(session_.RowTrimmed(1).ends_with("Satz: " + std::to_string(test.current))) << test.name;
+    EXPECT_EQ(session_.RowTrimmed(2), source[static_cast<std::size_t>(test.top - 1)]) << test.name;
+    EXPECT_EQ(session_.Attribute(2 + test.current - test.top, 1), kReaderCurrentAttribute) << test.name;
+  }
+}
+
+TEST_F(ViewerSession, SearchFindsWordsInAnyCaseAndGoesOnWithF6) {
+  BuildDemo();
+  OpenInfo();
+  // Three words; the first two occur nowhere, the third in small letters finds "Familienbetrieb".
+  Press(keys::F(5)).Type("Xyzzy").Press(keys::kEnter).Press(keys::kEnter).Type("FAMILIEN");
+  Press(keys::kEnter);
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(session_.RowTrimmed(1).ends_with("Satz: 18")) << session_.RowTrimmed(1);
+  int row = RowOf("Wir sind ein kleiner Familienbetrieb");
+  ASSERT_GT(row, 1);
+  EXPECT_EQ(session_.Attribute(row, 1), kReaderCurrentAttribute);
+  EXPECT_EQ(session_.Attribute(row, 22), kReaderFoundAttribute);  // F of Familienbetrieb
+  EXPECT_EQ(session_.Attribute(row, 29), kReaderFoundAttribute);  // n, the last of the word
+  EXPECT_EQ(session_.Attribute(row, 30), kReaderCurrentAttribute);
+  // F6 looks further down; the word is not there again.
+  Press(keys::F(6));
+  int beeps = session_.Beeps();
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("Die Suchworte kommen ab hier nicht mehr vor.")) << session_.Screen();
+  EXPECT_EQ(session_.Beeps(), beeps + 1);
+}
+
+TEST_F(ViewerSession, F6WithoutWordsAsksForThemAndEscKeepsThePlace) {
+  BuildDemo();
+  OpenInfo();
+  Press(keys::Extended(keys::kDown)).Press(keys::F(6));
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("Suchworte (bis zu drei, je bis 30 Zeichen)"));
+  Press(keys::kEscape);
+  EXPECT_FALSE(View());
+  EXPECT_FALSE(OnScreen("Suchworte (bis zu drei"));
+  EXPECT_TRUE(session_.RowTrimmed(1).ends_with("Satz: 2"));
+}
+
+TEST_F(ViewerSession, F1ShowsTheHelpPageOfTheControlFile) {
+  BuildDemo();
+  OpenInfo();
+  Press(keys::F(1));
+  EXPECT_FALSE(View());
+  EXPECT_EQ(session_.RowTrimmed(3), "  Der Textleser benutzt den ganzen Bildschirm entsprechend des aktuellen");
+  EXPECT_EQ(session_.RowTrimmed(21),
+            "  ESC      [ESC]   lesen beenden      ║ ^BILD  ↓  [►]     letzte Seite");
+  Press(keys::Char('x'));
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(session_.RowTrimmed(1).ends_with("Satz: 1"));
+}
+
+TEST_F(ViewerSession, F4PrintsTheWholeTextOnLpt1) {
+  BuildDemo();
+  OpenInfo();
+  Press(keys::F(4));
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("Der Text ist gedruckt (LPT1:).")) << session_.Screen();
+  std::string expected = Cp("Informationen zum Versand und zur Bestellung") + "\r\n\r\n";
+  for (const std::string& line : CleanedLines(session_.ReadFile("INFO.TXT"))) expected += Cp(line) + "\r\n";
+  EXPECT_EQ(session_.ReadFile("LPT1.PRN"), expected);
+}
+
+TEST_F(ViewerSession, EscLeadsBackOutStepByStep) {
+  BuildDemo();
+  OpenInfo();
+  Press(keys::kEscape);
+  EXPECT_FALSE(View());
+  EXPECT_GT(RowOf("Preisliste, Staffelpreise"), 0);  // the file menu again
+  Press(keys::kEscape);
+  EXPECT_FALSE(View());
+  EXPECT_EQ(RowOf("Preisliste, Staffelpreise"), 0);
+  EXPECT_EQ(RowOf("Freizeit: Spiele und Grafik"), 4);  // the rubric menu
+  Press(keys::kEscape);
+  EXPECT_FALSE(View());
+  EXPECT_EQ(RowOf("Freizeit: Spiele und Grafik"), 0);  // the bar alone
+  Press(keys::kEscape);
+  EXPECT_TRUE(View());
+  EXPECT_TRUE(viewerReturned_);
+}
+
+TEST_F(ViewerSession, FeierabendEndsAndTheOtherItemsSayWhatTheViewerDoes) {
+  BuildDemo();
+  Type("p");
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("Katalogbetrachter velkora-view")) << session_.Screen();
+  Press(keys::kEnter).Type("b");
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("│ Absender eingeben")) << session_.Screen();
+  EXPECT_TRUE(OnScreen("│ 1 ↔ Bestellung einladen")) << session_.Screen();
+  Type("1");
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("Bestellungen nimmt dieser Katalogbetrachter nicht auf."));
+  EXPECT_TRUE(OnScreen("PD-Versand Sonnenberg"));
+  Press(keys::kEnter).Press(keys::Extended(keys::kRight), 3).Press(keys::kEnter);
+  EXPECT_TRUE(View());
+}
+
+// A control file that is missing or not whole is named, and the viewer ends after a key.
+TEST_F(ViewerSession, MissingOrDamagedControlFileIsReported) {
+  BuildDemo();
+  const std::string whole = session_.ReadFile("VELKORA.ASS");
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"missing", std::nullopt, "Die Steuerdatei VELKORA.ASS fehlt auf Laufwerk C:."},
+      {"empty", std::string(), "Die Steuerdatei VELKORA.ASS ist leer."},
+      {"cut in section 2", whole.substr(0, 400), "Die Steuerdatei VELKORA.ASS ist beschädigt: sie endet im Abschnitt 2."},
+      {"cut before the disk map", whole.substr(0, whole.size() - 8), "ist beschädigt: sie endet im Abschnitt 12."},
+      {"bytes behind the end", whole + "xyz\xFF", "hat Daten hinter ihrem letzten Abschnitt."},
+      {"no terminator at the end", whole + "xyz", "hat Daten hinter ihrem letzten Abschnitt."},
+  };
+  for (const Case& test : cases) {
+    fs::remove(session_.Folder() / "VELKORA.ASS");
+    if (test.bytes) session_.WriteFile("VELKORA.ASS", *test.bytes);
+    script_.clear();
+    EXPECT_FALSE(View()) << test.name;
+    EXPECT_TRUE(OnScreen(test.message)) << test.name << "\n" << session_.Screen();
+    Press(keys::kEnter);
+    ASSERT_TRUE(View()) << test.name;
+    EXPECT_FALSE(viewerReturned_) << test.name;
+  }
+}
+
+TEST_F(ViewerSession, MissingOrDamagedKatFileIsReported) {
+  BuildDemo();
+  const std::string info = KatOf("INFO");
+  fs::remove(session_.Folder() / info);
+  OpenInfo();
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("Die Datei " + info + " fehlt auf Laufwerk C:.")) << session_.Screen();
+  // Back in the menu after the message; a KAT file without its last terminator shows what it has.
+  session_.WriteFile(info, "Titel" + Bytes({255, 4, 61, 255}) + "Rest ohne Ende");
+  script_.clear();
+  OpenInfo();
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("Die Datei " + info + " ist beschädigt;")) << session_.Screen();
+  Press(keys::kEnter);
+  EXPECT_FALSE(View());
+  EXPECT_EQ(session_.RowTrimmed(2), "Titel");
+  EXPECT_EQ(session_.RowTrimmed(3), "====");
+  EXPECT_EQ(session_.RowTrimmed(4), "Rest ohne Ende");
+  EXPECT_TRUE(session_.RowTrimmed(1).find("Sätze: 3") != std::string::npos);
+}
+
+TEST_F(ViewerSession, EntryWithoutConvertedFileOrWithoutLinkSaysSo) {
+  BuildDemo();
+  std::string source = session_.ReadFile("VELKORA.MEN");
+  source += Cp("══════════ Rubrik 4\r\n         N Nachträge\r\nFEHLT    F Fehlt noch\r\n         O Ohne Datei\r\n");
+  session_.WriteFile("VELKORA.MEN", source);
+  ASSERT_TRUE(WriteControlFile());
+  Type("an");
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("│ Fehlt noch")) << session_.Screen();
+  Type("f");
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("Zu \"FEHLT\" gibt es keine Datei im Katalog.")) << session_.Screen();
+  Press(keys::kEnter).Type("o");
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("Zu diesem Eintrag gibt es keinen Text.")) << session_.Screen();
+}
+
+// Two menu starts in a row make a menu without title and entries; the rubrics stay with theirs.
+TEST_F(ViewerSession, MenuWithoutTitleLineKeepsRubricsWithTheirMenus) {
+  BuildDemo();
+  session_.WriteFile("VELKORA.MEN", Cp("═\r\n═\r\nINFO     A Alles\r\nSPIELE   S Spiele\r\n═\r\n"
+                                        "         W Werkzeuge\r\nTOOLS    T Tools\r\n"));
+  ASSERT_TRUE(WriteControlFile());
+  Type("aw");
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("│ Tools")) << session_.Screen();
+  Press(keys::kEscape).Type("a");
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("│ Spiele")) << session_.Screen();
+}
+
+}  // namespace
