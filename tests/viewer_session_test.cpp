@@ -9,6 +9,7 @@
 #include "build/control_file.h"
 #include "build/diskettes.h"
 #include "build/text_conversion.h"
+#include "diskette_images.h"
 #include "platform/cp437.h"
 #include "platform/diskette.h"
 #include "platform/dos.h"
@@ -90,6 +91,7 @@ class ViewerSession : public ::testing::Test {
   bool View(char drive = 'C') {
     session_.Keys() = ScriptedKeys(script_);
     ResetVideo();
+    if (drive != 'C') InsertDiskette(drive, 1);  // every replay starts from the first diskette
     try {
       viewerReturned_ = RunViewer(drive);
       return true;
@@ -434,6 +436,61 @@ TEST_F(ViewerSession, MenuWithoutTitleLineKeepsRubricsWithTheirMenus) {
   Press(keys::kEscape).Type("a");
   EXPECT_FALSE(View());
   EXPECT_TRUE(OnScreen("│ Spiele")) << session_.Screen();
+}
+
+// Lines that no run-length code shortens, so that the KAT file is as big as the text.
+std::string ArchiveText(int number, int lines) {
+  std::string text;
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  for (int line = 1; line <= lines; ++line) {
+    std::string row = "Archiv " + std::to_string(number) + " Zeile " + std::to_string(line) + ": ";
+    for (int i = 0; row.size() < 78; ++i) row += letters[static_cast<std::size_t>((line + i) % 26)];
+    text += row + "\r\n";
+  }
+  return text;
+}
+
+// A set of two 360 KB diskettes in A:, made by the diskette phase of the build; the viewer runs
+// from the first one and asks for the second one by the disk map.
+TEST_F(ViewerSession, TwoDisketteSetAsksForTheDisketteThatHoldsTheText) {
+  SKIP_WITHOUT_MTOOLS();
+  session_.WriteFile("ARCHIV1.TXT", ArchiveText(1, 2600));
+  session_.WriteFile("ARCHIV2.TXT", ArchiveText(2, 2600));
+  for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo"))
+    if (entry.is_regular_file())
+      fs::copy_file(entry.path(), session_.Folder() / entry.path().filename(), fs::copy_options::overwrite_existing);
+  session_.WriteFile("VELKORA.MEN", session_.ReadFile("VELKORA.MEN") +
+                                        Cp("══ Rubrik 4\r\n         X Archiv\r\nARCHIV1  1 Archiv eins\r\n"));
+  Settings().drives['A'].formatKb = 360;
+  SetUpDrives(session_.Folder(), Settings());
+  LoadParameters();
+  TargetDrive = "A:";
+  ASSERT_TRUE(ConvertTextFiles());
+  ASSERT_TRUE(WriteControlFile());
+  session_.Keys() = ScriptedKeys(std::vector<Key>(3, keys::kEnter));
+  ASSERT_TRUE(CreateDiskettes());
+  ASSERT_EQ(static_cast<unsigned char>(DiskMap.back()), 2) << Show(DiskMap);
+
+  // INFO is on the second diskette: the prompt, and ESC goes back to the menu.
+  OpenInfo();
+  EXPECT_FALSE(View('A'));
+  EXPECT_TRUE(OnScreen("Bitte die  2. Diskette ins Laufwerk (A:) einlegen !!!")) << session_.Screen();
+  Press(keys::kEscape);
+  EXPECT_FALSE(View('A'));
+  EXPECT_GT(RowOf("│ Preisliste, Staffelpreise"), 0) << session_.Screen();
+  // RETURN puts diskette 2 in and the text comes.
+  Press(keys::kEnter).Press(keys::kEnter);
+  EXPECT_FALSE(View('A'));
+  std::vector<std::string> source = CleanedLines(session_.ReadFile("INFO.TXT"));
+  EXPECT_EQ(session_.RowTrimmed(2), source[0]) << session_.Screen();
+  // The archive on diskette 1 asks for the first diskette again.
+  Press(keys::kEscape).Press(keys::kEscape).Press(keys::kEscape).Type("ax");
+  Type("1");
+  EXPECT_FALSE(View('A'));
+  EXPECT_TRUE(OnScreen("Bitte die  1. Diskette ins Laufwerk (A:) einlegen !!!")) << session_.Screen();
+  Press(keys::kEnter);
+  EXPECT_FALSE(View('A'));
+  EXPECT_EQ(session_.RowTrimmed(2), Cp437ToUtf8(ArchiveText(1, 1).substr(0, 78))) << session_.Screen();
 }
 
 }  // namespace

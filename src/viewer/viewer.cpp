@@ -29,7 +29,7 @@ bool EnsureDiskette(int disk) {
   for (;;) {
     std::string number = NumberText(static_cast<long long>(disk));
     DrawBox(9, 8, 7, 66, 2, kMessageAttribute, kMessageAttribute);
-    WriteTextAttr(11, 11, "Bitte die"_cp + number + ". Diskette ins Laufwerk ("_cp + DriveName() + ") einlegen !!!"_cp,
+    WriteTextAttr(11, 11, "Bitte die "_cp + number + ". Diskette ins Laufwerk ("_cp + DriveName() + ") einlegen !!!"_cp,
                   kMessageAttribute);
     WriteTextAttr(13, 11, "RETURN = weiter      ESC = zurück"_cp, kMessageAttribute);
     WaitKey("\r\x1b");
