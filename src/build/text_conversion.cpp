@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/command.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "shell/parameters.h"
@@ -17,10 +22,12 @@ int FileCount = 0;
 
 namespace {
 
-// The lines of the file being converted, already cleaned: only the first 80 bytes left after
-// dropping control bytes and 255 can reach the KAT file, so a record never holds more, however
-// long its source line is. Reused for every file.
-std::array<std::string, kMaxRecords + 1> RecordBuffer;
+// The records of the file being converted, in the form they are stored in: each line is
+// cleaned, shortened and terminated as it is read, so that only what reaches the KAT file is
+// held (at most 81 bytes a record, however long the line), in one buffer that is written with
+// one operation once the source is closed. Reused for every file.
+std::string RecordBuffer;
+std::string SourceLine;
 
 // Bytes that stay in a record: everything but 0 to 8, 10 to 31 and 255 (TAB stays).
 constexpr std::array<bool, 256> kKeptBytes = [] {
@@ -36,51 +43,117 @@ constexpr int kLongRunMarker = 2;
 constexpr std::size_t kLongestCount = 255;  // a count is one byte
 const std::string kBlankRow(kScreenColumns, ' ');
 
-using RowCells = std::array<char, kRecordColumns>;
+// Row 23 as the record's cells, with room behind for CopyShort.
+struct RowCells {
+  std::array<char, kRecordColumns + 16> cells;
+  char* data() { return cells.data(); }
+  static constexpr std::size_t size() { return kRecordColumns; }
+  void fill(char c) { std::memset(cells.data(), c, kRecordColumns); }
+  char& operator[](std::size_t i) { return cells[i]; }
+};
+
+// Copies a short stretch; the library call costs more than the copy for a record's few bytes.
+// The target must have 15 bytes of room beyond length.
+void CopyShort(char* to, const char* from, std::size_t length) {
+#if defined(__SSE2__)
+  for (; length >= 16; length -= 16, to += 16, from += 16)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#endif
+  for (; length > 0; --length) *to++ = *from++;
+}
+
+// The first TAB in [p, end), or end. Records are short: an inline search beats a library call.
+const char* FindTab(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi8('\t');
+  for (; end - p >= 16; p += 16) {
+    int hits = _mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), tab));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == '\t') return p;
+  return end;
+}
 
 // The cleaned text as row 23 shows it: TABs to the stops 9, 17, 25, ..., text beyond column 80
 // lost. Returns the columns in use once trailing blanks are dropped.
 std::size_t ExpandTabs(std::string_view cleaned, RowCells& row) {
   row.fill(' ');
   std::size_t column = 0;
-  for (char c : cleaned) {
-    if (column >= row.size()) break;
-    if (c == '\t') {
-      column = (column / kTabWidth + 1) * kTabWidth;
-    } else {
-      row[column++] = c;
-    }
+  const char* p = cleaned.data();
+  const char* end = p + cleaned.size();
+  while (p < end && column < row.size()) {
+    const char* tab = FindTab(p, end);
+    std::size_t length = std::min(static_cast<std::size_t>(tab - p), row.size() - column);
+    CopyShort(row.data() + column, p, length);
+    column += length;
+    if (tab == end) break;
+    column = (column / kTabWidth + 1) * kTabWidth;  // the blanks are there already
+    p = tab + 1;
   }
-  std::size_t used = std::min(column, row.size());
-  while (used > 0 && row[used - 1] == ' ') --used;
-  return used;
+  column = std::min(column, row.size());
+  while (column > 0 && row[column - 1] == ' ') --column;
+  return column;
+}
+
+// The first place in [p, end) where three equal characters begin, or end.
+const char* FindRunOfThree(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 18) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+    int hits = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, c)));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    p += 16;
+  }
+#endif
+  for (; end - p >= 3; ++p)
+    if (p[0] == p[1] && p[1] == p[2]) return p;
+  return end;
 }
 
 // Appends the run-length form of text: maximal runs from left to right, 3 to 31 as count and
-// character, 32 and more as 2, count, character. A run longer than one count byte can hold is
-// coded as consecutive pieces of at most 255.
+// character, 32 and more as 2, count, character; shorter runs stay as they are. A run longer
+// than one count byte can hold is coded as consecutive pieces of at most 255. The code is never
+// longer than the text.
 void AppendShortened(std::string& out, std::string_view text) {
-  std::size_t p = 0;
-  while (p < text.size()) {
-    char c = text[p];
-    std::size_t k = 1;
-    while (p + k < text.size() && text[p + k] == c) ++k;
-    p += k;
+  std::size_t start = out.size();
+  out.resize(start + text.size() + 16);  // room for CopyShort
+  char* to = out.data() + start;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    // A run of three begins at the first place where three equal characters stand; everything
+    // before it is literal (runs of one or two).
+    const char* run = FindRunOfThree(p, end);
+    CopyShort(to, p, static_cast<std::size_t>(run - p));
+    to += run - p;
+    if (run == end) break;
+    char c = *run;
+    p = run + 3;
+    while (p < end && *p == c) ++p;
+    std::size_t k = static_cast<std::size_t>(p - run);
     while (k > 0) {
       std::size_t piece = std::min(k, kLongestCount);
       if (piece <= 2) {
-        out.append(piece, c);
+        *to++ = c;
+        if (piece == 2) *to++ = c;
       } else if (piece <= 31) {
-        out += static_cast<char>(piece);
-        out += c;
+        *to++ = static_cast<char>(piece);
+        *to++ = c;
       } else {
-        out += static_cast<char>(kLongRunMarker);
-        out += static_cast<char>(piece);
-        out += c;
+        *to++ = static_cast<char>(kLongRunMarker);
+        *to++ = static_cast<char>(piece);
+        *to++ = c;
       }
       k -= piece;
     }
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 // label, the number with one leading blank, tail: the progress counters of row 21, built
@@ -95,6 +168,19 @@ void PutCounter(int row, int column, std::string_view label, int number, std::st
   std::memcpy(text + length, tail.data(), tail.size());
   length += tail.size();
   PutText(row, column, std::string_view(text, length));
+}
+
+// The progress rows are for the eye: a display shows them about 30 times a second, so they are
+// brought up to date at that pace (and at the end of each pass) rather than once per record,
+// which would cost more than the conversion itself.
+bool ProgressDue() {
+  static unsigned calls = 0;
+  static std::chrono::steady_clock::time_point last{};
+  if ((++calls & 63) != 0) return false;
+  auto now = std::chrono::steady_clock::now();
+  if (now - last < std::chrono::milliseconds(33)) return false;
+  last = now;
+  return true;
 }
 
 void ShowFailure(const std::string& what) {
@@ -147,37 +233,41 @@ bool ConvertTextFile(int n) {
   ClearScreen();
   PutText(21, 1, "QUELLE...[" + name + ".TXT]");
   PutText(22, 1, std::string(kScreenColumns, '-'));
+  // Row 24 is blanked for every record in the original; nothing else writes it, so once is the
+  // same.
+  PutText(24, 1, kBlankRow);
 
   int count = 0;
+  RecordBuffer.clear();
+  RowCells row;
   DosTextReader source;
   if (source.Open(ProgramDir + name + ".TXT")) {
     while (!source.AtEnd() && count < kMaxRecords) {
       ++count;
-      PutCounter(21, 25, "Lade Satz:", count, "");
-      source.ReadLine(RecordBuffer[count], kRecordColumns, kKeptBytes);
+      source.ReadLine(SourceLine, kRecordColumns, kKeptBytes);
+      std::size_t used = ExpandTabs(SourceLine, row);
+      AppendShortened(RecordBuffer, std::string_view(row.data(), used));
+      RecordBuffer += kTerminator;
+      if (ProgressDue()) {
+        PutCounter(21, 25, "Lade Satz:", count, "");
+        // Row 23 shows the record as it is stored: its cleaned text and blanks.
+        PutText(23, 1, std::string_view(row.data(), row.size()));
+        PresentNow();
+      }
     }
     source.Close();
   }
+  if (count > 0) PutCounter(21, 25, "Lade Satz:", count, "");
   FileTable[n][1] = ZeroPad4(n).substr(1);
   FileTable[n][2] = NumberText(static_cast<long long>(count));
   PutText(21, 41, "/ ZIEL...[" + FileTable[n][1] + ".KAT]");
 
+  // The old file is deleted and a new one made, rather than the old one truncated: rewriting a
+  // truncated file makes the host file system flush it at once.
   const std::string target = ProgramDir + FileTable[n][1] + ".KAT";
   DosDeleteFile(target);
-  // Row 24 is blanked once per record in the original; nothing else writes it, so once is the same.
-  PutText(24, 1, kBlankRow);
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(count) * 48);
-  RowCells row;
-  for (int i = 1; i <= count; ++i) {
-    PutCounter(21, 60, "Schreibe Satz:", i, "    ");
-    std::size_t used = ExpandTabs(RecordBuffer[i], row);
-    // Row 23 shows the record as it is stored; one pass writes text and blanks.
-    PutText(23, 1, std::string_view(row.data(), row.size()));
-    AppendShortened(bytes, std::string_view(row.data(), used));
-    bytes += kTerminator;
-  }
-  bool written = DosWriteFile(target, bytes);
+  if (count > 0) PutCounter(21, 60, "Schreibe Satz:", count, "    ");
+  bool written = DosWriteFile(target, RecordBuffer);
   // A short KAT file must not reach a diskette.
   if (!written) DosDeleteFile(target);
   PutText(23, 1, kBlankRow);

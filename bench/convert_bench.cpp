@@ -1,0 +1,274 @@
+// Converts the largest input the conversion allows (300 files of 5000 lines of about 70
+// characters, with TABs, runs and umlauts) and prints the times beside cat reading and writing
+// the same files, with the ratios and the peak memory of the conversion.
+//
+//   convert-bench [folder]      the input is made in folder (default: a new folder in /tmp)
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "build/text_conversion.h"
+#include "platform/display.h"
+#include "platform/drive_setup.h"
+#include "platform/machine.h"
+#include "platform/settings.h"
+#include "platform/terminal.h"
+#include "platform/video.h"
+#include "shell/parameters.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFiles = 300;
+constexpr int kLines = 5000;
+constexpr int kRuns = 3;
+
+struct Random {
+  std::uint32_t state = 12345;
+  std::uint32_t Next(std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  }
+};
+
+// One line of about 70 characters: words with umlauts (code page 437), a TAB now and then, and
+// runs of blanks, minus or equals signs.
+std::string MakeLine(Random& random) {
+  static const char* words[] = {"Programm",
+                                "Spiel",
+                                "Diskette",
+                                "Grafik",
+                                "\x84nderung",
+                                "Gr\x94\xE1"
+                                "e",
+                                "f\x81r",
+                                "Datei",
+                                "Shareware",
+                                "Men\x81",
+                                "Drucker",
+                                "Kopie",
+                                "DM",
+                                "5,-",
+                                "Version"};
+  std::string line;
+  while (line.size() < 66) {
+    switch (random.Next(10)) {
+      case 0:
+        line += '\t';
+        break;
+      case 1:
+        line.append(3 + random.Next(12), "- =."[random.Next(4)]);
+        break;
+      default:
+        line += words[random.Next(15)];
+        line += ' ';
+    }
+  }
+  return line;
+}
+
+std::uint64_t MakeInput(const fs::path& folder) {
+  Random random;
+  std::uint64_t total = 0;
+  for (int f = 1; f <= kFiles; ++f) {
+    std::string text;
+    for (int l = 0; l < kLines; ++l) text += MakeLine(random) + "\r\n";
+    char name[16];
+    std::snprintf(name, sizeof name, "TEXT%03d.TXT", f);
+    std::ofstream(folder / name, std::ios::binary) << text;
+    total += text.size();
+  }
+  return total;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+struct Measure {
+  double seconds = -1;     // wall clock
+  double cpuSeconds = -1;  // user and system time of the process
+  long peakKb = 0;
+};
+
+double CpuSeconds(const struct rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+Measure TimeCat(const fs::path& folder) {
+  std::vector<std::string> arguments{"cat"};
+  for (int f = 1; f <= kFiles; ++f) {
+    char name[16];
+    std::snprintf(name, sizeof name, "TEXT%03d.TXT", f);
+    arguments.push_back((folder / name).string());
+  }
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::string out = (folder / "cat.out").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  Measure measure;
+  if (posix_spawnp(&pid, "cat", &actions, nullptr, argv.data(), environ) != 0) return measure;
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  measure.seconds = Seconds(std::chrono::steady_clock::now() - start);
+  measure.cpuSeconds = CpuSeconds(usage);
+  measure.peakKb = usage.ru_maxrss;
+  posix_spawn_file_actions_destroy(&actions);
+  fs::remove(folder / "cat.out");
+  return measure;
+}
+
+// Runs in a child process, so that its peak memory is the conversion's alone. Writes the
+// seconds (or -1 when the terminal could not be opened) to resultFd.
+[[noreturn]] void ConvertInChild(const fs::path& folder, bool terminal, int resultFd) {
+  ProgramFolder() = folder;
+  Settings() = ParsePlatformSettings("", folder);
+  SetUpDrives(folder, Settings());
+  ProgramDir = "C:\\";
+  NullDisplay nullDisplay;
+  std::unique_ptr<TerminalDisplay> terminalDisplay;
+  if (terminal) {
+    terminalDisplay = OpenTerminal();
+    if (!terminalDisplay) {
+      double failed = -1;
+      (void)!write(resultFd, &failed, sizeof failed);
+      _exit(0);
+    }
+    InstallDisplay(terminalDisplay.get());
+  } else {
+    InstallDisplay(&nullDisplay);
+  }
+  SetColour(14, 5);
+  auto start = std::chrono::steady_clock::now();
+  bool complete = ConvertTextFiles();
+  double seconds = Seconds(std::chrono::steady_clock::now() - start);
+  if (terminalDisplay) terminalDisplay->Restore();
+  if (!complete || FileCount != kFiles) seconds = -2;
+  (void)!write(resultFd, &seconds, sizeof seconds);
+  _exit(0);
+}
+
+Measure Convert(const fs::path& folder, bool terminal) {
+  int result[2];
+  if (pipe(result) != 0) return {};
+  pid_t pid = 0;
+  int master = -1;
+  if (terminal) {
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) setenv("TERM", "xterm-256color", 1);
+  } else {
+    pid = fork();
+  }
+  if (pid < 0) return {};
+  if (pid == 0) {
+    close(result[0]);
+    ConvertInChild(folder, terminal, result[1]);
+  }
+  close(result[1]);
+  // The terminal's output is read and dropped, as a fast terminal would take it.
+  if (master >= 0) {
+    char buffer[1 << 16];
+    for (;;) {
+      ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0 && errno != EINTR) break;
+    }
+    close(master);
+  }
+  Measure measure;
+  if (read(result[0], &measure.seconds, sizeof measure.seconds) != sizeof measure.seconds)
+    measure.seconds = -1;
+  close(result[0]);
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  measure.peakKb = usage.ru_maxrss;
+  measure.cpuSeconds = CpuSeconds(usage);
+  return measure;
+}
+
+// The best of a few runs: a busy machine only ever makes a run slower.
+template <typename Run>
+Measure Best(Run run) {
+  Measure best;
+  for (int i = 0; i < kRuns; ++i) {
+    Measure m = run();
+    if (m.seconds < 0) return m;
+    if (best.seconds < 0 || m.seconds < best.seconds) best.seconds = m.seconds;
+    if (best.cpuSeconds < 0 || m.cpuSeconds < best.cpuSeconds) best.cpuSeconds = m.cpuSeconds;
+    best.peakKb = std::max(best.peakKb, m.peakKb);
+  }
+  return best;
+}
+
+void Report(const char* what, const Measure& m, const Measure& cat, const Measure* base) {
+  std::printf("%-26s %7.3f s %5.2f x cat   cpu %7.3f s %5.2f x cat   peak %5.1f MB", what,
+              m.seconds, m.seconds / cat.seconds, m.cpuSeconds, m.cpuSeconds / cat.cpuSeconds,
+              static_cast<double>(m.peakKb) / 1024.0);
+  if (base) {
+    std::printf("   %+.0f %% / cpu %+.0f %% over NullDisplay",
+                (m.seconds / base->seconds - 1) * 100, (m.cpuSeconds / base->cpuSeconds - 1) * 100);
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path folder = argc > 1
+                        ? fs::path(argv[1])
+                        : fs::temp_directory_path() / ("velkora-bench-" + std::to_string(getpid()));
+  bool own = argc <= 1;
+  fs::create_directories(folder);
+  std::uint64_t bytes = MakeInput(folder);
+  std::printf("input: %d files x %d lines, %.1f MB\n", kFiles, kLines,
+              static_cast<double>(bytes) / 1e6);
+
+  TimeCat(folder);  // warms the page cache
+  Measure cat = Best([&] { return TimeCat(folder); });
+  std::printf("%-26s %7.3f s                cpu %7.3f s\n", "cat (read and write):", cat.seconds,
+              cat.cpuSeconds);
+
+  Measure null = Best([&] { return Convert(folder, false); });
+  if (null.seconds < 0) {
+    std::printf("conversion, NullDisplay:   failed\n");
+    return 1;
+  }
+  Report("conversion, NullDisplay:", null, cat, nullptr);
+  Measure term = Best([&] { return Convert(folder, true); });
+  if (term.seconds == -1) {
+    std::printf("conversion, terminal:      TerminalDisplay not available\n");
+  } else if (term.seconds < 0) {
+    std::printf("conversion, terminal:      failed\n");
+  } else {
+    Report("conversion, terminal:", term, cat, &null);
+  }
+  if (own) fs::remove_all(folder);
+  return 0;
+}
