@@ -1,5 +1,6 @@
 #include "platform/dos.h"
 
+#include <dirent.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -7,6 +8,9 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -40,13 +44,19 @@ std::vector<std::string> SplitComponents(std::string_view name) {
 std::optional<fs::path> FindEntry(const fs::path& folder, const std::string& component) {
   std::error_code error;
   if (fs::exists(folder / component, error)) return folder / component;
-  std::optional<fs::path> found;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::string host = it->path().filename().string();
-    if (UpperAscii(host) != component) continue;
-    if (!found || host < found->filename().string()) found = it->path();
+  // A plain readdir: a new file's name is looked for in the whole folder, and a build makes
+  // hundreds of them in a folder of hundreds.
+  DIR* directory = opendir(folder.c_str());
+  if (!directory) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* entry = readdir(directory)) {
+    std::string_view host = entry->d_name;
+    if (host.size() != component.size() || UpperAscii(host) != component) continue;
+    if (!found || host < *found) found = std::string(host);
   }
-  return found;
+  closedir(directory);
+  if (!found) return std::nullopt;
+  return folder / *found;
 }
 
 struct Located {
@@ -316,7 +326,40 @@ std::uint32_t FreeDiskSpace() {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(drive->FreeBytes(), 0xFFFFFFFFu));
 }
 
-// ---- Text line input --------------------------------------------------------------------------
+// ---- Text line input ----------------------------------------------------------------------------
+
+namespace {
+
+// The offset of the first CR or Ctrl-Z in the bytes, or size when there is none.
+std::size_t LineEnd(const char* bytes, std::size_t size) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(13), eof = _mm_set1_epi8(26);
+  for (; at + 16 <= size; at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    int hits = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, eof)));
+    if (hits != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  for (; at < size; ++at)
+    if (bytes[at] == 13 || bytes[at] == 26) return at;
+  return size;
+}
+
+// Whether keep takes TAB and every byte from 32 to 254; remembered for the last table asked.
+bool KeepsPlainText(const std::array<bool, 256>& keep) {
+  static const std::array<bool, 256>* last = nullptr;
+  static bool lastResult = false;
+  if (&keep != last) {
+    lastResult = keep[9];
+    for (int byte = 32; byte < 255; ++byte) lastResult = lastResult && keep[byte];
+    last = &keep;
+  }
+  return lastResult;
+}
+
+}  // namespace
 
 DosTextReader::~DosTextReader() { Close(); }
 
@@ -409,26 +452,48 @@ bool DosTextReader::ReadLineKeeping(std::string& line, std::size_t maxKept,
     if (position_ >= buffer_.size() && Peek() < 0) break;
     const char* start = buffer_.data() + position_;
     std::size_t available = buffer_.size() - position_;
-    const void* cr = std::memchr(start, 13, available);
-    std::size_t stretch = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : available;
-    // A Ctrl-Z only matters before the line's end: looking further would rescan the buffer for
-    // every line.
-    const void* eof = std::memchr(start, 26, stretch);
-    if (eof) stretch = static_cast<std::size_t>(static_cast<const char*>(eof) - start);
+    // One pass finds the line's end: its CR, or a Ctrl-Z before it.
+    std::size_t stretch = LineEnd(start, available);
+    bool cr = stretch < available && start[stretch] == 13;
+    bool eof = stretch < available && start[stretch] == 26;
     if (line.size() < maxKept) {
       std::size_t room = std::min(stretch, maxKept - line.size());
       if (!keep) {
         line.append(start, room);
       } else {
-        std::size_t old = line.size();
-        line.resize(old + room);
-        char* out = line.data() + old;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < stretch && kept < room; ++i) {
-          out[kept] = start[i];
-          kept += (*keep)[static_cast<unsigned char>(start[i])] ? 1 : 0;
+        // Most lines keep every byte: a check without a dependency from byte to byte, then
+        // one copy.
+        unsigned keepsAll = 1;
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Plain text (TAB and 32 to 254) is checked 16 bytes at a time when keep takes all of it.
+        if (KeepsPlainText(*keep)) {
+          const __m128i blank = _mm_set1_epi8(32), tab = _mm_set1_epi8(9);
+          const __m128i all = _mm_set1_epi8(static_cast<char>(255));
+          for (; i + 16 <= room; i += 16) {
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + i));
+            __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(b, all),
+                                                 _mm_cmpeq_epi8(_mm_max_epu8(b, blank), b));
+            __m128i plain = _mm_or_si128(printable, _mm_cmpeq_epi8(b, tab));
+            if (_mm_movemask_epi8(plain) != 0xFFFF) break;
+          }
         }
-        line.resize(old + kept);
+#endif
+        for (; i < room; ++i)
+          keepsAll &= (*keep)[static_cast<unsigned char>(start[i])] ? 1u : 0u;
+        if (keepsAll) {
+          line.append(start, room);
+        } else {
+          std::size_t old = line.size();
+          line.resize(old + room);
+          char* out = line.data() + old;
+          std::size_t kept = 0;
+          for (std::size_t j = 0; j < stretch && kept < room; ++j) {
+            out[kept] = start[j];
+            kept += (*keep)[static_cast<unsigned char>(start[j])] ? 1 : 0;
+          }
+          line.resize(old + kept);
+        }
       }
     }
     position_ += stretch;

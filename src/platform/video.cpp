@@ -98,10 +98,14 @@ void WriteTextAttr(int row, int column, std::string_view text, int attribute) {
 }
 
 void PutText(int row, int column, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    int c = column + static_cast<int>(i);
-    if (!Inside(row, c)) continue;
-    video.At(row, c).character = static_cast<std::uint8_t>(text[i]);
+  // Clipped once to the row's cells: the conversion writes several rows per record.
+  if (row >= 1 && row <= kScreenRows) {
+    long long first = std::max<long long>(column, 1);
+    long long last = std::min<long long>(column + static_cast<long long>(text.size()) - 1,
+                                         kScreenColumns);
+    Cell* cells = &video.At(row, 1);
+    for (long long c = first; c <= last; ++c)
+      cells[c - 1].character = static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - column)]);
   }
   ++video.changes;
   PumpDisplay();
