@@ -1,0 +1,85 @@
+// The text conversion on any bytes: a whole ConvertTextFiles run on one source file, whose KAT
+// file must hold one well-formed record per line (at most 5000), each the line's cleaned text,
+// and nothing after the last terminator; ShortenRecord directly, whose code reads back to the
+// text and is never longer.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "build/catalogue_decoder.h"
+#include "build/text_conversion.h"
+#include "fuzz_support.h"
+#include "kat_format.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+// The lines of a source by the DOS rules, the plain way.
+std::vector<std::string> DosLines(std::string_view bytes) {
+  std::size_t eof = bytes.find('\x1a');
+  if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t cr = bytes.find('\r', start);
+    if (cr == std::string_view::npos) {
+      lines.emplace_back(bytes.substr(start));
+      break;
+    }
+    lines.emplace_back(bytes.substr(start, cr - start));
+    start = cr + 1;
+    if (start < bytes.size() && bytes[start] == '\n') ++start;
+  }
+  return lines;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto folder = FuzzFolder();
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  // ShortenRecord on the bytes as they are: text without control bytes reads back exactly.
+  std::string text(bytes);
+  std::string shortened = text;
+  ShortenRecord(shortened);
+  if (shortened.size() > text.size()) std::abort();
+  bool plain = true;
+  for (char c : text) plain = plain && static_cast<unsigned char>(c) >= 32;
+  if (plain && ExpandRuns(shortened) != text) std::abort();
+
+  // A single record of the line as it is stored.
+  std::string record = KatRecord(bytes);
+  if (record.empty() || record.back() != '\xff') std::abort();
+  auto read = ReadKatRecord(std::string_view(record).substr(0, record.size() - 1));
+  if (!read || *read != CleanedLine(bytes)) std::abort();
+
+  // The whole phase on one source file.
+  std::error_code ignored;
+  std::filesystem::remove(folder / "001.KAT", ignored);
+  WriteFuzzFile("FUZZ.TXT", data, size);
+  ScriptedKeys keys;
+  keys.Add(Key{13, 0});
+  InstallKeySource(&keys);
+  bool complete = false;
+  try {
+    complete = ConvertTextFiles();
+  } catch (const ScriptEnded&) {
+  }
+  InstallKeySource(nullptr);
+  if (!complete || FileCount != 1) std::abort();
+  auto kat = DosReadFile("C:\\001.KAT");
+  if (!kat) std::abort();
+  std::string rest;
+  auto records = SplitRecords(*kat, &rest);
+  auto lines = DosLines(bytes);
+  if (lines.size() > static_cast<std::size_t>(kMaxRecords)) lines.resize(kMaxRecords);
+  if (!rest.empty() || records.size() != lines.size()) std::abort();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    auto decoded = ReadKatRecord(records[i]);
+    if (!decoded || *decoded != CleanedLine(lines[i])) std::abort();
+  }
+  if (FileTable[1][2] != " " + std::to_string(records.size())) std::abort();
+  return 0;
+}
