@@ -106,6 +106,12 @@ TEST_F(MenuSection, TwoMenuStartsInARowMakeAnEmptyMenuWithoutRubric) {
             Show(Records({Bytes({2}), "TTitel|", Bytes({0}), "", "", Bytes({0}), "", ""})));
 }
 
+TEST_F(MenuSection, AVerticalBarInAMenuTextBecomesABlank) {
+  std::string source = kStart + Line("", "R", "Rubrik|eins") + Line("INFO", "I", "Info | Preise");
+  EXPECT_EQ(Show(Section(source)), Show(Records({Bytes({1}), "RRubrik eins|", Bytes({1}),
+                                                 "IInfo   Preise|", "", Bytes({1})})));
+}
+
 TEST_F(MenuSection, AMenuKeepsTwentyEntries) {
   std::string source = kStart + Line("", "T", "Titel");
   for (int i = 1; i <= 25; ++i)
