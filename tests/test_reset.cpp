@@ -3,6 +3,7 @@
 #include "build/control_file.h"
 #include "build/diskettes.h"
 #include "build/text_conversion.h"
+#include "platform/catalogue_viewer.h"
 #include "shell/parameters.h"
 #include "shell/program.h"
 #include "ui/screen.h"
@@ -17,4 +18,5 @@ void ResetSystemForTests() {
   LabelPrefix.clear();
   DiskNumber = 1;
   DiskMap.clear();
+  SetCatalogueViewerFolders(std::vector<std::filesystem::path>{});  // no viewer unless a test sets one
 }

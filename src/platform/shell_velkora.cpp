@@ -1,8 +1,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/catalogue_viewer.h"
 #include "platform/command.h"
 #include "platform/cp437.h"
+#include "platform/dos.h"
 #include "platform/settings.h"
 
 namespace {
@@ -33,9 +35,19 @@ std::vector<std::string> CommandWords(const std::string& text) {
 
 // VELKORA: starts the catalogue program that the platform settings name, with the arguments of
 // the command line after its own words. It runs as a host program, each word one argument.
+// Without one it starts the catalogue viewer on the current drive (or the drive typed after it).
 int ShellVelkora(const ShellCommand& command, std::string& output) {
   std::vector<std::string> words = CommandWords(Settings().catalogueCommand);
   if (words.empty()) {
+    if (auto viewer = FindCatalogueViewer()) {
+      ShellCommand host;
+      host.name = Utf8ToCp437(viewer->string());
+      host.arguments = command.arguments;
+      if (host.arguments.empty()) host.arguments.push_back(std::string(1, CurrentDrive()) + ":");
+      host.redirect = command.redirect;
+      host.appendRedirect = command.appendRedirect;
+      return RunHostCommand(host, output);
+    }
     output +=
         "Kein Katalogprogramm eingerichtet: in platform.ini unter [catalogue] "
         "command = ... eintragen.\r\n"_cp;
