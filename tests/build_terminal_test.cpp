@@ -1,5 +1,6 @@
 // The real velkora-setup in tmux at 80x25 on the demo catalogue: F3, J, J, no table, diskette 1,
-// and J to the last question, after which the command VELKORA runs once the terminal is back.
+// and J to the last question, after which the command VELKORA runs once the terminal is back
+// and starts the catalogue viewer.
 // Skipped where tmux or mtools is missing.
 #include <stdlib.h>
 #include <unistd.h>
@@ -92,10 +93,10 @@ TEST_F(BuildTerminal, DemoBuildMakesDisketteOneAndThenRunsTheCommandVelkora) {
                           "  Kopiere...006.KAT", "  So das war's..."})
     EXPECT_NE(diskettePhase.find(row), std::string::npos) << row << "\n" << diskettePhase;
   Keys("j");
-  ASSERT_TRUE(WaitForText("STATUS=")) << Screen();
-  EXPECT_NE(Screen().find("Kein Katalogprogramm eingerichtet: in platform.ini unter [catalogue] "),
-            std::string::npos)
-      << Screen();
+  // Without a catalogue command in platform.ini, VELKORA starts the viewer beside the program.
+  ASSERT_TRUE(WaitForText(" ANGEBOTE  BESTELLUNG  PROGRAMM  INSTALL  FEIERABEND")) << Screen();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForText("STATUS=0")) << Screen();
 
   fs::path image = folder_ / "diskettes" / "a" / "disk01.img";
   EXPECT_TRUE(ImageIsSound(image));
