@@ -43,17 +43,9 @@ constexpr int kLongRunMarker = 2;
 constexpr std::size_t kLongestCount = 255;  // a count is one byte
 const std::string kBlankRow(kScreenColumns, ' ');
 
-// Row 23 as the record's cells, with room behind for CopyShort.
-struct RowCells {
-  std::array<char, kRecordColumns + 16> cells;
-  char* data() { return cells.data(); }
-  static constexpr std::size_t size() { return kRecordColumns; }
-  void fill(char c) { std::memset(cells.data(), c, kRecordColumns); }
-  char& operator[](std::size_t i) { return cells[i]; }
-};
+using RowCells = std::array<char, kRecordColumns>;
 
 // Copies a short stretch; the library call costs more than the copy for a record's few bytes.
-// The target must have 15 bytes of room beyond length.
 void CopyShort(char* to, const char* from, std::size_t length) {
 #if defined(__SSE2__)
   for (; length >= 16; length -= 16, to += 16, from += 16)
@@ -122,7 +114,7 @@ const char* FindRunOfThree(const char* p, const char* end) {
 // longer than the text.
 void AppendShortened(std::string& out, std::string_view text) {
   std::size_t start = out.size();
-  out.resize(start + text.size() + 16);  // room for CopyShort
+  out.resize(start + text.size());
   char* to = out.data() + start;
   const char* p = text.data();
   const char* end = p + text.size();
@@ -156,8 +148,7 @@ void AppendShortened(std::string& out, std::string_view text) {
   out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
-// label, the number with one leading blank, tail: the progress counters of row 21, built
-// without allocating, since they are written once per record.
+// label, the number with one leading blank, tail: the progress counters of row 21.
 void PutCounter(int row, int column, std::string_view label, int number, std::string_view tail) {
   char text[64];
   std::size_t length = label.size();
