@@ -72,7 +72,8 @@ class ViewerSession : public ::testing::Test {
   void BuildDemo() {
     for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo"))
       if (entry.is_regular_file())
-        fs::copy_file(entry.path(), session_.Folder() / entry.path().filename(), fs::copy_options::overwrite_existing);
+        fs::copy_file(entry.path(), session_.Folder() / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
     LoadParameters();
     ASSERT_TRUE(ConvertTextFiles());
     ASSERT_TRUE(WriteControlFile());
@@ -102,10 +103,13 @@ class ViewerSession : public ::testing::Test {
   // The KAT file the build made of a source file.
   static std::string KatOf(const std::string& name) {
     for (int n = 1; n <= FileCount; ++n)
-      if (FileTable[static_cast<std::size_t>(n)][0] == name) return FileTable[static_cast<std::size_t>(n)][1] + ".KAT";
+      if (FileTable[static_cast<std::size_t>(n)][0] == name)
+        return FileTable[static_cast<std::size_t>(n)][1] + ".KAT";
     return "?";
   }
-  bool OnScreen(const std::string& utf8) const { return session_.Screen().find(utf8) != std::string::npos; }
+  bool OnScreen(const std::string& utf8) const {
+    return session_.Screen().find(utf8) != std::string::npos;
+  }
   // The row that shows text, 0 when none does.
   int RowOf(const std::string& utf8) const {
     for (int row = 1; row <= kScreenRows; ++row)
@@ -137,7 +141,8 @@ TEST_F(ViewerSession, TitleScreenShowsLogoWindowsAndEditionOfTheBuild) {
   EXPECT_EQ(RowOf("─ Händler ─"), 17);
   EXPECT_EQ(session_.Attribute(18, 6), static_cast<unsigned char>(settings[2]));
   EXPECT_EQ(session_.Attribute(18, 50), static_cast<unsigned char>(settings[3]));
-  EXPECT_NE(session_.Row(18).find("│ PD-Versand Sonnenberg"), std::string::npos) << session_.Row(18);
+  EXPECT_NE(session_.Row(18).find("│ PD-Versand Sonnenberg"), std::string::npos)
+      << session_.Row(18);
   EXPECT_NE(session_.Row(19).find("│ Erika Mustermann"), std::string::npos) << session_.Row(19);
   EXPECT_EQ(Rtrim(session_.Row(25)).substr(Rtrim(session_.Row(25)).find_first_not_of(' ')),
             Cp437ToUtf8(records[19]));
@@ -160,7 +165,8 @@ TEST_F(ViewerSession, TitleScreenFollowsLayoutAndFrameShapeOfTheControlFile) {
   DecodedControlFile decoded = DecodeControlFile(bytes);
   int shapeRecord = decoded.sections[6].records[3].fileRecord;
   std::size_t shapeAt = 0;
-  for (int i = 0; i < shapeRecord - 1; ++i) shapeAt += records[static_cast<std::size_t>(i)].size() + 1;
+  for (int i = 0; i < shapeRecord - 1; ++i)
+    shapeAt += records[static_cast<std::size_t>(i)].size() + 1;
   bytes[shapeAt] = 1;
   session_.WriteFile("VELKORA.ASS", bytes);
 
@@ -189,9 +195,12 @@ TEST_F(ViewerSession, RubricMenuListsTheRubricsAndFileMenuItsEntries) {
   EXPECT_FALSE(View());
   int first = RowOf("Informationen zum Versand und zur Bestellung");
   ASSERT_GT(first, 0);
-  EXPECT_NE(session_.Row(first + 1).find("Preisliste, Staffelpreise und Sonderangebote"), std::string::npos);
-  EXPECT_NE(session_.Row(first + 2).find("│----------"), std::string::npos) << session_.Row(first + 2);
-  EXPECT_NE(session_.Row(first + 3).find("│ Telefon 0 56 78 / 9 01 23, Mo-Fr 9-18 Uhr"), std::string::npos)
+  EXPECT_NE(session_.Row(first + 1).find("Preisliste, Staffelpreise und Sonderangebote"),
+            std::string::npos);
+  EXPECT_NE(session_.Row(first + 2).find("│----------"), std::string::npos)
+      << session_.Row(first + 2);
+  EXPECT_NE(session_.Row(first + 3).find("│ Telefon 0 56 78 / 9 01 23, Mo-Fr 9-18 Uhr"),
+            std::string::npos)
       << session_.Row(first + 3);
   // Down from the last choice skips separator and marker and comes back to the first entry.
   Press(keys::Extended(keys::kDown), 2);
@@ -206,8 +215,9 @@ TEST_F(ViewerSession, EntryShowsItsTextAsTheSourceHadItAfterCleaning) {
   ASSERT_GT(source.size(), 46u);
   OpenInfo();
   EXPECT_FALSE(View());
-  EXPECT_EQ(session_.RowTrimmed(1), " Informationen zum Versand und zur Bestellung                Sätze: " +
-                                        std::to_string(source.size()) + "  Satz: 1");
+  EXPECT_EQ(session_.RowTrimmed(1),
+            " Informationen zum Versand und zur Bestellung                Sätze: " +
+                std::to_string(source.size()) + "  Satz: 1");
   for (int row = 2; row <= 24; ++row)
     EXPECT_EQ(session_.RowTrimmed(row), source[static_cast<std::size_t>(row - 2)]) << "row " << row;
   EXPECT_EQ(session_.RowTrimmed(25),
@@ -220,7 +230,8 @@ TEST_F(ViewerSession, EntryShowsItsTextAsTheSourceHadItAfterCleaning) {
   Press(keys::Extended(keys::kPageDown));
   EXPECT_FALSE(View());
   for (int row = 2; row <= 24; ++row)
-    EXPECT_EQ(session_.RowTrimmed(row), source[static_cast<std::size_t>(row - 2 + 23)]) << "row " << row;
+    EXPECT_EQ(session_.RowTrimmed(row), source[static_cast<std::size_t>(row - 2 + 23)])
+        << "row " << row;
   Press(keys::Extended(keys::kCtrlPageDown));
   EXPECT_FALSE(View());
   EXPECT_EQ(session_.RowTrimmed(24), source.back());
@@ -244,12 +255,17 @@ TEST_F(ViewerSession, ReaderKeysMoveByLineAndPage) {
       {"down past the page scrolls", std::vector<Key>(23, Extended(kDown)), 24, 2},
       {"page down", {Extended(kPageDown)}, 24, 24},
       {"page down, page up", {Extended(kPageDown), Extended(kPageUp)}, 1, 1},
-      {"page down, first line of the page", {Extended(kPageDown), Extended(kDown), Extended(kHome)}, 24, 24},
+      {"page down, first line of the page",
+       {Extended(kPageDown), Extended(kDown), Extended(kHome)},
+       24,
+       24},
       {"last line of the page", {Extended(kEnd)}, 23, 1},
       {"last page", {Extended(kCtrlPageDown)}, count, count - 22},
       {"last page, first page", {Extended(kCtrlPageDown), Extended(kCtrlPageUp)}, 1, 1},
       {"page down at the end stays on the last page",
-       {Extended(kCtrlPageDown), Extended(kPageDown)}, count, count - 22},
+       {Extended(kCtrlPageDown), Extended(kPageDown)},
+       count,
+       count - 22},
   };
   std::vector<std::string> source = CleanedLines(session_.ReadFile("INFO.TXT"));
   ASSERT_EQ(static_cast<int>(source.size()), count);
@@ -258,9 +274,11 @@ TEST_F(ViewerSession, ReaderKeysMoveByLineAndPage) {
     OpenInfo();
     for (Key key : test.keys) Press(key);
     EXPECT_FALSE(View()) << test.name;
-    EXPECT_TRUE(session_.RowTrimmed(1).ends_with("Satz: " + std::to_string(test.current))) << test.name;
+    EXPECT_TRUE(session_.RowTrimmed(1).ends_with("Satz: " + std::to_string(test.current)))
+        << test.name;
     EXPECT_EQ(session_.RowTrimmed(2), source[static_cast<std::size_t>(test.top - 1)]) << test.name;
-    EXPECT_EQ(session_.Attribute(2 + test.current - test.top, 1), kReaderCurrentAttribute) << test.name;
+    EXPECT_EQ(session_.Attribute(2 + test.current - test.top, 1), kReaderCurrentAttribute)
+        << test.name;
   }
 }
 
@@ -303,7 +321,8 @@ TEST_F(ViewerSession, F1ShowsTheHelpPageOfTheControlFile) {
   OpenInfo();
   Press(keys::F(1));
   EXPECT_FALSE(View());
-  EXPECT_EQ(session_.RowTrimmed(3), "  Der Textleser benutzt den ganzen Bildschirm entsprechend des aktuellen");
+  EXPECT_EQ(session_.RowTrimmed(3),
+            "  Der Textleser benutzt den ganzen Bildschirm entsprechend des aktuellen");
   EXPECT_EQ(session_.RowTrimmed(21),
             "  ESC      [ESC]   lesen beenden      ║ ^BILD  ↓  [►]     letzte Seite");
   Press(keys::Char('x'));
@@ -318,7 +337,8 @@ TEST_F(ViewerSession, F4PrintsTheWholeTextOnLpt1) {
   EXPECT_FALSE(View());
   EXPECT_TRUE(OnScreen("Der Text ist gedruckt (LPT1:).")) << session_.Screen();
   std::string expected = Cp("Informationen zum Versand und zur Bestellung") + "\r\n\r\n";
-  for (const std::string& line : CleanedLines(session_.ReadFile("INFO.TXT"))) expected += Cp(line) + "\r\n";
+  for (const std::string& line : CleanedLines(session_.ReadFile("INFO.TXT")))
+    expected += Cp(line) + "\r\n";
   EXPECT_EQ(session_.ReadFile("LPT1.PRN"), expected);
 }
 
@@ -369,8 +389,10 @@ TEST_F(ViewerSession, MissingOrDamagedControlFileIsReported) {
   const std::vector<Case> cases = {
       {"missing", std::nullopt, "Die Steuerdatei VELKORA.ASS fehlt auf Laufwerk C:."},
       {"empty", std::string(), "Die Steuerdatei VELKORA.ASS ist leer."},
-      {"cut in section 2", whole.substr(0, 400), "Die Steuerdatei VELKORA.ASS ist beschädigt: sie endet im Abschnitt 2."},
-      {"cut before the disk map", whole.substr(0, whole.size() - 8), "ist beschädigt: sie endet im Abschnitt 12."},
+      {"cut in section 2", whole.substr(0, 400),
+       "Die Steuerdatei VELKORA.ASS ist beschädigt: sie endet im Abschnitt 2."},
+      {"cut before the disk map", whole.substr(0, whole.size() - 8),
+       "ist beschädigt: sie endet im Abschnitt 12."},
       {"bytes behind the end", whole + "xyz\xFF", "hat Daten hinter ihrem letzten Abschnitt."},
       {"no terminator at the end", whole + "xyz", "hat Daten hinter ihrem letzten Abschnitt."},
   };
@@ -410,7 +432,9 @@ TEST_F(ViewerSession, MissingOrDamagedKatFileIsReported) {
 TEST_F(ViewerSession, EntryWithoutConvertedFileOrWithoutLinkSaysSo) {
   BuildDemo();
   std::string source = session_.ReadFile("VELKORA.MEN");
-  source += Cp("══════════ Rubrik 4\r\n         N Nachträge\r\nFEHLT    F Fehlt noch\r\n         O Ohne Datei\r\n");
+  source +=
+      Cp("══════════ Rubrik 4\r\n         N Nachträge\r\nFEHLT    F Fehlt noch\r\n         O Ohne "
+         "Datei\r\n");
   session_.WriteFile("VELKORA.MEN", source);
   ASSERT_TRUE(WriteControlFile());
   Type("an");
@@ -428,7 +452,7 @@ TEST_F(ViewerSession, EntryWithoutConvertedFileOrWithoutLinkSaysSo) {
 TEST_F(ViewerSession, MenuWithoutTitleLineKeepsRubricsWithTheirMenus) {
   BuildDemo();
   session_.WriteFile("VELKORA.MEN", Cp("═\r\n═\r\nINFO     A Alles\r\nSPIELE   S Spiele\r\n═\r\n"
-                                        "         W Werkzeuge\r\nTOOLS    T Tools\r\n"));
+                                       "         W Werkzeuge\r\nTOOLS    T Tools\r\n"));
   ASSERT_TRUE(WriteControlFile());
   Type("aw");
   EXPECT_FALSE(View());
@@ -458,9 +482,11 @@ TEST_F(ViewerSession, TwoDisketteSetAsksForTheDisketteThatHoldsTheText) {
   session_.WriteFile("ARCHIV2.TXT", ArchiveText(2, 2600));
   for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo"))
     if (entry.is_regular_file())
-      fs::copy_file(entry.path(), session_.Folder() / entry.path().filename(), fs::copy_options::overwrite_existing);
-  session_.WriteFile("VELKORA.MEN", session_.ReadFile("VELKORA.MEN") +
-                                        Cp("══ Rubrik 4\r\n         X Archiv\r\nARCHIV1  1 Archiv eins\r\n"));
+      fs::copy_file(entry.path(), session_.Folder() / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+  session_.WriteFile("VELKORA.MEN",
+                     session_.ReadFile("VELKORA.MEN") +
+                         Cp("══ Rubrik 4\r\n         X Archiv\r\nARCHIV1  1 Archiv eins\r\n"));
   Settings().drives['A'].formatKb = 360;
   SetUpDrives(session_.Folder(), Settings());
   LoadParameters();
@@ -474,7 +500,8 @@ TEST_F(ViewerSession, TwoDisketteSetAsksForTheDisketteThatHoldsTheText) {
   // INFO is on the second diskette: the prompt, and ESC goes back to the menu.
   OpenInfo();
   EXPECT_FALSE(View('A'));
-  EXPECT_TRUE(OnScreen("Bitte die  2. Diskette ins Laufwerk (A:) einlegen !!!")) << session_.Screen();
+  EXPECT_TRUE(OnScreen("Bitte die  2. Diskette ins Laufwerk (A:) einlegen !!!"))
+      << session_.Screen();
   Press(keys::kEscape);
   EXPECT_FALSE(View('A'));
   EXPECT_GT(RowOf("│ Preisliste, Staffelpreise"), 0) << session_.Screen();
@@ -487,10 +514,12 @@ TEST_F(ViewerSession, TwoDisketteSetAsksForTheDisketteThatHoldsTheText) {
   Press(keys::kEscape).Press(keys::kEscape).Press(keys::kEscape).Type("ax");
   Type("1");
   EXPECT_FALSE(View('A'));
-  EXPECT_TRUE(OnScreen("Bitte die  1. Diskette ins Laufwerk (A:) einlegen !!!")) << session_.Screen();
+  EXPECT_TRUE(OnScreen("Bitte die  1. Diskette ins Laufwerk (A:) einlegen !!!"))
+      << session_.Screen();
   Press(keys::kEnter);
   EXPECT_FALSE(View('A'));
-  EXPECT_EQ(session_.RowTrimmed(2), Cp437ToUtf8(ArchiveText(1, 1).substr(0, 78))) << session_.Screen();
+  EXPECT_EQ(session_.RowTrimmed(2), Cp437ToUtf8(ArchiveText(1, 1).substr(0, 78)))
+      << session_.Screen();
 }
 
 }  // namespace

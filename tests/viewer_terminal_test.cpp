@@ -91,10 +91,12 @@ class ViewerTerminal : public ::testing::Test {
   // Runs the shell lines in the pane, in the catalogue folder.
   void Start(const std::string& script) {
     std::ofstream(folder_ / "run.sh") << script << "exec sleep 600\n";
-    RunOnHost(tmux_ + " new-session -d -x 80 -y 25 -s view -c " + Quoted(folder_) + " 'sh ./run.sh'");
+    RunOnHost(tmux_ + " new-session -d -x 80 -y 25 -s view -c " + Quoted(folder_) +
+              " 'sh ./run.sh'");
   }
   static std::string Program(const char* name) {
-    return "env TERM=tmux-256color LANG=C.UTF-8 '" + std::string(VELKORA_BINARY_DIR) + "/" + name + "'";
+    return "env TERM=tmux-256color LANG=C.UTF-8 '" + std::string(VELKORA_BINARY_DIR) + "/" + name +
+           "'";
   }
   void Keys(const std::string& names) { RunOnHost(tmux_ + " send-keys -t view " + names); }
   std::string Screen() { return RunOnHost(tmux_ + " capture-pane -p -t view").output; }
@@ -132,13 +134,15 @@ class ViewerTerminal : public ::testing::Test {
     ASSERT_TRUE(WaitForText("Vergleichstabelle", 30000ms)) << Screen();
     Keys("0");
     for (int i = 0; i < diskettePrompts; ++i) {
-      ASSERT_TRUE(WaitForText("Diskette ins Laufwerk (A:) einlegen !!! (RETURN=START)", 30000ms)) << Screen();
+      ASSERT_TRUE(WaitForText("Diskette ins Laufwerk (A:) einlegen !!! (RETURN=START)", 30000ms))
+          << Screen();
       Keys("Enter");
       if (i + 1 < diskettePrompts) {
         ASSERT_TRUE(WaitForText("Schreibe Disknummer", 30000ms)) << Screen();
       }
     }
-    ASSERT_TRUE(WaitForText("  Soll VELKORA.EXE gleich aufgerufen werden ?  (J/N)", 60000ms)) << Screen();
+    ASSERT_TRUE(WaitForText("  Soll VELKORA.EXE gleich aufgerufen werden ?  (J/N)", 60000ms))
+        << Screen();
   }
 
   // The rubric menu, INFO from it in the reader (row by row as the source has it), the search.
@@ -156,8 +160,10 @@ class ViewerTerminal : public ::testing::Test {
   void ReadInfoAndSearch() {
     ASSERT_TRUE(WaitForText("Sätze: 71  Satz: 1")) << Screen();
     std::vector<std::string> source = ShownLines(ReadHostFile(folder_ / "INFO.TXT"));
-    for (int row = 2; row <= 24; ++row) EXPECT_EQ(Row(row), source[static_cast<std::size_t>(row - 2)]) << row;
-    EXPECT_EQ(Row(25), "  [F1]INFO [F4]DRUCK [F5]WORTE [F6]SUCHE [◄][▲][«][↑] - [↓][»][▼][►] [ESC]ENDE");
+    for (int row = 2; row <= 24; ++row)
+      EXPECT_EQ(Row(row), source[static_cast<std::size_t>(row - 2)]) << row;
+    EXPECT_EQ(Row(25),
+              "  [F1]INFO [F4]DRUCK [F5]WORTE [F6]SUCHE [◄][▲][«][↑] - [↓][»][▼][►] [ESC]ENDE");
     Keys("F5");
     ASSERT_TRUE(WaitForText("Suchworte (bis zu drei, je bis 30 Zeichen)")) << Screen();
     Keys("v i R e N s U c H Enter Enter Enter");
@@ -191,7 +197,8 @@ TEST_F(ViewerTerminal, FromTheFirstDisketteOfATwoDisketteSet) {
   std::ofstream(folder_ / "platform.ini") << "[drive A]\nformat = 360\n";
   std::ofstream(folder_ / "ARCHIV1.TXT", std::ios::binary) << ArchiveText(1, 2600);
   std::ofstream(folder_ / "ARCHIV2.TXT", std::ios::binary) << ArchiveText(2, 2600);
-  Start(Program("velkora-setup") + "\necho \"SETUP=$?\"\n" + Program("velkora-view") + " A:\necho \"STATUS=$?\"\n");
+  Start(Program("velkora-setup") + "\necho \"SETUP=$?\"\n" + Program("velkora-view") +
+        " A:\necho \"STATUS=$?\"\n");
   Build(3);  // diskette 1, diskette 2, then diskette 1 again for the disk map
   Keys("n");
   ASSERT_TRUE(WaitForText("(ESC) = A B B R U C H")) << Screen();

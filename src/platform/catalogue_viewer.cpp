@@ -42,9 +42,12 @@ std::optional<fs::path> FindCatalogueViewer() {
   for (const fs::path& folder : SearchFolders()) {
     fs::path candidate = folder / kViewerName;
     std::error_code error;
-    if (fs::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (fs::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
   }
   return std::nullopt;
 }
 
-void SetCatalogueViewerFolders(std::optional<std::vector<fs::path>> folders) { FolderOverride() = std::move(folders); }
+void SetCatalogueViewerFolders(std::optional<std::vector<fs::path>> folders) {
+  FolderOverride() = std::move(folders);
+}

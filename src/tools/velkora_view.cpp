@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/drive_setup.h"
 #include "platform/dos.h"
+#include "platform/drive_setup.h"
 #include "platform/machine.h"
 #include "platform/settings.h"
 #include "platform/terminal.h"
@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
 
   auto terminal = OpenTerminal();
   if (!terminal) {
-    std::fprintf(stderr, "velkora-view: needs a terminal (standard input and output) that TERM describes\n");
+    std::fprintf(
+        stderr, "velkora-view: needs a terminal (standard input and output) that TERM describes\n");
     return 1;
   }
   InstallDisplay(terminal.get());

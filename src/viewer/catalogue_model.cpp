@@ -37,7 +37,8 @@ std::string Trimmed(std::string_view text) {
 // Lines of a multi-line text: each entry without its type character.
 std::vector<std::string> TypedLines(std::string_view text) {
   std::vector<std::string> lines;
-  for (const std::string& entry : ListEntries(text)) lines.push_back(entry.empty() ? entry : entry.substr(1));
+  for (const std::string& entry : ListEntries(text))
+    lines.push_back(entry.empty() ? entry : entry.substr(1));
   return lines;
 }
 
@@ -51,13 +52,15 @@ int LayoutOf(std::string_view settings) {
   }};
   for (std::size_t layout = 0; layout < kLayouts.size(); ++layout) {
     bool same = true;
-    for (std::size_t i = 0; i < 5; ++i) same = same && ByteAt(settings, 4 + i) == kLayouts[layout][i];
+    for (std::size_t i = 0; i < 5; ++i)
+      same = same && ByteAt(settings, 4 + i) == kLayouts[layout][i];
     if (same) return static_cast<int>(layout) + 1;
   }
   return 1;
 }
 
-void ReadParameters(const DecodedSection& address, const DecodedSection& parameters, Catalogue& catalogue) {
+void ReadParameters(const DecodedSection& address, const DecodedSection& parameters,
+                    Catalogue& catalogue) {
   for (std::size_t i = 0; i < catalogue.sampleAddress.size(); ++i)
     catalogue.sampleAddress[i] = Trimmed(RecordOf(address, i));
   catalogue.edition = RecordOf(parameters, 0);
@@ -74,7 +77,8 @@ void ReadParameters(const DecodedSection& address, const DecodedSection& paramet
   title.dealerAttribute = attribute(2, 79);
   title.ordererAttribute = attribute(3, 47);
   title.layout = LayoutOf(settings);
-  catalogue.dealerAddress = {RecordOf(parameters, 5), RecordOf(parameters, 7), RecordOf(parameters, 9)};
+  catalogue.dealerAddress = {RecordOf(parameters, 5), RecordOf(parameters, 7),
+                             RecordOf(parameters, 9)};
 }
 
 // Section 3: the rubric menu and one file menu per menu section. Menus without a title line leave
@@ -96,7 +100,8 @@ void ReadMenus(const DecodedSection& section, Catalogue& catalogue) {
     sections.push_back(std::move(menu));
   }
   // A menu can only lack its title when it has no entries and no title link.
-  std::size_t untitled = sections.size() > rubricTexts.size() ? sections.size() - rubricTexts.size() : 0;
+  std::size_t untitled =
+      sections.size() > rubricTexts.size() ? sections.size() - rubricTexts.size() : 0;
   std::size_t rubric = 0;
   for (Section& menu : sections) {
     bool mayLackTitle = menu.texts.empty() && menu.links.front().empty();
@@ -109,7 +114,8 @@ void ReadMenus(const DecodedSection& section, Catalogue& catalogue) {
     fileMenu.hasTitle = true;
     fileMenu.title = MenuEntryOf(rubricTexts[rubric++], menu.links.front());
     for (std::size_t n = 0; n < menu.texts.size() && n < kMaxMenuLines; ++n)
-      fileMenu.entries.push_back(MenuEntryOf(menu.texts[n], n + 1 < menu.links.size() ? menu.links[n + 1] : ""));
+      fileMenu.entries.push_back(
+          MenuEntryOf(menu.texts[n], n + 1 < menu.links.size() ? menu.links[n + 1] : ""));
     catalogue.rubrics.push_back(fileMenu.title);
     catalogue.menus.push_back(std::move(fileMenu));
   }
@@ -218,9 +224,10 @@ std::string ReadControlFile(std::string_view bytes, Catalogue& catalogue) {
     int last = 0;
     for (const DecodedSection& section : decoded.sections)
       if (section.number != 0 && section.complete) last = section.number;
-    if (last == 12) return "Die Steuerdatei VELKORA.ASS hat Daten hinter ihrem letzten Abschnitt."_cp;
-    return "Die Steuerdatei VELKORA.ASS ist beschädigt: sie endet im Abschnitt"_cp + NumberText(static_cast<long long>(last + 1)) +
-           "."_cp;
+    if (last == 12)
+      return "Die Steuerdatei VELKORA.ASS hat Daten hinter ihrem letzten Abschnitt."_cp;
+    return "Die Steuerdatei VELKORA.ASS ist beschädigt: sie endet im Abschnitt"_cp +
+           NumberText(static_cast<long long>(last + 1)) + "."_cp;
   }
   return "";
 }

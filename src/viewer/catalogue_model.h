@@ -13,13 +13,13 @@
 struct MenuEntry {
   enum class Kind { kChoice, kSeparator, kMarker };
   Kind kind = Kind::kChoice;
-  char hotkey = 0;        // kChoice: the first character of the entry
-  std::string text;       // kChoice and kMarker: the text shown; kSeparator: its line character
-  std::string link;       // empty, one byte (the file number) or a file name without KAT file
+  char hotkey = 0;   // kChoice: the first character of the entry
+  std::string text;  // kChoice and kMarker: the text shown; kSeparator: its line character
+  std::string link;  // empty, one byte (the file number) or a file name without KAT file
 };
 
 struct FileMenu {
-  MenuEntry title;                 // the rubric menu's entry of this menu
+  MenuEntry title;  // the rubric menu's entry of this menu
   bool hasTitle = false;
   std::vector<MenuEntry> entries;  // lines 1 to 20
 };
@@ -27,7 +27,7 @@ struct FileMenu {
 struct ReaderKey {
   std::uint8_t character = 0;  // ordinary key, or 0 for an extended key
   std::uint8_t scan = 0;
-  std::string label;           // as the key line shows it between the "@" marks
+  std::string label;  // as the key line shows it between the "@" marks
 };
 
 struct TitleSettings {
@@ -54,13 +54,13 @@ struct Catalogue {
   std::vector<MenuEntry> rubrics;            // the rubric menu
   std::vector<FileMenu> menus;               // one per rubric, in the rubric menu's order
   Logo logo;
-  std::vector<ReaderKey> keys;               // the reader's key table
-  std::string menuBar;                       // with its "@" marks
+  std::vector<ReaderKey> keys;  // the reader's key table
+  std::string menuBar;          // with its "@" marks
   std::vector<MenuEntry> orderMenu;
-  std::vector<std::string> addressLabels;    // the six labels of the customer address form
-  std::string keyLine;                       // with its "@" marks
-  std::vector<std::string> helpLines;        // the type character removed
-  std::vector<int> diskOfFile;               // index f-1: the diskette that holds f's KAT file
+  std::vector<std::string> addressLabels;  // the six labels of the customer address form
+  std::string keyLine;                     // with its "@" marks
+  std::vector<std::string> helpLines;      // the type character removed
+  std::vector<int> diskOfFile;             // index f-1: the diskette that holds f's KAT file
   int diskCount = 1;
 };
 

@@ -14,7 +14,8 @@
 namespace {
 
 // The bar of a control file that lost it: the catalogue's own five items.
-constexpr const char* kDefaultMenuBar = " @A@NGEBOTE  @B@ESTELLUNG  @P@ROGRAMM  @I@NSTALL  @F@EIERABEND ";
+constexpr const char* kDefaultMenuBar =
+    " @A@NGEBOTE  @B@ESTELLUNG  @P@ROGRAMM  @I@NSTALL  @F@EIERABEND ";
 constexpr int kBarRow = 1;
 constexpr int kMenuTopRow = 2;
 constexpr int kLowestMenuRow = 24;
@@ -24,7 +25,6 @@ struct BarItem {
   int column = 0;  // first cell, from 1
   int width = 0;
 };
-
 
 // Each item begins at its hotkey and ends before two blanks (or the end of the bar).
 std::vector<BarItem> BarItems(const std::string& bar) {
@@ -62,7 +62,9 @@ void DrawBar(const std::string& bar, const std::vector<BarItem>& items, int sele
   ++Video().changes;
 }
 
-bool IsChoice(const MenuEntry& entry) { return entry.kind == MenuEntry::Kind::kChoice; }
+bool IsChoice(const MenuEntry& entry) {
+  return entry.kind == MenuEntry::Kind::kChoice;
+}
 
 struct BoxPlace {
   int row, column, height, width;
@@ -92,9 +94,10 @@ void DrawMenuBox(const std::vector<MenuEntry>& entries, const BoxPlace& place, i
     }
     bool chosen = static_cast<int>(i) == selected;
     int attribute = entry.kind == MenuEntry::Kind::kMarker ? kMarkerAttribute
-                    : chosen                                ? kBarSelectedAttribute
-                                                            : kBarAttribute;
-    std::string text = " " + entry.text.substr(0, static_cast<std::size_t>(std::max(0, inside - 1)));
+                    : chosen                               ? kBarSelectedAttribute
+                                                           : kBarAttribute;
+    std::string text =
+        " " + entry.text.substr(0, static_cast<std::size_t>(std::max(0, inside - 1)));
     text.resize(static_cast<std::size_t>(inside), ' ');
     WriteTextAttr(row, place.column + 1, text, attribute);
     if (!IsChoice(entry)) continue;
@@ -135,7 +138,8 @@ void ShowNoOrders() {
 }
 
 void ShowNoInstall() {
-  ShowMessage({"Die Installation auf der Festplatte bietet dieser"_cp, "Katalogbetrachter nicht an."_cp});
+  ShowMessage(
+      {"Die Installation auf der Festplatte bietet dieser"_cp, "Katalogbetrachter nicht an."_cp});
 }
 
 class MenuBar {
@@ -153,7 +157,8 @@ class MenuBar {
       WaitKey("");
       if (KeyResult == "\x1b") {
         ViewerEnded = true;
-      } else if (KeyResult == ExtendedKeyText(keys::kLeft) || KeyResult == ExtendedKeyText(keys::kRight)) {
+      } else if (KeyResult == ExtendedKeyText(keys::kLeft) ||
+                 KeyResult == ExtendedKeyText(keys::kRight)) {
         int step = KeyResult == ExtendedKeyText(keys::kLeft) ? -1 : 1;
         int count = static_cast<int>(items_.size());
         selected_ = ((selected_ + step) % count + count) % count;
@@ -235,7 +240,8 @@ class MenuBar {
       };
       int entry = NextChoice(menu.entries, -1, 1);
       for (;;) {
-        int file = RunMenuBox(menu.entries, rubricBox.row + 1 + chosen, rubricBox.column + 6, entry, behindFiles);
+        int file = RunMenuBox(menu.entries, rubricBox.row + 1 + chosen, rubricBox.column + 6, entry,
+                              behindFiles);
         if (file < 0 || ViewerEnded) break;
         OpenEntry(menu.entries[static_cast<std::size_t>(file)]);
       }
@@ -249,7 +255,8 @@ class MenuBar {
       return;
     }
     int selected = NextChoice(entries, -1, 1);
-    if (RunMenuBox(entries, kMenuTopRow, ItemColumn(), selected, [&] { DrawDesktop(); }) >= 0) ShowNoOrders();
+    if (RunMenuBox(entries, kMenuTopRow, ItemColumn(), selected, [&] { DrawDesktop(); }) >= 0)
+      ShowNoOrders();
   }
 
   std::string bar_;
@@ -270,7 +277,8 @@ int RunMenuBox(const std::vector<MenuEntry>& entries, int row, int column, int& 
     DrawMenuBox(entries, place, selected);
     WaitKey("");
     if (KeyResult == "\x1b") return -1;
-    if (selected >= 0 && (KeyResult == ExtendedKeyText(keys::kUp) || KeyResult == ExtendedKeyText(keys::kDown))) {
+    if (selected >= 0 &&
+        (KeyResult == ExtendedKeyText(keys::kUp) || KeyResult == ExtendedKeyText(keys::kDown))) {
       selected = NextChoice(entries, selected, KeyResult == ExtendedKeyText(keys::kUp) ? -1 : 1);
     } else if (selected >= 0 && KeyResult == ExtendedKeyText(keys::kHome)) {
       selected = NextChoice(entries, -1, 1);
@@ -280,7 +288,8 @@ int RunMenuBox(const std::vector<MenuEntry>& entries, int row, int column, int& 
       return selected;
     } else {
       bool found = false;
-      for (std::size_t i = 0; KeyResult.size() == 1 && KeyResult[0] != ' ' && i < entries.size(); ++i) {
+      for (std::size_t i = 0; KeyResult.size() == 1 && KeyResult[0] != ' ' && i < entries.size();
+           ++i) {
         if (IsChoice(entries[i]) && ToUpper(std::string(1, entries[i].hotkey)) == AnswerKey) {
           selected = static_cast<int>(i);
           found = true;

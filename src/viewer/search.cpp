@@ -25,17 +25,21 @@ std::string Trimmed(std::string_view text) {
 
 bool AskSearchWords(std::vector<std::string>& words) {
   DrawBox(kBoxRow, kBoxColumn, 9, 46, 2, kMessageAttribute, kMessageAttribute);
-  WriteTextAttr(kBoxRow + 1, kBoxColumn + 3, "Suchworte (bis zu drei, je bis 30 Zeichen)"_cp, kMessageAttribute);
+  WriteTextAttr(kBoxRow + 1, kBoxColumn + 3, "Suchworte (bis zu drei, je bis 30 Zeichen)"_cp,
+                kMessageAttribute);
   std::vector<std::string> fields(kSearchWords);
   for (int i = 0; i < kSearchWords; ++i) {
-    fields[static_cast<std::size_t>(i)] = i < static_cast<int>(words.size()) ? words[static_cast<std::size_t>(i)] : "";
+    fields[static_cast<std::size_t>(i)] =
+        i < static_cast<int>(words.size()) ? words[static_cast<std::size_t>(i)] : "";
     fields[static_cast<std::size_t>(i)].resize(kSearchWordLength, ' ');
     int row = kBoxRow + 3 + i;
-    WriteTextAttr(row, kBoxColumn + 3, "Wort"_cp + std::to_string(i + 1) + "  >"_cp, kMessageAttribute);
+    WriteTextAttr(row, kBoxColumn + 3, "Wort"_cp + std::to_string(i + 1) + "  >"_cp,
+                  kMessageAttribute);
     WriteTextAttr(row, kFieldColumn, fields[static_cast<std::size_t>(i)], kFieldAttribute);
     WriteTextAttr(row, kFieldColumn + kSearchWordLength, "<", kMessageAttribute);
   }
-  WriteTextAttr(kBoxRow + 7, kBoxColumn + 3, "RETURN = nächstes Wort / suchen   ESC = zurück"_cp, kMessageAttribute);
+  WriteTextAttr(kBoxRow + 7, kBoxColumn + 3, "RETURN = nächstes Wort / suchen   ESC = zurück"_cp,
+                kMessageAttribute);
   SetCursorShape(CursorShape::kUnderline);
   for (int i = 0; i < kSearchWords; ++i) {
     LineEdit(kBoxRow + 3 + i, kFieldColumn, fields[static_cast<std::size_t>(i)]);
@@ -63,13 +67,15 @@ std::vector<std::pair<std::size_t, std::size_t>> WordPlaces(std::string_view lin
   for (const std::string& word : words) {
     if (word.empty()) continue;
     std::string wanted = ToUpper(word);
-    for (std::size_t at = upper.find(wanted); at != std::string::npos; at = upper.find(wanted, at + 1))
+    for (std::size_t at = upper.find(wanted); at != std::string::npos;
+         at = upper.find(wanted, at + 1))
       places.emplace_back(at, wanted.size());
   }
   return places;
 }
 
-int FindLine(const std::vector<std::string>& lines, const std::vector<std::string>& words, int from) {
+int FindLine(const std::vector<std::string>& lines, const std::vector<std::string>& words,
+             int from) {
   for (int i = std::max(0, from); i < static_cast<int>(lines.size()); ++i)
     if (!WordPlaces(lines[static_cast<std::size_t>(i)], words).empty()) return i;
   return -1;

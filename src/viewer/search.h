@@ -12,7 +12,8 @@ constexpr int kSearchWordLength = 30;
 // ESC cancels). Returns false when cancelled; *words keeps the old words then.
 bool AskSearchWords(std::vector<std::string>& words);
 // The first line from index `from` on that holds one of the words; -1 when none does.
-int FindLine(const std::vector<std::string>& lines, const std::vector<std::string>& words, int from);
+int FindLine(const std::vector<std::string>& lines, const std::vector<std::string>& words,
+             int from);
 // Where the words stand in one line: pairs of (start, length), in any order.
 std::vector<std::pair<std::size_t, std::size_t>> WordPlaces(std::string_view line,
                                                             const std::vector<std::string>& words);

@@ -20,8 +20,20 @@ constexpr int kFirstTextRow = 2;
 constexpr int kKeyLineRow = 25;
 
 enum class Action {
-  kNone, kEnd, kLineUp, kLineDown, kPageUp, kPageDown, kFirstLine, kLastLine,
-  kFirstPage, kLastPage, kHelp, kPrint, kWords, kSearch,
+  kNone,
+  kEnd,
+  kLineUp,
+  kLineDown,
+  kPageUp,
+  kPageDown,
+  kFirstLine,
+  kLastLine,
+  kFirstPage,
+  kLastPage,
+  kHelp,
+  kPrint,
+  kWords,
+  kSearch,
 };
 
 // The reader's functions by the labels of the key table.
@@ -31,11 +43,20 @@ struct LabelAction {
 };
 
 constexpr std::array<LabelAction, 14> kLabelActions{{
-    {"RETURN", Action::kLineDown}, {"ESC", Action::kEnd},     {"«", Action::kFirstLine},
-    {"»", Action::kLastLine},      {"▲", Action::kPageUp},    {"▼", Action::kPageDown},
-    {"↑", Action::kLineUp},        {"↓", Action::kLineDown},  {"◄", Action::kFirstPage},
-    {"►", Action::kLastPage},      {"F1", Action::kHelp},     {"F4", Action::kPrint},
-    {"F5", Action::kWords},        {"F6", Action::kSearch},
+    {"RETURN", Action::kLineDown},
+    {"ESC", Action::kEnd},
+    {"«", Action::kFirstLine},
+    {"»", Action::kLastLine},
+    {"▲", Action::kPageUp},
+    {"▼", Action::kPageDown},
+    {"↑", Action::kLineUp},
+    {"↓", Action::kLineDown},
+    {"◄", Action::kFirstPage},
+    {"►", Action::kLastPage},
+    {"F1", Action::kHelp},
+    {"F4", Action::kPrint},
+    {"F5", Action::kWords},
+    {"F6", Action::kSearch},
 }};
 
 // The key table of the catalogue, for a control file whose table lacks keys.
@@ -171,20 +192,24 @@ class Reader {
       return;
     }
     // A line found off the page comes to the top of the page.
-    if (found < state_.top || found >= state_.top + kReaderRows) state_.top = std::min(found, LastTop());
+    if (found < state_.top || found >= state_.top + kReaderRows)
+      state_.top = std::min(found, LastTop());
     Show(found);
   }
 
   void Draw() {
     FillBox(kHeadRow, 1, 1, kScreenColumns, ' ', kReaderHeadAttribute);
-    std::string position = "Sätze:"_cp + NumberText(static_cast<long long>(Count())) + "  Satz:"_cp +
-                           NumberText(static_cast<long long>(Count() == 0 ? 0 : state_.current + 1)) + " ";
+    std::string position =
+        "Sätze:"_cp + NumberText(static_cast<long long>(Count())) + "  Satz:"_cp +
+        NumberText(static_cast<long long>(Count() == 0 ? 0 : state_.current + 1)) + " ";
     std::string title = " " + state_.title.substr(0, kScreenColumns - position.size() - 2);
     WriteTextAttr(kHeadRow, 1, title, kReaderHeadAttribute);
-    WriteTextAttr(kHeadRow, kScreenColumns - static_cast<int>(position.size()) + 1, position, kReaderHeadAttribute);
+    WriteTextAttr(kHeadRow, kScreenColumns - static_cast<int>(position.size()) + 1, position,
+                  kReaderHeadAttribute);
 
     FillBox(kFirstTextRow, 1, kReaderRows, kScreenColumns, ' ', kReaderTextAttribute);
-    if (Count() == 0) WriteTextAttr(kFirstTextRow, 2, "(Dieser Text ist leer.)"_cp, kReaderTextAttribute);
+    if (Count() == 0)
+      WriteTextAttr(kFirstTextRow, 2, "(Dieser Text ist leer.)"_cp, kReaderTextAttribute);
     for (int i = 0; i < kReaderRows && state_.top + i < Count(); ++i) {
       int index = state_.top + i;
       int row = kFirstTextRow + i;

@@ -7,8 +7,8 @@
 struct ReaderState {
   std::string title;
   std::vector<std::string> lines;
-  int top = 0;      // index of the first line shown
-  int current = 0;  // index of the current line
+  int top = 0;                     // index of the first line shown
+  int current = 0;                 // index of the current line
   std::vector<std::string> words;  // the search words, at most three
 };
 

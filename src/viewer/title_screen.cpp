@@ -31,41 +31,51 @@ constexpr std::array<Placement, 4> kPlacements{{
     {11, 3, 38, 3, 4},
 }};
 
-std::string Cut(std::string_view text, std::size_t width) { return std::string(text.substr(0, width)); }
+std::string Cut(std::string_view text, std::size_t width) {
+  return std::string(text.substr(0, width));
+}
 
-void DrawWindow(int row, int column, std::string_view heading, const std::vector<std::string>& lines,
-                int attribute) {
+void DrawWindow(int row, int column, std::string_view heading,
+                const std::vector<std::string>& lines, int attribute) {
   DrawBox(row, column, kWindowHeight, kWindowWidth, 1, attribute, attribute);
   WriteTextAttr(row, column + 2, " "_cp + std::string(heading) + " "_cp, attribute);
   for (std::size_t i = 0; i < lines.size() && i < kWindowHeight - 2; ++i)
-    WriteTextAttr(row + 1 + static_cast<int>(i), column + 2, Cut(lines[i], kWindowWidth - 4), attribute);
+    WriteTextAttr(row + 1 + static_cast<int>(i), column + 2, Cut(lines[i], kWindowWidth - 4),
+                  attribute);
 }
 
-int UsableAttribute(int attribute, int fallback) { return attribute >= 1 && attribute <= 127 ? attribute : fallback; }
+int UsableAttribute(int attribute, int fallback) {
+  return attribute >= 1 && attribute <= 127 ? attribute : fallback;
+}
 
 }  // namespace
 
 void DrawTitleScreen(const Catalogue& catalogue) {
   const TitleSettings& title = catalogue.title;
-  FillBox(1, 1, kScreenRows, kScreenColumns, static_cast<char>(title.backgroundCharacter), title.backgroundAttribute);
-  const Placement& place = kPlacements[static_cast<std::size_t>(std::clamp(title.layout, 1, 4) - 1)];
+  FillBox(1, 1, kScreenRows, kScreenColumns, static_cast<char>(title.backgroundCharacter),
+          title.backgroundAttribute);
+  const Placement& place =
+      kPlacements[static_cast<std::size_t>(std::clamp(title.layout, 1, 4) - 1)];
 
   const Logo& logo = catalogue.logo;
   int textAttribute = UsableAttribute(logo.textAttribute, kLogoTextFallback);
   int frameAttribute = UsableAttribute(logo.frameAttribute, kLogoFrameFallback);
   int shape = logo.frameShape >= 0 && logo.frameShape <= 9 ? logo.frameShape : 0;
-  DrawBox(place.logoRow, kLogoColumn, kLogoHeight, kLogoWidth, shape, shape == 0 ? textAttribute : frameAttribute,
-          textAttribute);
+  DrawBox(place.logoRow, kLogoColumn, kLogoHeight, kLogoWidth, shape,
+          shape == 0 ? textAttribute : frameAttribute, textAttribute);
   for (std::size_t i = 0; i < logo.lines.size() && i < 10; ++i)
-    WriteTextAttr(place.logoRow + 1 + static_cast<int>(i), kLogoColumn + 1, Cut(logo.lines[i], kLogoWidth - 2),
-                  textAttribute);
+    WriteTextAttr(place.logoRow + 1 + static_cast<int>(i), kLogoColumn + 1,
+                  Cut(logo.lines[i], kLogoWidth - 2), textAttribute);
 
   std::vector<std::string> dealer(catalogue.dealerAddress.begin(), catalogue.dealerAddress.end());
   DrawWindow(place.dealerRow, place.dealerColumn, "Händler"_cp, dealer, title.dealerAttribute);
   std::vector<std::string> orderer(catalogue.sampleAddress.begin(), catalogue.sampleAddress.end());
-  DrawWindow(place.ordererRow, place.ordererColumn, "Besteller"_cp, orderer, title.ordererAttribute);
+  DrawWindow(place.ordererRow, place.ordererColumn, "Besteller"_cp, orderer,
+             title.ordererAttribute);
 
   FillBox(kScreenRows, 1, 1, kScreenColumns, ' ', kBarAttribute);
-  std::string edition = catalogue.edition.empty() ? "VELKORA-Katalog"_cp : Cut(catalogue.edition, 78);
-  WriteTextAttr(kScreenRows, (kScreenColumns - static_cast<int>(edition.size())) / 2 + 1, edition, kBarAttribute);
+  std::string edition =
+      catalogue.edition.empty() ? "VELKORA-Katalog"_cp : Cut(catalogue.edition, 78);
+  WriteTextAttr(kScreenRows, (kScreenColumns - static_cast<int>(edition.size())) / 2 + 1, edition,
+                kBarAttribute);
 }

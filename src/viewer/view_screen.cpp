@@ -42,7 +42,9 @@ void PutCell(int row, int column, char character, int attribute) {
   ++Video().changes;
 }
 
-char Glyph(const char* utf8) { return Utf8ToCp437(utf8)[0]; }
+char Glyph(const char* utf8) {
+  return Utf8ToCp437(utf8)[0];
+}
 
 }  // namespace
 
@@ -51,7 +53,8 @@ void FillBox(int row, int column, int height, int width, char character, int att
     for (int c = column; c < column + width; ++c) PutCell(r, c, character, attribute);
 }
 
-void DrawBox(int row, int column, int height, int width, int shape, int frameAttribute, int insideAttribute) {
+void DrawBox(int row, int column, int height, int width, int shape, int frameAttribute,
+             int insideAttribute) {
   const FrameShape& frame = kFrameShapes[static_cast<std::size_t>(std::clamp(shape, 0, 9))];
   int bottom = row + height - 1, right = column + width - 1;
   FillBox(row, column, height, width, ' ', insideAttribute);

@@ -17,11 +17,17 @@ bool ViewerEnded = false;
 
 namespace {
 
-std::string DriveName() { return std::string(1, CatalogueDrive) + ":"; }
-std::string PathOnDrive(const std::string& name) { return DriveName() + "\\" + name; }
+std::string DriveName() {
+  return std::string(1, CatalogueDrive) + ":";
+}
+std::string PathOnDrive(const std::string& name) {
+  return DriveName() + "\\" + name;
+}
 
 // The program folder holds every KAT file of the set; a diskette drive holds one diskette's.
-bool DriveHoldsWholeSet() { return CatalogueDrive == 'C'; }
+bool DriveHoldsWholeSet() {
+  return CatalogueDrive == 'C';
+}
 
 // Asks for diskette `disk` until the customer has put it in or gives up with ESC.
 bool EnsureDiskette(int disk) {
@@ -29,7 +35,9 @@ bool EnsureDiskette(int disk) {
   for (;;) {
     std::string number = NumberText(static_cast<long long>(disk));
     DrawBox(9, 8, 7, 66, 2, kMessageAttribute, kMessageAttribute);
-    WriteTextAttr(11, 11, "Bitte die "_cp + number + ". Diskette ins Laufwerk ("_cp + DriveName() + ") einlegen !!!"_cp,
+    WriteTextAttr(11, 11,
+                  "Bitte die "_cp + number + ". Diskette ins Laufwerk ("_cp + DriveName() +
+                      ") einlegen !!!"_cp,
                   kMessageAttribute);
     WriteTextAttr(13, 11, "RETURN = weiter      ESC = zurück"_cp, kMessageAttribute);
     WaitKey("\r\x1b");
@@ -65,7 +73,8 @@ void OpenEntry(const MenuEntry& entry) {
   if (!EnsureDiskette(DiskOfLink(ViewerCatalogue, entry.link))) return;
   std::optional<std::string> bytes = DosReadFile(PathOnDrive(name));
   if (!bytes) {
-    std::vector<std::string> lines{"Die Datei "_cp + name + " fehlt auf Laufwerk "_cp + DriveName() + "."_cp};
+    std::vector<std::string> lines{"Die Datei "_cp + name + " fehlt auf Laufwerk "_cp +
+                                   DriveName() + "."_cp};
     if (!DriveHoldsWholeSet() && ViewerCatalogue.diskCount > 1) {
       lines.push_back("Liegt die richtige Diskette im Laufwerk?"_cp);
       InsertedDisk = 0;  // which diskette is in the drive is no longer known
@@ -75,7 +84,9 @@ void OpenEntry(const MenuEntry& entry) {
   }
   bool damaged = false;
   std::vector<std::string> lines = ReadKatFile(*bytes, &damaged);
-  if (damaged) ShowMessage({"Die Datei "_cp + name + " ist beschädigt;"_cp, "lesbare Teile werden angezeigt."_cp});
+  if (damaged)
+    ShowMessage(
+        {"Die Datei "_cp + name + " ist beschädigt;"_cp, "lesbare Teile werden angezeigt."_cp});
   ReadText(entry.text, std::move(lines));
 }
 
@@ -86,8 +97,9 @@ bool RunViewer(char drive) {
   SetColour(7, 0);
   ClearScreen();
   std::optional<std::string> bytes = DosReadFile(PathOnDrive("VELKORA.ASS"));
-  std::string problem = bytes ? ReadControlFile(*bytes, ViewerCatalogue)
-                              : "Die Steuerdatei VELKORA.ASS fehlt auf Laufwerk "_cp + DriveName() + "."_cp;
+  std::string problem =
+      bytes ? ReadControlFile(*bytes, ViewerCatalogue)
+            : "Die Steuerdatei VELKORA.ASS fehlt auf Laufwerk "_cp + DriveName() + "."_cp;
   if (!problem.empty()) {
     ShowMessage({problem, "Bitte den Katalog mit VELKORA-SETUP (F3) neu einrichten."_cp});
     SetColour(7, 0);

@@ -14,14 +14,43 @@ namespace {
 std::vector<Key> Walk() {
   using namespace keys;
   std::vector<Key> walk = {
-      Char('a'),          kEnter,           kEnter,           kEnter,           F(1),
-      Char('x'),          F(5),             Char('a'),        kEnter,           kEnter,
-      kEnter,             F(6),             kEnter,           Extended(kCtrlPageDown), Extended(kPageUp),
-      Extended(kUp),      Extended(kHome),  Extended(kEnd),   Extended(kDown),  kEscape,
-      Extended(kDown),    kEnter,           kEnter,           kEscape,          kEscape,
-      Extended(kRight),   kEnter,           Extended(kDown),  kEnter,           kEnter,
-      kEscape,            Char('p'),        kEnter,           Char('i'),        kEnter,
-      Char('z'),          kEscape,
+      Char('a'),
+      kEnter,
+      kEnter,
+      kEnter,
+      F(1),
+      Char('x'),
+      F(5),
+      Char('a'),
+      kEnter,
+      kEnter,
+      kEnter,
+      F(6),
+      kEnter,
+      Extended(kCtrlPageDown),
+      Extended(kPageUp),
+      Extended(kUp),
+      Extended(kHome),
+      Extended(kEnd),
+      Extended(kDown),
+      kEscape,
+      Extended(kDown),
+      kEnter,
+      kEnter,
+      kEscape,
+      kEscape,
+      Extended(kRight),
+      kEnter,
+      Extended(kDown),
+      kEnter,
+      kEnter,
+      kEscape,
+      Char('p'),
+      kEnter,
+      Char('i'),
+      kEnter,
+      Char('z'),
+      kEscape,
   };
   return walk;
 }
@@ -42,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Catalogue catalogue;
   ReadControlFile(bytes, catalogue);
-  if (catalogue.rubrics.size() != catalogue.menus.size() || catalogue.rubrics.size() > 20) std::abort();
+  if (catalogue.rubrics.size() != catalogue.menus.size() || catalogue.rubrics.size() > 20)
+    std::abort();
 
   static ScriptedKeys keys;
   keys = ScriptedKeys(Walk());
