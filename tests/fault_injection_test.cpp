@@ -38,7 +38,7 @@ void CopyDemo(Session& session, std::initializer_list<const char*> leaveOut = {}
 }
 
 fs::path Image(const Session& session, int number) {
-  char name[16];
+  char name[32];
   std::snprintf(name, sizeof name, "disk%02d.img", number);
   return session.Folder() / "diskettes" / "a" / name;
 }
