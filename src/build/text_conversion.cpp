@@ -236,10 +236,14 @@ bool ConvertTextFile(int n) {
     while (!source.AtEnd() && count < kMaxRecords) {
       ++count;
       source.ReadLine(SourceLine, kRecordColumns, kKeptBytes);
-      std::size_t used = ExpandTabs(SourceLine, row);
-      AppendShortened(RecordBuffer, std::string_view(row.data(), used));
+      std::string_view text = SourceLine;
+      bool expanded = FindTab(text.data(), text.data() + text.size()) != text.data() + text.size();
+      if (expanded) text = std::string_view(row.data(), ExpandTabs(SourceLine, row));
+      while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+      AppendShortened(RecordBuffer, text);
       RecordBuffer += kTerminator;
       if (ProgressDue()) {
+        if (!expanded) ExpandTabs(SourceLine, row);
         PutCounter(21, 25, "Lade Satz:", count, "");
         // Row 23 shows the record as it is stored: its cleaned text and blanks.
         PutText(23, 1, std::string_view(row.data(), row.size()));
