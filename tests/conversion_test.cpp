@@ -14,6 +14,16 @@ std::string Repeat(char c, int n) {
   return std::string(static_cast<std::size_t>(n), c);
 }
 
+// Where two byte strings first differ, for failure messages that stay short.
+std::string FirstDifference(const std::string& got, const std::string& expected) {
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  if (at == got.size() && at == expected.size()) return "equal";
+  return "differ at byte " + std::to_string(at) + " of " + std::to_string(got.size()) + "/" +
+         std::to_string(expected.size()) + ": got \"" + Show(got.substr(at, 20)) +
+         "\" expected \"" + Show(expected.substr(at, 20)) + "\"";
+}
+
 TEST(KatRecord, CleansExpandsAndShortensOneLine) {
   struct Case {
     const char* what;
@@ -47,6 +57,53 @@ TEST(KatRecord, CleansExpandsAndShortensOneLine) {
   for (const auto& c : cases) {
     EXPECT_EQ(Show(KatRecord(c.line)), Show(c.stored)) << c.what;
   }
+}
+
+// The record as the original makes it: the cleaned line shown on row 23 with the TAB rule of
+// the screen, read back, trailing blanks dropped, shortened.
+std::string RecordThroughTheScreen(std::string_view line) {
+  std::string cleaned;
+  for (char c : line) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte <= 8 || (byte >= 10 && byte <= 31) || byte == 255) continue;
+    cleaned += c;
+  }
+  PutText(23, 1, std::string(80, ' '));
+  PutTextTabs(23, 1, cleaned.substr(0, 80));
+  std::string shown = ReadScreenText(23, 1, 80);
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  ShortenRecord(shown);
+  return shown + Bytes({255});
+}
+
+TEST(KatRecord, RandomLinesGiveWhatTheScreenPassGives) {
+  Session s;
+  std::uint32_t state = 7;
+  auto next = [&](std::uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  };
+  const std::string alphabet = "\t\t  aab=-" + Cp("äÖ╬") + Bytes({1, 10, 26, 27, 127, 255});
+  std::string file;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::string line;
+    std::uint32_t length = next(4) == 0 ? next(400) : next(90);
+    while (line.size() < length) {
+      char c = alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+      line.append(next(5) == 0 ? next(40) + 1 : 1, c);
+    }
+    std::string viaScreen = RecordThroughTheScreen(line);
+    ASSERT_EQ(Show(KatRecord(line)), Show(viaScreen)) << Show(line);
+    // The same line in a source file, where LF and Ctrl-Z have their DOS meaning, is left out.
+    if (line.find_first_of(Bytes({10, 26})) == std::string::npos) {
+      file += line + "\r\n";
+      expected += viaScreen;
+    }
+  }
+  s.WriteFile("ZUFALL.TXT", file);
+  s.Call([] { EXPECT_TRUE(ConvertTextFiles()); });
+  EXPECT_EQ(FirstDifference(s.ReadFile("001.KAT"), expected), "equal");
 }
 
 TEST(ShortenRecord, CodesMaximalRunsAndSplitsRunsLongerThanOneCountByte) {
@@ -113,16 +170,6 @@ std::string Records(int count) {
   std::string bytes;
   for (int i = 1; i <= count; ++i) bytes += KatRecord("Zeile " + std::to_string(i));
   return bytes;
-}
-
-// Where two byte strings first differ, for failure messages that stay short.
-std::string FirstDifference(const std::string& got, const std::string& expected) {
-  std::size_t at = 0;
-  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
-  if (at == got.size() && at == expected.size()) return "equal";
-  return "differ at byte " + std::to_string(at) + " of " + std::to_string(got.size()) + "/" +
-         std::to_string(expected.size()) + ": got \"" + Show(got.substr(at, 20)) +
-         "\" expected \"" + Show(expected.substr(at, 20)) + "\"";
 }
 
 TEST(ConvertTextFiles, WholeFilesFollowTheDosLineRules) {
