@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/runtime.h"
 #include "platform/video.h"
 #include "ui/screen.h"
 #include "version.h"
@@ -125,7 +126,7 @@ void ShowProgramInfo() {
   lines.push_back("");
   lines.push_back("Katalogbetrachter velkora-view " VELKORA_VERSION ""_cp);
   lines.push_back("Laufwerk "_cp + std::string(1, CatalogueDrive) + ":, Disketten:"_cp +
-                  std::to_string(ViewerCatalogue.diskCount));
+                  NumberText(static_cast<long long>(ViewerCatalogue.diskCount)));
   ShowMessage(lines);
 }
 

@@ -94,7 +94,10 @@ std::string WithoutMarks(std::string_view text) {
 }
 
 void ShowMessage(const std::vector<std::string>& lines) {
-  std::vector<std::string> shown = lines;
+  // At most 19 lines of text, so that the box with its frame and the key hint fits the screen.
+  std::vector<std::string> shown(
+      lines.begin(),
+      lines.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(lines.size(), 19)));
   shown.push_back("");
   shown.push_back("Weiter mit beliebiger Taste"_cp);
   std::size_t widest = 0;
