@@ -287,8 +287,12 @@ bool ConvertTextFiles() {
     while (!listing.AtEnd() && listing.ReadLine(line, 256)) {
       auto name = ListedName(line);
       if (!name) continue;
-      // A line that names no file (a message of the command processor, a folder) is skipped.
-      if (!DosFileLength(ProgramDir + *name + ".TXT")) continue;
+      // A line that names no file that opens (a message of the command processor, a folder, a
+      // file without read rights) is skipped.
+      const std::string source = ProgramDir + *name + ".TXT";
+      DosTextReader probe;
+      if (!DosFileLength(source) || !probe.Open(source)) continue;
+      probe.Close();
       if (FileCount == kMaxFiles) {
         ++leftOut;
         continue;
