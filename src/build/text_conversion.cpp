@@ -164,14 +164,19 @@ void PutCounter(int row, int column, std::string_view label, int number, std::st
 // The progress rows are for the eye: a display shows them about 30 times a second, so they are
 // brought up to date at that pace (and at the end of each pass) rather than once per record,
 // which would cost more than the conversion itself.
+std::chrono::steady_clock::time_point lastProgress{};
+
+bool ProgressDueNow() {
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastProgress < std::chrono::milliseconds(33)) return false;
+  lastProgress = now;
+  return true;
+}
+
+// Per record: the clock is read only every 64 records.
 bool ProgressDue() {
   static unsigned calls = 0;
-  static std::chrono::steady_clock::time_point last{};
-  if ((++calls & 63) != 0) return false;
-  auto now = std::chrono::steady_clock::now();
-  if (now - last < std::chrono::milliseconds(33)) return false;
-  last = now;
-  return true;
+  return (++calls & 63) == 0 && ProgressDueNow();
 }
 
 void ShowFailure(const std::string& what) {
@@ -227,6 +232,8 @@ bool ConvertTextFile(int n) {
   // Row 24 is blanked for every record in the original; nothing else writes it, so once is the
   // same.
   PutText(24, 1, kBlankRow);
+  // The file's name shows while its first lines are read, however long they take.
+  if (ProgressDueNow()) PresentNow();
 
   int count = 0;
   RecordBuffer.clear();
