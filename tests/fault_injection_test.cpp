@@ -15,6 +15,7 @@
 #include "build/catalogue_decoder.h"
 #include "build/text_conversion.h"
 #include "diskette_images.h"
+#include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "session.h"
@@ -365,29 +366,41 @@ TEST(FaultInjection, ControlFileGoneFromDisketteOneAtTheEndIsAskedForAndTheBacku
   }
 }
 
-TEST(FaultInjection, AFolderWhereTheProgramExpectsAFileReadsAsNoFile) {
-  // A folder named VA004D17.DAT at start-up, and one named VELKORA.MEN during a build.
+TEST(FaultInjection, AFolderOrAPipeWhereTheProgramExpectsAFileReadsAsNoFile) {
+  // At start-up: the parameter set stays empty, the exit writes nothing over the folder.
   Session session;
   CopyDemo(session, {"VA004D17.DAT"});
   fs::create_directory(session.Folder() / "VA004D17.DAT");
-  bool ended = false;
-  try {
-    session.Type("n");
-    ended = session.Run();
-  } catch (const std::exception& problem) {
-    GTEST_SKIP() << "known fault: reading a folder throws out of FolderDrive::ReadAll ("
-                 << problem.what() << ")";
-  }
-  EXPECT_TRUE(ended);
+  session.Type("n");
+  EXPECT_TRUE(session.Run());
   EXPECT_TRUE(fs::is_directory(session.Folder() / "VA004D17.DAT"));
   EXPECT_FALSE(fs::is_regular_file(session.Folder() / "VA004D17.$$$"));
 
-  Session build;
-  CopyDemo(build, {"VELKORA.MEN"});
-  fs::create_directory(build.Folder() / "VELKORA.MEN");
-  build.Type("J").Press(keys::F(3)).Type("JJ0");
-  build.Run();
-  DecodedControlFile decoded = DecodeControlFile(build.ReadFile("VELKORA.ASS"));
-  EXPECT_TRUE(decoded.complete);
-  EXPECT_EQ(Show(decoded.sections[2].records[0].bytes), Show(Bytes({0}))) << "zero menus";
+  // During a build: zero menus, and the control file stays complete.
+  for (bool pipe : {false, true}) {
+    SCOPED_TRACE(pipe ? "pipe" : "folder");
+    Session build;
+    CopyDemo(build, {"VELKORA.MEN"});
+    if (pipe) {
+      ASSERT_EQ(mkfifo((build.Folder() / "VELKORA.MEN").c_str(), 0644), 0);
+    } else {
+      fs::create_directory(build.Folder() / "VELKORA.MEN");
+    }
+    build.Type("J").Press(keys::F(3)).Type("JJ0");
+    EXPECT_FALSE(build.Run());
+    DecodedControlFile decoded = DecodeControlFile(build.ReadFile("VELKORA.ASS"));
+    EXPECT_TRUE(decoded.complete);
+    ASSERT_GE(decoded.sections.size(), 3u);
+    EXPECT_EQ(Show(decoded.sections[2].records[0].bytes), Show(Bytes({0}))) << "zero menus";
+  }
+
+  // Directly: neither is a file to read.
+  Session direct;
+  fs::create_directory(direct.Folder() / "ORDNER.TXT");
+  ASSERT_EQ(mkfifo((direct.Folder() / "ROHR.TXT").c_str(), 0644), 0);
+  for (const char* path : {"C:\\ORDNER.TXT", "C:\\ROHR.TXT"}) {
+    EXPECT_FALSE(DosReadFile(path)) << path;
+    DosTextReader reader;
+    EXPECT_FALSE(reader.Open(path)) << path;
+  }
 }

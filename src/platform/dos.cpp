@@ -141,12 +141,18 @@ std::optional<fs::path> FolderDrive::HostPath(std::string_view name) {
 
 std::optional<std::string> FolderDrive::ReadAll(std::string_view name) {
   auto path = HostPath(name);
-  if (!path) return std::nullopt;
+  std::error_code error;
+  // Only a plain file is a DOS file: a folder cannot be read and a pipe would block the reader.
+  if (!path || !fs::is_regular_file(*path, error)) return std::nullopt;
   std::ifstream in(*path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  try {
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  } catch (const std::ios_base::failure&) {
+    return std::nullopt;  // a read error of the host file
+  }
 }
 
 bool FolderDrive::WriteAll(std::string_view name, std::string_view bytes) {
@@ -347,14 +353,16 @@ std::size_t LineEnd(const char* bytes, std::size_t size) {
   return size;
 }
 
-// Whether keep takes TAB and every byte from 32 to 254; remembered for the last table asked.
+// Whether keep takes TAB and every byte from 32 to 254; remembered for the last table asked
+// (by its content: a table at the same address may hold other flags the next time).
 bool KeepsPlainText(const std::array<bool, 256>& keep) {
-  static const std::array<bool, 256>* last = nullptr;
-  static bool lastResult = false;
-  if (&keep != last) {
+  static std::array<bool, 256> last{};
+  static bool known = false, lastResult = false;
+  if (!known || keep != last) {
     lastResult = keep[9];
     for (int byte = 32; byte < 255; ++byte) lastResult = lastResult && keep[byte];
-    last = &keep;
+    last = keep;
+    known = true;
   }
   return lastResult;
 }
