@@ -219,3 +219,33 @@ TEST(HostileInput, ParameterFilesOfRandomBytesOrTenMegabytesLoadAndSaveWhole) {
     EXPECT_EQ(saved.substr(saved.size() - 12), "***ENDE***\r\n");
   }
 }
+
+TEST(HostileInput, ParameterValuesOfRandomBytesGiveACompleteControlFile) {
+  // 190 lines of random bytes (no CR, no Ctrl-Z), some of them number-like, then a build up to
+  // the control file: every section must have the records its own counts announce.
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::string file = "C:\r\n";  // a drive the diskette phase refuses: the build ends there
+    for (int line = 2; line <= 190; ++line) {
+      std::string value;
+      int length = static_cast<int>(random() % 90);
+      bool numeric = random() % 3 == 0;
+      for (int i = 0; i < length; ++i) {
+        char c = numeric ? "0123456789.,- "[random() % 14] : static_cast<char>(random() & 0xFF);
+        if (c != '\r' && c != '\x1a') value += c;
+      }
+      file += value + "\r\n";
+    }
+    Session session;
+    session.WriteFile("VA004D17.DAT", file + "***ENDE***\r\n");
+    session.WriteFile("INFO.TXT", "Zeile\r\n");
+    session.WriteFile("VELKORA.MEN", RandomBytes(4096, seed));
+    session.Type("J").Press(keys::F(3)).Type("JJ0");
+    EXPECT_FALSE(session.Run());
+    std::string control = session.ReadFile("VELKORA.ASS");
+    DecodedControlFile decoded = DecodeControlFile(control);
+    EXPECT_TRUE(decoded.complete) << DescribeControlFile(control);
+    EXPECT_TRUE(decoded.unterminated.empty());
+  }
+}
