@@ -241,6 +241,10 @@ void Report(const char* what, const Measure& m, const Measure& cat, const Measur
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "usage: convert-bench [folder]\n");
+    return 2;
+  }
   fs::path folder = argc > 1
                         ? fs::path(argv[1])
                         : fs::temp_directory_path() / ("velkora-bench-" + std::to_string(getpid()));
