@@ -26,7 +26,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What a run may add to the process it was forked from. A sanitizer's shadow memory and
+// quarantine make every allocation cost several times more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kBoundKb = 512 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kBoundKb = 512 * 1024;
+#else
 constexpr long kBoundKb = 64 * 1024;
+#endif
+#else
+constexpr long kBoundKb = 64 * 1024;
+#endif
 
 // A field of /proc/self/status in kB.
 long StatusKb(const char* field) {
@@ -77,8 +89,8 @@ Peak PeakOfChild(const std::function<void()>& work) {
 }
 
 void ReportPeak(const char* what, const Peak& peak) {
-  std::printf("[ peak     ] %s: %ld kB (child started at %ld kB)\n", what, peak.peakKb,
-              peak.startKb);
+  std::printf("[ peak     ] %s: %ld kB, %ld kB above the %ld kB the child started with\n", what,
+              peak.peakKb, peak.peakKb - peak.startKb, peak.startKb);
   ::testing::Test::RecordProperty(what, std::to_string(peak.peakKb) + " kB");
 }
 
@@ -120,7 +132,7 @@ TEST(HostileInput, AHundredMegabyteLineBecomesOneRecordInBoundedMemory) {
   });
   ReportPeak("one 100 MB line", peak);
   EXPECT_EQ(peak.code, 0);
-  EXPECT_LT(peak.peakKb, kBoundKb);
+  EXPECT_LT(peak.peakKb - peak.startKb, kBoundKb);
   std::string kat = session.ReadFile("001.KAT");
   EXPECT_TRUE(KatFileKeepsItsRules(kat));
   auto records = SplitRecords(kat);
@@ -140,7 +152,7 @@ TEST(HostileInput, BinaryFilesRenamedToTxtGiveWellFormedKatFiles) {
   });
   ReportPeak("binaries as .TXT", peak);
   EXPECT_EQ(peak.code, 0);
-  EXPECT_LT(peak.peakKb, kBoundKb);
+  EXPECT_LT(peak.peakKb - peak.startKb, kBoundKb);
   for (const char* kat : {"001.KAT", "002.KAT", "003.KAT"}) {
     ASSERT_TRUE(session.FileExists(kat)) << kat;
     EXPECT_TRUE(KatFileKeepsItsRules(session.ReadFile(kat))) << kat;
@@ -162,7 +174,7 @@ TEST(HostileInput, MenuSourceOfRandomBytesGivesAConsistentControlFile) {
     });
     if (seed == 1) ReportPeak("menu source of 1 MB random bytes", peak);
     EXPECT_EQ(peak.code, 0);
-    EXPECT_LT(peak.peakKb, kBoundKb);
+    EXPECT_LT(peak.peakKb - peak.startKb, kBoundKb);
     std::string rest;
     auto records = SplitRecords(session.ReadFile("SECTION.BIN"), &rest);
     EXPECT_TRUE(rest.empty());
@@ -211,7 +223,7 @@ TEST(HostileInput, ParameterFilesOfRandomBytesOrTenMegabytesLoadAndSaveWhole) {
     });
     ReportPeak(test.what, peak);
     EXPECT_EQ(peak.code, 0);
-    EXPECT_LT(peak.peakKb, kBoundKb);
+    EXPECT_LT(peak.peakKb - peak.startKb, kBoundKb);
     std::string saved = session.ReadFile("VA004D17.DAT");
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\r'), 191) << "values never hold a CR";
     EXPECT_EQ(saved.find('\x1a'), std::string::npos);
