@@ -18,6 +18,7 @@
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/settings.h"
 #include "session.h"
 
 namespace fs = std::filesystem;
@@ -402,5 +403,29 @@ TEST(FaultInjection, AFolderOrAPipeWhereTheProgramExpectsAFileReadsAsNoFile) {
     EXPECT_FALSE(DosReadFile(path)) << path;
     DosTextReader reader;
     EXPECT_FALSE(reader.Open(path)) << path;
+  }
+}
+
+TEST(FaultInjection, AFolderNamedPlatformIniLeavesTheDefaultsWithAProblemLine) {
+  Session session;
+  fs::create_directory(session.Folder() / "platform.ini");
+  PlatformSettings settings = LoadPlatformSettings(session.Folder());
+  EXPECT_EQ(settings.drives.at('A').path, session.Folder() / "diskettes" / "a");
+  EXPECT_EQ(settings.drives.at('A').formatKb, 1440);
+  EXPECT_EQ(settings.problems, "platform.ini cannot be read: the defaults hold\n");
+  // Without the file: the defaults and no problem.
+  fs::remove(session.Folder() / "platform.ini");
+  EXPECT_EQ(LoadPlatformSettings(session.Folder()).problems, "");
+}
+
+TEST(FaultInjection, DumpOfAFolderOrAPipeSaysItCannotReadIt) {
+  Session session;
+  fs::create_directory(session.Folder() / "ORDNER.ASS");
+  ASSERT_EQ(mkfifo((session.Folder() / "ROHR.KAT").c_str(), 0644), 0);
+  for (const char* name : {"ORDNER.ASS", "ROHR.KAT"}) {
+    HostRun run = RunOnHost("timeout 10 " + Quoted(fs::path(VELKORA_BINARY_DIR) / "velkora-dump") +
+                            " " + Quoted(session.Folder() / name));
+    EXPECT_EQ(run.code, 2) << name << ": " << run.output;
+    EXPECT_NE(run.output.find("kann nicht gelesen werden"), std::string::npos) << run.output;
   }
 }

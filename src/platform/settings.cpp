@@ -61,14 +61,15 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
         continue;
       }
       DriveSettings& drive = settings.drives[letter];
-      if (drive.path.empty()) drive.path = folder / "diskettes" / std::string(1, Lower(std::string(1, letter))[0]);
+      if (drive.path.empty())
+        drive.path = folder / "diskettes" / std::string(1, Lower(std::string(1, letter))[0]);
       if (key == "type" && (value == "diskette" || value == "folder")) {
-        drive.type = value == "folder" ? DriveSettings::Type::kFolder : DriveSettings::Type::kDiskette;
+        drive.type =
+            value == "folder" ? DriveSettings::Type::kFolder : DriveSettings::Type::kDiskette;
       } else if (key == "path") {
         drive.path = Resolve(folder, value);
-      } else if (key == "format" &&
-                 (value == "360" || value == "720" || value == "1200" || value == "1440" ||
-                  value == "2880")) {
+      } else if (key == "format" && (value == "360" || value == "720" || value == "1200" ||
+                                     value == "1440" || value == "2880")) {
         drive.formatKb = std::stoi(value);
       } else if (key == "capacity" && !value.empty() &&
                  value.find_first_not_of("0123456789") == std::string::npos && value.size() < 16) {
@@ -91,10 +92,26 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
 }
 
 PlatformSettings LoadPlatformSettings(const fs::path& folder) {
-  std::ifstream in(folder / "platform.ini", std::ios::binary);
+  const fs::path file = folder / "platform.ini";
+  std::error_code error;
   std::string text;
-  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return ParsePlatformSettings(text, folder);
+  bool unreadable = false;
+  if (fs::is_regular_file(file, error)) {
+    std::ifstream in(file, std::ios::binary);
+    try {
+      if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      unreadable = !in;
+    } catch (const std::ios_base::failure&) {
+      unreadable = true;
+    }
+  } else {
+    // A folder or a pipe of that name is no settings file; the defaults hold.
+    unreadable = fs::exists(file, error);
+  }
+  if (unreadable) text.clear();
+  PlatformSettings settings = ParsePlatformSettings(text, folder);
+  if (unreadable) settings.problems += "platform.ini cannot be read: the defaults hold\n";
+  return settings;
 }
 
 PlatformSettings& Settings() {

@@ -1,6 +1,7 @@
 // velkora-dump: shows what a build wrote. A control file section by section, record by record
 // (texts as UTF-8 with shortened runs expanded, numbers as byte values), or a KAT file record
 // by record.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -49,8 +50,11 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
+  std::error_code error;
+  std::ifstream in;
+  // A folder or a pipe is no file to describe (and reading one would fail or block).
+  if (std::filesystem::is_regular_file(name, error)) in.open(name, std::ios::binary);
+  if (!in.is_open() || !in) {
     std::cerr << "velkora-dump: " << name << " kann nicht gelesen werden\n";
     return 2;
   }
