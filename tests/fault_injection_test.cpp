@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "build/catalogue_decoder.h"
+#include "build/control_file.h"
 #include "build/text_conversion.h"
 #include "diskette_images.h"
 #include "platform/dos.h"
@@ -428,4 +429,22 @@ TEST(FaultInjection, DumpOfAFolderOrAPipeSaysItCannotReadIt) {
     EXPECT_EQ(run.code, 2) << name << ": " << run.output;
     EXPECT_NE(run.output.find("kann nicht gelesen werden"), std::string::npos) << run.output;
   }
+}
+
+TEST(FaultInjection, APreviousControlFileThatCouldNotBeBackedUpSurvivesAFailedWrite) {
+  // A program drive with room for neither the backup nor the new file: the previous control
+  // file must not be deleted for nothing.
+  Session session;
+  session.WriteFile("VELKORA.ASS", "previous file\xFF");
+  MountDrive('C', std::make_unique<FolderDrive>(session.Folder(), 20));
+  session.Press(keys::kEnter);
+  bool written = true;
+  session.Call([&] { written = WriteControlFile(); });
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(session.FileExists("VELKORA.BAK"));
+  EXPECT_EQ(session.ReadFile("VELKORA.ASS"), "previous file\xFF");
+  EXPECT_NE(session.Screen().find("  Die vorige Fassung ist in C:\\VELKORA.ASS erhalten."),
+            std::string::npos)
+      << session.Screen();
+  EXPECT_EQ(session.Screen().find("VELKORA.BAK gesichert"), std::string::npos) << session.Screen();
 }

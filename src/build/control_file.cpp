@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "build/fixed_sections.h"
 #include "build/menu_section.h"
@@ -198,10 +199,11 @@ void WriteTitleLogo(std::string& file) {
     AppendRecord(file, std::string(1, NumberByte(WholeValue(LogoLines[element]))));
 }
 
-void ShowWriteFailure(const std::string& path, bool backedUp) {
+void ShowWriteFailure(const std::string& path, bool backedUp, bool restored) {
   Beep();
   WriteLine("  FEHLER: " + path + " konnte nicht vollständig geschrieben werden!"_cp);
   if (backedUp) WriteLine("  Die vorige Fassung ist in " + ProgramDir + "VELKORA.BAK gesichert.");
+  if (restored) WriteLine("  Die vorige Fassung ist in " + path + " erhalten.");
   WriteLine("  Die Disketten werden nicht angelegt.");
   WriteLine("  Weiter mit RETURN...");
   WaitKey("\r");
@@ -278,6 +280,9 @@ bool WriteControlFile() {
   const std::string path = ProgramDir + "VELKORA.ASS";
   WriteLine("  [VELKORA.ASS] wird gesichert und neu geschrieben...");
   bool backedUp = RunShell("copy " + path + " " + ProgramDir + "VELKORA.BAK /v >NUL") == 0;
+  // Without a backup the previous file is kept in memory, so that a failed write cannot lose it.
+  std::optional<std::string> previous;
+  if (!backedUp) previous = DosReadFile(path);
   DosDeleteFile(path);
 
   std::string file;
@@ -291,6 +296,11 @@ bool WriteControlFile() {
   WriteFixedSections(file);
 
   bool complete = DosWriteFile(path, file) && DosFileLength(path) == file.size();
-  if (!complete) ShowWriteFailure(path, backedUp);
+  bool restored = false;
+  if (!complete && previous) {
+    DosDeleteFile(path);
+    restored = DosWriteFile(path, *previous);
+  }
+  if (!complete) ShowWriteFailure(path, backedUp, restored);
   return complete;
 }
