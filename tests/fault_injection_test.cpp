@@ -136,23 +136,26 @@ class DealerKeys : public KeySource {
 }  // namespace
 
 TEST(FaultInjection, AParameterFileThatCannotBeWrittenKeepsTheOldOne) {
-  // The old file is the demo's; the new one, written from it, is as long.
+  // The old file has a line after its end marker, which a save that succeeds drops.
   struct Case {
     const char* fault;
     std::function<void(Session&)> inject;
     rlim_t limitBytes;  // 0: none
+    bool saved;
   };
   const Case kCases[] = {
-      {"file-size limit below the file's size", [](Session&) {}, 300},
+      {"none", [](Session&) {}, 0, true},
+      {"file-size limit below the file's size", [](Session&) {}, 300, false},
       {"a folder named like the new file",
-       [](Session& s) { fs::create_directory(s.Folder() / "VA004D17.$$$"); }, 0},
+       [](Session& s) { fs::create_directory(s.Folder() / "VA004D17.$$$"); }, 0, false},
   };
   for (const Case& test : kCases) {
     SCOPED_TRACE(test.fault);
     Session session;
     CopyDemo(session);
+    const std::string before = session.ReadFile("VA004D17.DAT") + "nach dem Ende\r\n";
+    session.WriteFile("VA004D17.DAT", before);
     test.inject(session);
-    const std::string before = session.ReadFile("VA004D17.DAT");
     session.Type("n");
     if (test.limitBytes > 0) {
       ChildRun run = RunWithFileLimit(session, test.limitBytes);
@@ -162,7 +165,12 @@ TEST(FaultInjection, AParameterFileThatCannotBeWrittenKeepsTheOldOne) {
       EXPECT_TRUE(session.Run());
       EXPECT_TRUE(Shows(session, "DANN ERSTMAL TSCHÜSS..."));
     }
-    EXPECT_EQ(session.ReadFile("VA004D17.DAT"), before);
+    std::string after = session.ReadFile("VA004D17.DAT");
+    if (test.saved) {
+      EXPECT_EQ(after, before.substr(0, before.size() - 15));
+    } else {
+      EXPECT_EQ(after, before);
+    }
     EXPECT_FALSE(fs::is_regular_file(session.Folder() / "VA004D17.$$$"))
         << "no half-written file left";
   }
