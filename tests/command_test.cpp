@@ -1,10 +1,11 @@
+#include "platform/command.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "platform/command.h"
 #include "platform/settings.h"
 #include "session.h"
 

@@ -1,9 +1,10 @@
+#include "platform/dos.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "platform/dos.h"
 #include "session.h"
 
 namespace {
@@ -66,9 +67,7 @@ TEST(DosFiles, NoPathLeadsOutOfItsDrive) {
   Session s;
   auto outside = s.Folder().parent_path() / ("outside-" + s.Folder().filename().string());
   std::filesystem::create_directories(outside);
-  {
-    std::ofstream(outside / "SECRET.TXT") << "x";
-  }
+  { std::ofstream(outside / "SECRET.TXT") << "x"; }
   std::filesystem::create_directory_symlink(outside, s.Folder() / "LINK");
   EXPECT_FALSE(DosFileExists("C:\\LINK\\SECRET.TXT"));
   EXPECT_FALSE(DosFileExists("C:\\..\\SECRET.TXT"));

@@ -1,4 +1,6 @@
 // The line editor and the field operations, driven by scripted keys on the headless screen.
+#include "ui/fields.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "platform/video.h"
 #include "recording_keys.h"
 #include "session.h"
-#include "ui/fields.h"
 
 namespace {
 
@@ -90,7 +91,11 @@ TEST(LineEdit, FollowsTheKeyTable) {
       {"ABCDEF  ", {kCtrlY, kCtrlU}, "ABCDEF  ", 0},
       // Control characters and characters typed by their code are stored.
       {"ABCDEF  ", {keys::kTab}, "\t       ", 1},
-      {"ABCDEF  ", {kLeft, Char(26)}, "ABCDE\x1a" "F ", 6},
+      {"ABCDEF  ",
+       {kLeft, Char(26)},
+       "ABCDE\x1a"
+       "F ",
+       6},
       {"ABCDEF  ", {Char(255), Char(127)}, "\xff\x7f      ", 2},
   };
   for (const EditCase& c : cases) {
@@ -105,8 +110,9 @@ TEST(LineEdit, FollowsTheKeyTable) {
     EXPECT_EQ(Show(value), Show(c.result)) << where;
     EXPECT_EQ(keys.seen.back().cursorColumn, kColumn + c.cursor) << where;
     EXPECT_EQ(keys.seen.back().cursorRow, kRow) << where;
-    EXPECT_EQ(Show(RawCells(Video(), kRow, kColumn, kColumn + static_cast<int>(c.start.size()) - 1)),
-              Show(c.result))
+    EXPECT_EQ(
+        Show(RawCells(Video(), kRow, kColumn, kColumn + static_cast<int>(c.start.size()) - 1)),
+        Show(c.result))
         << where;
     EXPECT_EQ(LastKey(), 13) << where;
   }
@@ -249,11 +255,17 @@ TEST(EditField, FilteredCharactersBeepAndTheCleanedTextIsEditedAgain) {
     std::string shownAgain;  // the field at the start of the second edit
     std::string result;
   } cases[] = {
-      {"", {Char('a'), Char('b'), keys::kTab, Char('c'), keys::kEnter, keys::kEnter}, "abc     ",
+      {"",
+       {Char('a'), Char('b'), keys::kTab, Char('c'), keys::kEnter, keys::kEnter},
+       "abc     ",
        "abc"},
       {"", {Char('a'), Char(26), keys::kEnter, keys::kEnter}, "a       ", "a"},
       {"A|B", {keys::kEnter, keys::kEnter}, "AB      ", "AB"},
-      {"A\xff" "B", {keys::kEnter, keys::kEnter}, "AB      ", "AB"},
+      {"A\xff"
+       "B",
+       {keys::kEnter, keys::kEnter},
+       "AB      ",
+       "AB"},
       // The second edit has its own first-key rule.
       {"", {Char('a'), keys::kTab, keys::kEnter, Char('z'), keys::kEnter}, "a       ", "z"},
   };
@@ -282,10 +294,10 @@ TEST(FormatCost, StoresFiveCharactersAndFlagsClampedAmounts) {
     int valid;
     int beeps;
   } cases[] = {
-      {"2,5", " 2.50", 1, 0},  {"123", "99.99", 0, 1},   {"-3", " 0.00", 0, 1},
-      {"abc", " 0.00", 1, 0},  {"", " 0.00", 1, 0},      {"99.99", "99.99", 1, 0},
+      {"2,5", " 2.50", 1, 0},    {"123", "99.99", 0, 1},    {"-3", " 0.00", 0, 1},
+      {"abc", " 0.00", 1, 0},    {"", " 0.00", 1, 0},       {"99.99", "99.99", 1, 0},
       {"99.995", "99.99", 0, 1}, {"12.345", "12.35", 1, 0}, {" 7", " 7.00", 1, 0},
-      {"1,5,5", " 1.50", 1, 0}, {"0.004", " 0.00", 1, 0}, {"-0", " 0.00", 1, 0},
+      {"1,5,5", " 1.50", 1, 0},  {"0.004", " 0.00", 1, 0},  {"-0", " 0.00", 1, 0},
   };
   for (const Case& c : cases) {
     Session s;

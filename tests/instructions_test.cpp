@@ -1,9 +1,10 @@
 // F1: the two instruction pages, each waiting for one key.
+#include "editors/instructions.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "editors/instructions.h"
 #include "recording_keys.h"
 #include "session.h"
 #include "shell/parameters.h"

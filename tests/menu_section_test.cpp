@@ -108,8 +108,9 @@ TEST_F(MenuSection, TwoMenuStartsInARowMakeAnEmptyMenuWithoutRubric) {
 
 TEST_F(MenuSection, AVerticalBarInAMenuTextBecomesABlank) {
   std::string source = kStart + Line("", "R", "Rubrik|eins") + Line("INFO", "I", "Info | Preise");
-  EXPECT_EQ(Show(Section(source)), Show(Records({Bytes({1}), "RRubrik eins|", Bytes({1}),
-                                                 "IInfo   Preise|", "", Bytes({1})})));
+  EXPECT_EQ(
+      Show(Section(source)),
+      Show(Records({Bytes({1}), "RRubrik eins|", Bytes({1}), "IInfo   Preise|", "", Bytes({1})})));
 }
 
 TEST_F(MenuSection, AMenuKeepsTwentyEntries) {

@@ -1,10 +1,11 @@
+#include "shell/parameters.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/keyboard.h"
 #include "session.h"
-#include "shell/parameters.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ TEST(ParameterFile, LoadAndSaveKeepEveryByteButColoursInCapitals) {
   // Expected: lines 171 to 190 in capitals (ü as Ü, ß unchanged), all else byte for byte.
   std::string expected;
   for (int line = 1; line <= 190; ++line) {
-    std::string value = line == 1 ? "B:" : line == 5 ? "mit Blanks   " : "Wert " + std::to_string(line);
+    std::string value = line == 1   ? "B:"
+                        : line == 5 ? "mit Blanks   "
+                                    : "Wert " + std::to_string(line);
     if (line == 171) value = Cp("GRÜN");
     if (line == 172) value = Cp("BLAU");
     if (line == 173) value = Cp("WEIß");
@@ -67,12 +70,12 @@ TEST(ParameterFile, LinesMapToTheirValues) {
     const std::string& value;
     int line;
   } cases[] = {
-      {TargetDrive, 1},        {EditorCommand, 2},     {InstallParams[20], 22},
-      {LogoLines[1], 23},      {LogoLines[13], 35},    {ShipHotkeys[1], 36},
-      {ShipNames[1], 37},      {ShipCosts[1], 38},     {ShipCosts[5], 50},
-      {ForeignOrders, 51},     {ForeignCost, 52},      {SampleAddress[0], 53},
-      {SampleAddress[5], 58},  {PriceTiers[0], 59},    {PriceTiers[11], 70},
-      {MediaNames[1][0], 71},  {MediaNames[3][9], 100}, {MediaNames[10][9], 170},
+      {TargetDrive, 1},       {EditorCommand, 2},      {InstallParams[20], 22},
+      {LogoLines[1], 23},     {LogoLines[13], 35},     {ShipHotkeys[1], 36},
+      {ShipNames[1], 37},     {ShipCosts[1], 38},      {ShipCosts[5], 50},
+      {ForeignOrders, 51},    {ForeignCost, 52},       {SampleAddress[0], 53},
+      {SampleAddress[5], 58}, {PriceTiers[0], 59},     {PriceTiers[11], 70},
+      {MediaNames[1][0], 71}, {MediaNames[3][9], 100}, {MediaNames[10][9], 170},
       {DiskColors[20], 190},
   };
   for (const auto& c : cases) {

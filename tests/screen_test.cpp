@@ -1,9 +1,10 @@
+#include "ui/screen.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
 #include "platform/video.h"
 #include "session.h"
-#include "ui/screen.h"
 
 namespace {
 

@@ -21,8 +21,8 @@ std::atomic<int> sessionCounter{0};
 }
 
 Session::Session() {
-  folder_ = fs::temp_directory_path() /
-            ("velkora-session-" + std::to_string(getpid()) + "-" + std::to_string(++sessionCounter));
+  folder_ = fs::temp_directory_path() / ("velkora-session-" + std::to_string(getpid()) + "-" +
+                                         std::to_string(++sessionCounter));
   fs::remove_all(folder_);
   fs::create_directories(folder_);
   ResetVideo();
@@ -56,7 +56,9 @@ std::string Session::ReadFile(const std::string& name) const {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool Session::FileExists(const std::string& name) const { return fs::exists(folder_ / name); }
+bool Session::FileExists(const std::string& name) const {
+  return fs::exists(folder_ / name);
+}
 
 Session& Session::Type(std::string_view utf8Text) {
   keys_.Type(Utf8ToCp437(utf8Text));
@@ -104,9 +106,15 @@ std::string Session::Screen() const {
   return text;
 }
 
-int Session::Attribute(int row, int column) const { return Video().At(row, column).attribute; }
-int Session::CursorRow() const { return Video().cursorRow; }
-int Session::CursorColumn() const { return Video().cursorColumn; }
+int Session::Attribute(int row, int column) const {
+  return Video().At(row, column).attribute;
+}
+int Session::CursorRow() const {
+  return Video().cursorRow;
+}
+int Session::CursorColumn() const {
+  return Video().cursorColumn;
+}
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string bytes;
@@ -114,7 +122,9 @@ std::string Bytes(std::initializer_list<int> values) {
   return bytes;
 }
 
-std::string Cp(std::string_view utf8) { return Utf8ToCp437(utf8); }
+std::string Cp(std::string_view utf8) {
+  return Utf8ToCp437(utf8);
+}
 
 std::string Show(std::string_view bytes) {
   std::string out;

@@ -11,7 +11,8 @@
 #include "platform/keyboard.h"
 
 // A fresh machine for one test: temporary program folder as C:, default settings (A: and B: as
-// diskette boxes inside the folder), every global of the system reset, NullDisplay and a key script.
+// diskette boxes inside the folder), every global of the system reset, NullDisplay and a key
+// script.
 class Session {
  public:
   Session();

@@ -66,14 +66,15 @@ TEST(Settings, TakesOnlyADriveLetterAOrB) {
     std::string drive;
     int beeps;
   } cases[] = {
-      {"B:", "a", "A:", 0}, {"A:", "b", "B:", 0}, {"B:", "A", "A:", 0},
+      {"B:", "a", "A:", 0},  {"A:", "b", "B:", 0},   {"B:", "A", "A:", 0},
       {"A:", "cb", "B:", 1}, {"A:", " xb", "B:", 2}, {"A:", "1a", "A:", 1},
   };
   for (const auto& c : cases) {
     Session s;
     TargetDrive = c.start;
     RecordingKeys keys;
-    for (char typed : c.typed) keys.Press(keys::Char(static_cast<std::uint8_t>(typed))).Press(keys::kEnter);
+    for (char typed : c.typed)
+      keys.Press(keys::Char(static_cast<std::uint8_t>(typed))).Press(keys::kEnter);
     keys.Press(keys::kEnter);
     EditSettings();
     EXPECT_EQ(TargetDrive, c.drive) << "typed '" << c.typed << "'";
@@ -116,14 +117,20 @@ TEST(Settings, TheEditorCommandIsStoredInCapitalsWithoutTrailingBlanks) {
   } cases[] = {
       {"EDIT", {}, "EDIT", 0},
       {"EDIT", {Key{'n', 0}, Key{'a', 0}, Key{'n', 0}, Key{'o', 0}}, "NANO", 0},
-      {"", {Key{'e', 0}, Key{'m', 0}, Key{'a', 0}, Key{'c', 0}, Key{'s', 0}, Key{'c', 0},
-            Key{'l', 0}, Key{'i', 0}, Key{'e', 0}, Key{'n', 0}, Key{'t', 0}},
-       "EMACSCLT", 0},
+      {"",
+       {Key{'e', 0}, Key{'m', 0}, Key{'a', 0}, Key{'c', 0}, Key{'s', 0}, Key{'c', 0}, Key{'l', 0},
+        Key{'i', 0}, Key{'e', 0}, Key{'n', 0}, Key{'t', 0}},
+       "EMACSCLT",
+       0},
       {"NANO", {keys::Extended(keys::kLeft), Key{'x', 0}}, "NANXO", 0},
       {"NANO", {Key{25, 0}}, "", 0},
       {"VERYLONGNAME", {}, "VERYLONG", 0},
       {"nano", {}, "NANO", 0},
-      {"EDIT", {Key{0x84, 0}, Key{'d', 0}}, "\x8e" "D", 0},  // ä in capitals
+      {"EDIT",
+       {Key{0x84, 0}, Key{'d', 0}},
+       "\x8e"
+       "D",
+       0},  // ä in capitals
       {"", {Key{' ', 0}, Key{'v', 0}, Key{'i', 0}}, " VI", 0},
   };
   for (const auto& c : cases) {

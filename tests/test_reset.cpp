@@ -18,5 +18,6 @@ void ResetSystemForTests() {
   LabelPrefix.clear();
   DiskNumber = 1;
   DiskMap.clear();
-  SetCatalogueViewerFolders(std::vector<std::filesystem::path>{});  // no viewer unless a test sets one
+  SetCatalogueViewerFolders(
+      std::vector<std::filesystem::path>{});  // no viewer unless a test sets one
 }

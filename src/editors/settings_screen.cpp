@@ -39,7 +39,8 @@ void EditEditorCommand() {
     Locate(kEditorRow, kFieldColumn);
     WriteLine(EditorCommand);
     LineEdit(kEditorRow, kFieldColumn, EditorCommand);
-    if (std::erase_if(EditorCommand, [](char c) { return static_cast<unsigned char>(c) < 32; }) == 0)
+    if (std::erase_if(EditorCommand, [](char c) { return static_cast<unsigned char>(c) < 32; }) ==
+        0)
       break;
     Beep();
   }

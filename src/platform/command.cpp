@@ -42,8 +42,10 @@ void ShowOnScreen(std::string_view text) {
   if (outputToTerminal) {
     std::string utf8;
     for (char c : text) {
-      if (c == '\r' || c == '\n' || c == '\t') utf8 += c;
-      else AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+      if (c == '\r' || c == '\n' || c == '\t')
+        utf8 += c;
+      else
+        AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
     }
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     std::fflush(stdout);
@@ -81,7 +83,8 @@ std::optional<fs::path> FindOnPath(const std::string& word) {
       fs::path full = folder / candidate;
       if (fs::is_regular_file(full, error) && access(full.c_str(), X_OK) == 0) return full;
     }
-    for (fs::directory_iterator it(folder, error), stop; !error && it != stop; it.increment(error)) {
+    for (fs::directory_iterator it(folder, error), stop; !error && it != stop;
+         it.increment(error)) {
       std::string name = it->path().filename().string();
       if (UpperAscii(name) != UpperAscii(word)) continue;
       if (access(it->path().c_str(), X_OK) == 0) return it->path();
@@ -104,7 +107,9 @@ std::string HostArgument(const std::string& word) {
 
 }  // namespace
 
-void SetShellOutputToTerminal(bool toTerminal) { outputToTerminal = toTerminal; }
+void SetShellOutputToTerminal(bool toTerminal) {
+  outputToTerminal = toTerminal;
+}
 
 ShellCommand ParseCommandLine(std::string_view line) {
   ShellCommand command;
@@ -126,8 +131,10 @@ ShellCommand ParseCommandLine(std::string_view line) {
   for (std::size_t i = 0; i < line.size(); ++i) {
     char c = line[i];
     if (inQuotes) {
-      if (c == '"') inQuotes = false;
-      else word += c;
+      if (c == '"')
+        inQuotes = false;
+      else
+        word += c;
     } else if (c == '"') {
       inQuotes = true;
       haveWord = true;
@@ -201,9 +208,9 @@ int RunHostCommand(const ShellCommand& command, std::string& output) {
     if (redirect != "NUL" && redirect != "NUL:") {
       if (auto path = DosHostPath(command.redirect)) host = path->string();
     }
-    posix_spawn_file_actions_addopen(&actions, 1, host.c_str(),
-                                     O_WRONLY | O_CREAT | (command.appendRedirect ? O_APPEND : O_TRUNC),
-                                     0644);
+    posix_spawn_file_actions_addopen(
+        &actions, 1, host.c_str(),
+        O_WRONLY | O_CREAT | (command.appendRedirect ? O_APPEND : O_TRUNC), 0644);
   }
   pid_t pid = 0;
   int code = 1;

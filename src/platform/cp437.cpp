@@ -26,7 +26,11 @@ const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
 // Decodes one UTF-8 sequence at text[i]; invalid bytes give U+FFFD and advance by one.
 char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
   auto byte = static_cast<unsigned char>(text[i]);
-  int length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
+  int length = byte < 0x80         ? 1
+               : (byte >> 5) == 6  ? 2
+               : (byte >> 4) == 14 ? 3
+               : (byte >> 3) == 30 ? 4
+                                   : 0;
   if (length == 0 || i + length > text.size()) {
     ++i;
     return 0xFFFD;
@@ -46,7 +50,9 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
 
 }  // namespace
 
-char32_t Cp437ToUnicode(std::uint8_t byte) { return kGlyphs[byte]; }
+char32_t Cp437ToUnicode(std::uint8_t byte) {
+  return kGlyphs[byte];
+}
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
   const auto& table = ReverseTable();

@@ -63,4 +63,6 @@ std::vector<Key> TakeTypeAhead() {
   return keys;
 }
 
-void ClearTypeAhead() { typeAhead.clear(); }
+void ClearTypeAhead() {
+  typeAhead.clear();
+}

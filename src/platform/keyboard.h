@@ -21,10 +21,16 @@ constexpr std::uint8_t kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPageUp = 73, 
                        kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82,
                        kDelete = 83, kCtrlLeft = 115, kCtrlRight = 116, kCtrlPageDown = 118,
                        kCtrlPageUp = 132;
-constexpr Key Char(std::uint8_t c) { return Key{c, 0}; }
-constexpr Key Extended(std::uint8_t scan) { return Key{0, scan}; }
+constexpr Key Char(std::uint8_t c) {
+  return Key{c, 0};
+}
+constexpr Key Extended(std::uint8_t scan) {
+  return Key{0, scan};
+}
 constexpr Key kEnter{13, 0}, kEscape{27, 0}, kBackspace{8, 0}, kTab{9, 0};
-constexpr Key F(int n) { return Key{0, static_cast<std::uint8_t>(kF1 + n - 1)}; }
+constexpr Key F(int n) {
+  return Key{0, static_cast<std::uint8_t>(kF1 + n - 1)};
+}
 }  // namespace keys
 
 // Where keys come from: the terminal, or a script in the tests.
@@ -59,8 +65,8 @@ class ScriptedKeys : public KeySource {
 };
 
 // The type-ahead buffer in front of the key source.
-Key ReadKey();                        // presents the display, then blocks for the next key
-bool KeyWaiting();                    // true when a key can be read at once
+Key ReadKey();                               // presents the display, then blocks for the next key
+bool KeyWaiting();                           // true when a key can be read at once
 void StuffKeyboard(std::string_view pairs);  // (character, scan) byte pairs, at most 15 keys
-std::vector<Key> TakeTypeAhead();     // empties the buffer (the host entry runs what it held)
+std::vector<Key> TakeTypeAhead();  // empties the buffer (the host entry runs what it held)
 void ClearTypeAhead();

@@ -12,10 +12,18 @@ unsigned pumpCalls = 0;
 
 }  // namespace
 
-void InstallDisplay(Display* d) { display = d; }
-void InstallKeySource(KeySource* s) { keySource = s; }
-Display* CurrentDisplay() { return display; }
-KeySource* CurrentKeySource() { return keySource; }
+void InstallDisplay(Display* d) {
+  display = d;
+}
+void InstallKeySource(KeySource* s) {
+  keySource = s;
+}
+Display* CurrentDisplay() {
+  return display;
+}
+KeySource* CurrentKeySource() {
+  return keySource;
+}
 
 void PresentNow() {
   if (!display) return;

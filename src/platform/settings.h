@@ -6,7 +6,8 @@
 //   type = diskette        diskette (a box of FAT12 images) or folder
 //   path = diskettes/a     relative to the program folder, or absolute
 //   format = 1440          diskette format in KB: 360, 720, 1200, 1440, 2880
-//   capacity = 1457664     for a folder drive: the bytes it may hold (default: the host's free space)
+//   capacity = 1457664     for a folder drive: the bytes it may hold (default: the host's free
+//   space)
 //
 //   [printer]
 //   file = LPT1.PRN        LPT1: appends code page 437 bytes with CR LF to this file, or
@@ -31,9 +32,9 @@ struct DriveSettings {
 struct PlatformSettings {
   std::map<char, DriveSettings> drives;  // besides C:, which is always the program folder
   std::filesystem::path printerFile = "LPT1.PRN";
-  std::string printerCommand;            // empty: the file
-  std::string catalogueCommand;          // empty: none set up
-  std::string problems;                  // lines the parser could not use, for a message
+  std::string printerCommand;    // empty: the file
+  std::string catalogueCommand;  // empty: none set up
+  std::string problems;          // lines the parser could not use, for a message
 };
 
 // Reads programFolder/platform.ini; a missing file gives the defaults (A: and B: diskette boxes in

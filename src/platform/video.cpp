@@ -30,7 +30,9 @@ void NewLine() {
 
 }  // namespace
 
-VideoMemory& Video() { return video; }
+VideoMemory& Video() {
+  return video;
+}
 
 void ResetVideo() {
   std::uint64_t changes = video.changes;
@@ -51,7 +53,8 @@ void Locate(int row, int column) {
 void WriteText(std::string_view text) {
   for (char c : text) {
     if (video.cursorColumn > kScreenColumns) NewLine();
-    video.At(video.cursorRow, video.cursorColumn) = Cell{static_cast<std::uint8_t>(c), video.colour};
+    video.At(video.cursorRow, video.cursorColumn) =
+        Cell{static_cast<std::uint8_t>(c), video.colour};
     ++video.cursorColumn;
   }
   ++video.changes;
@@ -85,14 +88,19 @@ void ClearScreen() {
   ++video.changes;
 }
 
-int CursorRow() { return video.cursorRow; }
-int CursorColumn() { return std::min(video.cursorColumn, kScreenColumns); }
+int CursorRow() {
+  return video.cursorRow;
+}
+int CursorColumn() {
+  return std::min(video.cursorColumn, kScreenColumns);
+}
 
 void WriteTextAttr(int row, int column, std::string_view text, int attribute) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     int c = column + static_cast<int>(i);
     if (!Inside(row, c)) continue;
-    video.At(row, c) = Cell{static_cast<std::uint8_t>(text[i]), static_cast<std::uint8_t>(attribute)};
+    video.At(row, c) =
+        Cell{static_cast<std::uint8_t>(text[i]), static_cast<std::uint8_t>(attribute)};
   }
   ++video.changes;
 }
@@ -101,11 +109,12 @@ void PutText(int row, int column, std::string_view text) {
   // Clipped once to the row's cells: the conversion writes several rows per record.
   if (row >= 1 && row <= kScreenRows) {
     long long first = std::max<long long>(column, 1);
-    long long last = std::min<long long>(column + static_cast<long long>(text.size()) - 1,
-                                         kScreenColumns);
+    long long last =
+        std::min<long long>(column + static_cast<long long>(text.size()) - 1, kScreenColumns);
     Cell* cells = &video.At(row, 1);
     for (long long c = first; c <= last; ++c)
-      cells[c - 1].character = static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - column)]);
+      cells[c - 1].character =
+          static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - column)]);
   }
   ++video.changes;
   PumpDisplay();
@@ -142,4 +151,6 @@ void SetCursorShape(CursorShape shape) {
   ++video.changes;
 }
 
-CursorShape GetCursorShape() { return video.cursorShape; }
+CursorShape GetCursorShape() {
+  return video.cursorShape;
+}

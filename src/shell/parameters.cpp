@@ -46,9 +46,12 @@ std::string& ParameterLine(int line) {
   if (line <= 50) {
     int type = (line - 36) / 3 + 1;
     switch ((line - 36) % 3) {
-      case 0: return ShipHotkeys[type];
-      case 1: return ShipNames[type];
-      default: return ShipCosts[type];
+      case 0:
+        return ShipHotkeys[type];
+      case 1:
+        return ShipNames[type];
+      default:
+        return ShipCosts[type];
     }
   }
   if (line == 51) return ForeignOrders;

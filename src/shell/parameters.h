@@ -13,10 +13,10 @@ extern std::array<std::string, 11> ShipNames;
 extern std::array<std::string, 11> ShipCosts;
 extern std::string ForeignOrders;
 extern std::string ForeignCost;
-extern std::array<std::string, 11> SampleAddress;                 // 0 to 5 stored
-extern std::array<std::string, 12> PriceTiers;                    // 0 to 11 stored
-extern std::array<std::array<std::string, 10>, 11> MediaNames;    // (1 to 10, 0 to 9) stored
-extern std::array<std::string, 21> DiskColors;                    // 1 to 20 stored
+extern std::array<std::string, 11> SampleAddress;               // 0 to 5 stored
+extern std::array<std::string, 12> PriceTiers;                  // 0 to 11 stored
+extern std::array<std::array<std::string, 10>, 11> MediaNames;  // (1 to 10, 0 to 9) stored
+extern std::array<std::string, 21> DiskColors;                  // 1 to 20 stored
 
 // Set once at start-up: the program's directory as a DOS path ending in a backslash, and "DM".
 extern std::string ProgramDir;

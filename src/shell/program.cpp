@@ -42,7 +42,9 @@ constexpr std::array<MenuAction, 11> kDispatch{{
 }};
 
 // F6: the dealer's editor on the menu source; whatever it does, the menu comes back.
-void RunMenuEditor() { RunShell(EditorCommand + " " + ProgramDir + "VELKORA.MEN"); }
+void RunMenuEditor() {
+  RunShell(EditorCommand + " " + ProgramDir + "VELKORA.MEN");
+}
 
 void ShowIntroduction() {
   SetColour(1, 3);
@@ -119,7 +121,8 @@ void MainMenu() {
 
     WaitKey("");
     for (const MenuAction& action : kDispatch) {
-      bool match = action.scan == 0 ? KeyResult == "\x1b" : KeyResult == ExtendedKeyText(action.scan);
+      bool match =
+          action.scan == 0 ? KeyResult == "\x1b" : KeyResult == ExtendedKeyText(action.scan);
       if (match) {
         action.run();
         break;

@@ -139,21 +139,40 @@ void LineEdit(int row, int column, std::string& value) {
       p = 0;
     } else {
       switch (key.scan) {
-        case keys::kLeft: p = std::max(p - 1, 0); break;
-        case keys::kRight: p = std::min(p + 1, w - 1); break;
-        case keys::kCtrlLeft: p = WordLeft(value, p); break;
-        case keys::kCtrlRight: p = WordRight(value, p); break;
-        case keys::kHome: p = 0; break;
-        case keys::kEnd: p = EndPosition(value); break;
-        case keys::kInsert: insert = !insert; break;
-        case keys::kDelete: DeleteAt(value, p); break;
-        default: break;  // other extended keys are ignored
+        case keys::kLeft:
+          p = std::max(p - 1, 0);
+          break;
+        case keys::kRight:
+          p = std::min(p + 1, w - 1);
+          break;
+        case keys::kCtrlLeft:
+          p = WordLeft(value, p);
+          break;
+        case keys::kCtrlRight:
+          p = WordRight(value, p);
+          break;
+        case keys::kHome:
+          p = 0;
+          break;
+        case keys::kEnd:
+          p = EndPosition(value);
+          break;
+        case keys::kInsert:
+          insert = !insert;
+          break;
+        case keys::kDelete:
+          DeleteAt(value, p);
+          break;
+        default:
+          break;  // other extended keys are ignored
       }
     }
   }
 }
 
-int LastKey() { return lastKey; }
+int LastKey() {
+  return lastKey;
+}
 
 void ShowField(int row, int column, int width, std::string& value) {
   value.resize(static_cast<std::size_t>(std::max(width, 0)), kBlank);
@@ -175,9 +194,8 @@ void EditField(int row, int column, int width, std::string& value) {
   for (;;) {
     ShowField(row, column, width, value);
     LineEdit(row, column, value);
-    auto filtered = std::remove_if(value.begin(), value.end(), [](char c) {
-      return FilterSet.find(c) != std::string::npos;
-    });
+    auto filtered = std::remove_if(value.begin(), value.end(),
+                                   [](char c) { return FilterSet.find(c) != std::string::npos; });
     if (filtered == value.end()) break;
     value.erase(filtered, value.end());
     Beep();

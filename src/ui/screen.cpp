@@ -13,7 +13,9 @@ std::string KeyText(Key key) {
   return std::string{'\0', static_cast<char>(key.scan)};
 }
 
-std::string ExtendedKeyText(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+std::string ExtendedKeyText(int scan) {
+  return std::string{'\0', static_cast<char>(scan)};
+}
 
 void DrawFrame() {
   ClearScreen();
@@ -30,7 +32,8 @@ void WaitKey(std::string_view allowed) {
     Key key = ReadKey();
     KeyResult = KeyText(key);
     // A non-empty set takes only ordinary keys whose character it holds.
-    if (!allowed.empty() && (key.character == 0 || allowed.find(KeyResult) == std::string_view::npos)) {
+    if (!allowed.empty() &&
+        (key.character == 0 || allowed.find(KeyResult) == std::string_view::npos)) {
       Beep();
       KeyResult.clear();
     }

@@ -13,7 +13,8 @@
 
 inline std::filesystem::path FuzzFolder() {
   static const std::filesystem::path folder = [] {
-    auto path = std::filesystem::temp_directory_path() / ("velkora-fuzz-" + std::to_string(getpid()));
+    auto path =
+        std::filesystem::temp_directory_path() / ("velkora-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(path);
     MountDrive('C', std::make_unique<FolderDrive>(path));
     SelectDrive("C:");
