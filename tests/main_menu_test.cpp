@@ -1,70 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/keyboard.h"
+#include "screen_texts.h"
 #include "session.h"
 #include "shell/parameters.h"
 #include "ui/screen.h"
 
 namespace {
 
-const char* const kIntroduction[] = {
-    "",
-    "  VELKORA-SETUP 1.7.1  (c) 2026 Nordwind Software, Kiel",
-    "  ════════════════════════════════════════════════════════════════════════════",
-    "",
-    "  Dieses Programm stellt Ihnen eine Reihe von Menüpunkten zur Verfügung,",
-    "  mit denen Sie alle Parameter editieren und die Erstellung Ihrer Velkora-",
-    "  Disketten vornehmen können.",
-    "",
-    "  Zum Erstellen der Velkora-Disketten werden Ihre ASCII-Info- und Angebots-",
-    "  dateien (Je max. 5000 Sätze) zu Binärdateien convertiert und dabei verkürzt.",
-    "  Ausserdem wird die Steuerdatei [VELKORA.ASS] aus den Parameter erzeugt.",
-    "",
-    "",
-    "  ACHTUNG: Es werden die DOS-Befehle (DIR, LABEL, COPY) benutzt.",
-    "",
-    "",
-    "  (c) 2026 Nordwind Software, Inh. Hanna Petersen",
-    "                       Holtenauer Straße 118, 24105 Kiel",
-    "                       Tel. 0431 / 55 87 30   Fax 0431 / 55 87 31",
-    "",
-    "",
-    "  VELKORA-SYSTEM Version 1.7a einrichten ? (J/N)",
-};
-
-const char* const kMenu[] = {
-    "              (F 1) = Anleitung",
-    "              (F 2) = Einstellungen",
-    "              (F 3) = Einrichtung starten",
-    "              (F 4) = editiere Initialisierung",
-    "              (F 5) = editiere Titel-Logo",
-    "              (F 6) = VELKORA.MEN -Rubriken-/Dateienmenü /Editor: ",
-    "              (F 7) = editiere Zahlungsarten-Menü",
-    "              (F 8) = editiere Muster-Kundenadresse",
-    "              (F 9) = editiere Datenträger-Menü mit Staffelpreisen",
-    "              (F10) = editiere Datenträger-Farben-Menü",
-    "",
-    "              (ESC) = A B B R U C H",
-    "",
-    "  Für die Funktionen F3 und F6 bitte erst Einstellungen über F2 setzen.",
-    "",
-    "  ACHTUNG: Geänderte Parameter werden für das Programm VELKORA.EXE erst",
-    "           aktiv, wenn über F3 eine neue Eingerichtung erfolgte.",
-};
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 TEST(Introduction, ReadsAsWrittenInBlueOnCyanAndTakesOnlyJOrN) {
   Session s;
   s.Press(keys::F(1)).Press(keys::kEnter).Type("x");
   EXPECT_FALSE(s.Run());  // still waiting for J or N
-  for (int row = 1; row <= 22; ++row)
-    EXPECT_EQ(s.RowTrimmed(row), Trimmed(kIntroduction[row - 1])) << "row " << row;
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(s.RowTrimmed(row), kIntroductionRows[static_cast<std::size_t>(row - 1)])
+        << "row " << row;
   EXPECT_EQ(s.Attribute(5, 1), 0x31);
   EXPECT_EQ(s.Beeps(), 3);
   EXPECT_EQ(s.Row(18).find("Holtenauer"), 23u);
@@ -75,11 +29,9 @@ TEST(MainMenu, ReadsAsWrittenAndShowsTheEditorCommand) {
   s.WriteFile("VA004D17.DAT", "A:\r\nNANO\r\n");
   s.Type("j");
   EXPECT_FALSE(s.Run());
-  for (int row = 5; row <= 21; ++row) {
-    std::string expected = kMenu[row - 5];
-    if (row == 10) expected += "NANO";
-    EXPECT_EQ(s.RowTrimmed(row), Trimmed(expected)) << "row " << row;
-  }
+  const std::vector<std::string> menu = MainMenuRowsWith("NANO");
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(s.RowTrimmed(row), menu[static_cast<std::size_t>(row - 1)]) << "row " << row;
   EXPECT_EQ(s.Attribute(5, 1), 0x1B);  // light cyan on blue, the zone blanks too
   EXPECT_EQ(s.Attribute(25, 80), 0x1B);
   EXPECT_EQ(s.Beeps(), 0);
@@ -87,7 +39,11 @@ TEST(MainMenu, ReadsAsWrittenAndShowsTheEditorCommand) {
 
 TEST(MainMenu, UnlistedKeysRedrawTheMenuWithoutABeep) {
   Session s;
-  s.Type("j").Press(keys::kEnter).Type("a").Press(keys::Extended(keys::kUp)).Press(keys::F(11 - 1 + 1));
+  s.Type("j")
+      .Press(keys::kEnter)
+      .Type("a")
+      .Press(keys::Extended(keys::kUp))
+      .Press(keys::F(11 - 1 + 1));
   s.Press(keys::kEscape);
   EXPECT_TRUE(s.Run());
   EXPECT_EQ(s.Beeps(), 0);
@@ -104,7 +60,8 @@ TEST(MainMenu, FreshInstallationMarkOpensTheInstructionsAndSetsDriveA) {
   EXPECT_FALSE(s.Run());
   EXPECT_EQ(TargetDrive, "A:");
   // The menu took the stuffed F1 at once: the instructions wait for a key.
-  EXPECT_EQ(s.RowTrimmed(5), "  Eine ausführliche Anleitung finden Sie über das Programm VELKORA.EXE");
+  EXPECT_EQ(s.RowTrimmed(5),
+            "  Eine ausführliche Anleitung finden Sie über das Programm VELKORA.EXE");
 }
 
 TEST(MainMenu, FreshInstallationIsSavedAsDriveA) {
