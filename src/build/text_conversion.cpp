@@ -27,7 +27,6 @@ namespace {
 // held (at most 81 bytes a record, however long the line), in one buffer that is written with
 // one operation once the source is closed. Reused for every file.
 std::string RecordBuffer;
-std::string SourceLine;
 
 // Bytes that stay in a record: everything but 0 to 8, 10 to 31 and 255 (TAB stays).
 constexpr std::array<bool, 256> kKeptBytes = [] {
@@ -41,54 +40,152 @@ constexpr char kTerminator = static_cast<char>(255);
 constexpr int kTabWidth = 8;
 constexpr int kLongRunMarker = 2;
 constexpr std::size_t kLongestCount = 255;  // a count is one byte
+constexpr std::size_t kColumns = kRecordColumns;
 const std::string kBlankRow(kScreenColumns, ' ');
 
-using RowCells = std::array<char, kRecordColumns>;
+// ---- One record, by bit masks over its at most 80 columns ---------------------------------------
+// A line of a record has at most 80 bytes, so each property of its bytes (TAB, blank, equal to
+// the next) fits in one 128-bit mask, made 16 bytes at a time; the TABs, the runs and the end are
+// then found by counting bits instead of by branching on every byte. The buffers have room
+// behind the 80 columns, so that a stretch is always copied as a whole row's width and masks are
+// made from whole blocks.
 
-// Copies a short stretch; the library call costs more than the copy for a record's few bytes.
-void CopyShort(char* to, const char* from, std::size_t length) {
-#if defined(__SSE2__)
-  for (; length >= 16; length -= 16, to += 16, from += 16)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-#endif
-  for (; length > 0; --length) *to++ = *from++;
+__extension__ using Mask = unsigned __int128;
+
+constexpr std::size_t kCellRoom = 2 * kColumns + 32;
+struct Cells {
+  alignas(16) char bytes[kCellRoom];
+};
+
+// Room a record needs in the output behind its code: a stretch is copied a row's width at once.
+constexpr std::size_t kRecordSlack = kColumns + 16;
+
+int LowestBit(Mask mask) {
+  auto low = static_cast<std::uint64_t>(mask);
+  return low != 0 ? __builtin_ctzll(low)
+                  : 64 + __builtin_ctzll(static_cast<std::uint64_t>(mask >> 64));
 }
 
-// The first TAB in [p, end), or end. Records are short: an inline search beats a library call.
-const char* FindTab(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i tab = _mm_set1_epi8('\t');
-  for (; end - p >= 16; p += 16) {
-    int hits = _mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), tab));
-    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
-  }
-#endif
-  for (; p < end; ++p)
-    if (*p == '\t') return p;
-  return end;
+int HighestBit(Mask mask) {
+  auto high = static_cast<std::uint64_t>(mask >> 64);
+  return high != 0 ? 127 - __builtin_clzll(high)
+                   : 63 - __builtin_clzll(static_cast<std::uint64_t>(mask));
 }
 
-// The cleaned text as row 23 shows it: TABs to the stops 9, 17, 25, ..., text beyond column 80
-// lost. Returns the columns in use once trailing blanks are dropped.
-std::size_t ExpandTabs(std::string_view cleaned, RowCells& row) {
-  row.fill(' ');
-  std::size_t column = 0;
-  const char* p = cleaned.data();
-  const char* end = p + cleaned.size();
-  while (p < end && column < row.size()) {
-    const char* tab = FindTab(p, end);
-    std::size_t length = std::min(static_cast<std::size_t>(tab - p), row.size() - column);
-    CopyShort(row.data() + column, p, length);
-    column += length;
-    if (tab == end) break;
-    column = (column / kTabWidth + 1) * kTabWidth;  // the blanks are there already
-    p = tab + 1;
+Mask LowBits(std::size_t n) {
+  return (Mask{1} << n) - 1;
+}  // n <= 80
+
+#if defined(__SSE2__)
+// The 80 bits of five 16-byte comparisons, the first in the lowest bits.
+Mask Join(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e) {
+  auto bits = [](__m128i x) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(x)));
+  };
+  std::uint64_t low = bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48;
+  return Mask{bits(e)} << 64 | low;
+}
+
+__m128i Load(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+
+// Bit i set where p[i] == c, for i < n (n <= 80).
+Mask BytesEqualTo(const char* p, std::size_t n, char c) {
+#if defined(__SSE2__)
+  const __m128i w = _mm_set1_epi8(c);
+  Mask mask = Join(_mm_cmpeq_epi8(Load(p), w), _mm_cmpeq_epi8(Load(p + 16), w),
+                   _mm_cmpeq_epi8(Load(p + 32), w), _mm_cmpeq_epi8(Load(p + 48), w),
+                   _mm_cmpeq_epi8(Load(p + 64), w));
+#else
+  Mask mask = 0;
+  for (std::size_t at = 0; at < n; ++at) mask |= Mask{p[at] == c} << at;
+#endif
+  return mask & LowBits(n);
+}
+
+// Bit i set where p[i] == p[i + 1], for i + 1 < n.
+Mask EqualToNext(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+  auto equal = [p](std::size_t at) { return _mm_cmpeq_epi8(Load(p + at), Load(p + at + 1)); };
+  Mask mask = Join(equal(0), equal(16), equal(32), equal(48), equal(64));
+#else
+  Mask mask = 0;
+  for (std::size_t at = 0; at + 1 < kColumns; ++at) mask |= Mask{p[at] == p[at + 1]} << at;
+#endif
+  return n == 0 ? 0 : mask & LowBits(n - 1);
+}
+
+void CopyRowWidth(char* to, const char* from) {
+  std::memcpy(to, from, kColumns);
+}
+
+// The cleaned bytes (at most 80) as row 23 shows them: each TAB to the next of the stops 9, 17,
+// 25, ..., text beyond column 80 lost. Returns the columns written, at most 80.
+std::size_t ExpandTabs(const char* cleaned, std::size_t n, Mask tabs, char* row) {
+  static const char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  std::size_t column = 0, from = 0;
+  for (; tabs != 0; tabs &= tabs - 1) {
+    auto tab = static_cast<std::size_t>(LowestBit(tabs));
+    CopyRowWidth(row + column, cleaned + from);
+    column += tab - from;
+    if (column >= kColumns) return kColumns;
+    std::memcpy(row + column, kBlanks, sizeof kBlanks);
+    column = (column / kTabWidth + 1) * kTabWidth;
+    from = tab + 1;
   }
-  column = std::min(column, row.size());
-  while (column > 0 && row[column - 1] == ' ') --column;
-  return column;
+  CopyRowWidth(row + column, cleaned + from);
+  return std::min(column + (n - from), kColumns);
+}
+
+// The length of text[0, n) without its trailing blanks.
+std::size_t TrimmedLength(const char* text, std::size_t n) {
+  Mask used = ~BytesEqualTo(text, n, ' ') & LowBits(n);
+  return used == 0 ? 0 : static_cast<std::size_t>(HighestBit(used)) + 1;
+}
+
+// Writes the run-length code of text[0, n) (n <= 80) and the terminator at out, which has
+// kRecordSlack bytes of room behind them; returns the end. A run of three or more equal
+// characters begins where a byte equals the next two and not the one before.
+char* AppendRecord(char* out, const char* text, std::size_t n) {
+  Mask equal = EqualToNext(text, n);
+  Mask runs = equal & (equal >> 1) & ~(equal << 1);
+  std::size_t from = 0;
+  for (; runs != 0; runs &= runs - 1) {
+    auto start = static_cast<std::size_t>(LowestBit(runs));
+    CopyRowWidth(out, text + from);
+    out += start - from;
+    auto length = static_cast<std::size_t>(LowestBit(~(equal >> start))) + 1;
+    char c = text[start];
+    bool isLong = length >= 32;
+    out[0] = isLong ? static_cast<char>(kLongRunMarker) : static_cast<char>(length);
+    out[1] = isLong ? static_cast<char>(length) : c;
+    out[2] = c;
+    out += isLong ? 3 : 2;
+    from = start + length;
+  }
+  CopyRowWidth(out, text + from);
+  out += n - from;
+  *out++ = kTerminator;
+  return out;
+}
+
+// Cleaned bytes (at most 80, in cleaned) to the record's code at out; row is room for the
+// expanded TABs. Returns the end of the code, and in text and length the row as shown.
+char* StoreRecord(char* out, const char* cleaned, std::size_t n, char* row, const char** text,
+                  std::size_t* length) {
+  Mask tabs = BytesEqualTo(cleaned, n, '\t');
+  const char* shown = cleaned;
+  if (tabs != 0) {
+    n = ExpandTabs(cleaned, n, tabs, row);
+    shown = row;
+  }
+  n = TrimmedLength(shown, n);
+  *text = shown;
+  *length = n;
+  return AppendRecord(out, shown, n);
 }
 
 // The first place in [p, end) where three equal characters begin, or end.
@@ -122,7 +219,7 @@ void AppendShortened(std::string& out, std::string_view text) {
     // A run of three begins at the first place where three equal characters stand; everything
     // before it is literal (runs of one or two).
     const char* run = FindRunOfThree(p, end);
-    CopyShort(to, p, static_cast<std::size_t>(run - p));
+    std::memcpy(to, p, static_cast<std::size_t>(run - p));
     to += run - p;
     if (run == end) break;
     char c = *run;
@@ -211,20 +308,23 @@ std::optional<std::string> ListedName(std::string_view line) {
 }
 
 std::string KatRecord(std::string_view line) {
-  std::string cleaned;
-  for (char c : line) {
-    if (cleaned.size() == kRecordColumns) break;
-    if (kKeptBytes[static_cast<unsigned char>(c)]) cleaned += c;
-  }
-  RowCells row;
-  std::size_t used = ExpandTabs(cleaned, row);
-  std::string record;
-  AppendShortened(record, std::string_view(row.data(), used));
-  record += kTerminator;
-  return record;
+  Cells cleaned, row;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < line.size() && n < kColumns; ++i)
+    if (kKeptBytes[static_cast<unsigned char>(line[i])]) cleaned.bytes[n++] = line[i];
+  char out[kColumns + 1 + kRecordSlack];
+  const char* shown = nullptr;
+  std::size_t length = 0;
+  char* end = StoreRecord(out, cleaned.bytes, n, row.bytes, &shown, &length);
+  return std::string(out, end);
 }
 
-bool ConvertTextFile(int n) {
+namespace {
+
+// Converts the open source of FileTable row n into its KAT file, with the progress rows 21 to
+// 24. Returns false when the KAT file could not be written completely.
+bool ConvertOpenSource(int n, DosTextReader& source) {
+  static const LineFilter kFilter(kKeptBytes);
   const std::string& name = FileTable[n][0];
   ClearScreen();
   PutText(21, 1, "QUELLE...[" + name + ".TXT]");
@@ -235,30 +335,28 @@ bool ConvertTextFile(int n) {
   // The file's name shows while its first lines are read, however long they take.
   if (ProgressDueNow()) PresentNow();
 
+  RecordBuffer.resize(static_cast<std::size_t>(kMaxRecords) * (kColumns + 1) + kRecordSlack);
+  char* out = RecordBuffer.data();
   int count = 0;
-  RecordBuffer.clear();
-  RowCells row;
-  DosTextReader source;
-  if (source.Open(ProgramDir + name + ".TXT")) {
-    while (!source.AtEnd() && count < kMaxRecords) {
-      ++count;
-      source.ReadLine(SourceLine, kRecordColumns, kKeptBytes);
-      std::string_view text = SourceLine;
-      bool expanded = FindTab(text.data(), text.data() + text.size()) != text.data() + text.size();
-      if (expanded) text = std::string_view(row.data(), ExpandTabs(SourceLine, row));
-      while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-      AppendShortened(RecordBuffer, text);
-      RecordBuffer += kTerminator;
-      if (ProgressDue()) {
-        if (!expanded) ExpandTabs(SourceLine, row);
-        PutCounter(21, 25, "Lade Satz:", count, "");
-        // Row 23 shows the record as it is stored: its cleaned text and blanks.
-        PutText(23, 1, std::string_view(row.data(), row.size()));
-        PresentNow();
-      }
+  Cells cleaned, row;
+  while (count < kMaxRecords) {
+    auto kept = source.ReadLineInto(cleaned.bytes, kColumns, kFilter);
+    if (!kept) break;
+    ++count;
+    const char* shown = nullptr;
+    std::size_t length = 0;
+    out = StoreRecord(out, cleaned.bytes, *kept, row.bytes, &shown, &length);
+    if (ProgressDue()) {
+      PutCounter(21, 25, "Lade Satz:", count, "");
+      // Row 23 shows the record as it is stored: its cleaned text and blanks.
+      char shownRow[kColumns];
+      std::memcpy(shownRow, shown, length);
+      std::memset(shownRow + length, ' ', kColumns - length);
+      PutText(23, 1, std::string_view(shownRow, kColumns));
+      PresentNow();
     }
-    source.Close();
   }
+  source.Close();
   if (count > 0) PutCounter(21, 25, "Lade Satz:", count, "");
   FileTable[n][1] = ZeroPad4(n).substr(1);
   FileTable[n][2] = NumberText(static_cast<long long>(count));
@@ -269,12 +367,22 @@ bool ConvertTextFile(int n) {
   const std::string target = ProgramDir + FileTable[n][1] + ".KAT";
   DosDeleteFile(target);
   if (count > 0) PutCounter(21, 60, "Schreibe Satz:", count, "    ");
-  bool written = DosWriteFile(target, RecordBuffer);
+  std::string_view records(RecordBuffer.data(),
+                           static_cast<std::size_t>(out - RecordBuffer.data()));
+  bool written = DosWriteFile(target, records);
   // A short KAT file must not reach a diskette.
   if (!written) DosDeleteFile(target);
   PutText(23, 1, kBlankRow);
   PutText(24, 1, kBlankRow);
   return written;
+}
+
+}  // namespace
+
+bool ConvertTextFile(int n) {
+  DosTextReader source;
+  source.Open(ProgramDir + FileTable[n][0] + ".TXT");
+  return ConvertOpenSource(n, source);
 }
 
 bool ConvertTextFiles() {
@@ -291,23 +399,22 @@ bool ConvertTextFiles() {
     failure = "Das Inhaltsverzeichnis " + listingPath + " konnte nicht angelegt werden."_cp;
   } else {
     std::string line;
+    DosTextReader source;
     while (!listing.AtEnd() && listing.ReadLine(line, 256)) {
       auto name = ListedName(line);
       if (!name) continue;
       // A line that names no file that opens (a message of the command processor, a folder, a
       // file without read rights) is skipped.
-      const std::string source = ProgramDir + *name + ".TXT";
-      DosTextReader probe;
-      if (!DosFileLength(source) || !probe.Open(source)) continue;
-      probe.Close();
+      if (!source.Open(ProgramDir + *name + ".TXT")) continue;
       if (FileCount == kMaxFiles) {
+        source.Close();
         ++leftOut;
         continue;
       }
       ++FileCount;
       FileTable[FileCount][0] = *name;
       FileTable[FileCount][1] = ZeroPad4(FileCount).substr(1);
-      if (!ConvertTextFile(FileCount)) {
+      if (!ConvertOpenSource(FileCount, source)) {
         failure = "Die Datei " + ProgramDir + FileTable[FileCount][1] +
                   ".KAT konnte nicht vollständig geschrieben werden."_cp;
         break;

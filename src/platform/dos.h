@@ -13,7 +13,7 @@
 #include <vector>
 
 struct DirEntry {
-  std::string name;       // 8.3 name in capitals, e.g. "INFO.TXT"
+  std::string name;  // 8.3 name in capitals, e.g. "INFO.TXT"
   std::uint64_t sizeBytes = 0;
   std::int64_t modifiedUnix = 0;
   bool directory = false;
@@ -59,7 +59,9 @@ class FolderDrive : public Drive {
   const std::filesystem::path& Root() const { return root_; }
 
  private:
+  bool InsideRoot(const std::filesystem::path& path);
   std::filesystem::path root_;
+  std::filesystem::path realRoot_;  // the root with its links resolved, once needed
   std::optional<std::uint64_t> capacityBytes_;
   std::string label_;
 };
@@ -95,12 +97,23 @@ void SelectDrive(std::string_view drive);
 // Free bytes on the current drive, as a 32-bit number.
 std::uint32_t FreeDiskSpace();
 
+// Which bytes of a line a reader keeps; made once, so that the reader can tell at once whether
+// plain text (TAB and 32 to 254) passes whole.
+struct LineFilter {
+  explicit LineFilter(const std::array<bool, 256>& keepBytes);
+  std::array<bool, 256> keep;
+  bool keepsPlainText;
+};
+
 // Reads a text file line by line by the DOS rules: a line ends at CR, a LF right after the CR
 // belongs to the line end, a lone LF is part of the line, Ctrl-Z (26) ends the data. Streams from
 // host files, so a huge file costs a buffer, not its size; ReadLine keeps at most maxBytes of a
 // line (the rest of the line is read and dropped).
 class DosTextReader {
  public:
+  // Room that ReadLineInto needs behind the maxKept bytes it may keep: it stores whole blocks.
+  static constexpr std::size_t kSlackBytes = 16;
+
   DosTextReader() = default;
   ~DosTextReader();
   DosTextReader(const DosTextReader&) = delete;
@@ -112,18 +125,23 @@ class DosTextReader {
   // The same, but keeps only the bytes whose flag in keep is set, at most maxKept of them; the
   // rest of the line is read and dropped.
   bool ReadLine(std::string& line, std::size_t maxKept, const std::array<bool, 256>& keep);
+  // The same into out, which has room for maxKept + kSlackBytes bytes (what lies behind the kept
+  // bytes is undefined). Returns the number of bytes kept, or nothing at the end of the data.
+  std::optional<std::size_t> ReadLineInto(char* out, std::size_t maxKept, const LineFilter& filter);
   void Close();
 
  private:
-  int Next();  // next byte, or -1 at the end of the data
+  static constexpr std::size_t kBlockBytes = 1 << 16;
   int Peek();
   bool Fill();
   bool ReadLineKeeping(std::string& line, std::size_t maxKept, const std::array<bool, 256>* keep);
   bool open_ = false;
   bool ended_ = false;
-  std::FILE* file_ = nullptr;
-  std::string memory_;  // whole content for drives without a host file
+  int file_ = -1;
+  std::unique_ptr<char[]> block_;  // read buffer for host files
+  std::string memory_;             // whole content for drives without a host file
   bool fromMemory_ = false;
-  std::string buffer_;
+  const char* data_ = nullptr;  // the bytes read and not yet taken: data_[position_, size_)
+  std::size_t size_ = 0;
   std::size_t position_ = 0;
 };
