@@ -31,11 +31,13 @@ class TerminalEdge : public ::testing::Test {
     t = std::make_unique<TmuxTerminal>();
   }
 
-  // A source text that takes the conversion seconds to read: 5000 lines of 800 KB of zeros
-  // each, written as a sparse file that costs no disk space.
+  // A source text that takes the conversion seconds to read: lines of 800 KB of zeros each (5000,
+  // the most a file may have; fewer under the sanitizer), written as a sparse file that costs no
+  // disk space.
+  static constexpr int kSlowLines = kUnderSanitizer ? 300 : 5000;
   void SlowSource(const std::string& name) {
     std::ofstream out(t->Folder() / name, std::ios::binary);
-    for (std::uint64_t line = 1; line <= 5000; ++line) {
+    for (std::uint64_t line = 1; line <= kSlowLines; ++line) {
       out.seekp(static_cast<std::streamoff>(line * 800000 - 1));
       out.put('\r');
     }
@@ -87,12 +89,12 @@ TEST_F(TerminalEdge, ShrinkingDuringAScreenAndDuringTheConversionShowsAllOnceLar
   t->Resize(60, 20);
   ASSERT_TRUE(t->WaitForText(kTooSmall, 30000ms)) << t->Screen();
   t->Resize(80, 25);
-  ASSERT_TRUE(t->WaitForText("              ( 2 ) = Ja, auf Drucker", 30000ms)) << t->Screen();
+  ASSERT_TRUE(t->WaitForText("              ( 2 ) = Ja, auf Drucker", 60000ms)) << t->Screen();
   EXPECT_EQ(t->Row(2), "So, die [.TXT] Dateien sind zu [.KAT] Dateien umgeformt...");
   EXPECT_EQ(t->Row(4),
             "M\xC3\xB6"
             "chten Sie eine Vergleichstabelle haben ?");
-  EXPECT_EQ(t->ReadFile("001.KAT"), std::string(5000, '\xFF'))
+  EXPECT_EQ(t->ReadFile("001.KAT"), std::string(kSlowLines, '\xFF'))
       << "lines of zeros are empty records";
 }
 
