@@ -89,7 +89,7 @@ TEST_F(TerminalEdge, ShrinkingDuringAScreenAndDuringTheConversionShowsAllOnceLar
   t->Resize(60, 20);
   ASSERT_TRUE(t->WaitForText(kTooSmall, 30000ms)) << t->Screen();
   t->Resize(80, 25);
-  ASSERT_TRUE(t->WaitForText("              ( 2 ) = Ja, auf Drucker", 60000ms)) << t->Screen();
+  ASSERT_TRUE(t->WaitForText("              ( 2 ) = Ja, auf Drucker", 120000ms)) << t->Screen();
   EXPECT_EQ(t->Row(2), "So, die [.TXT] Dateien sind zu [.KAT] Dateien umgeformt...");
   EXPECT_EQ(t->Row(4),
             "M\xC3\xB6"

@@ -14,6 +14,7 @@
 using namespace std::chrono_literals;
 
 namespace {
+
 // A CR LF source file as the reader shows it: control bytes out, TABs to stops of 8, 80 columns,
 // no trailing blanks; as UTF-8.
 std::vector<std::string> ShownLines(const std::string& bytes) {
