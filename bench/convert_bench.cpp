@@ -38,7 +38,7 @@ namespace {
 
 constexpr int kFiles = 300;
 constexpr int kLines = 5000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 struct Random {
   std::uint32_t state = 12345;
@@ -103,14 +103,20 @@ double Seconds(std::chrono::steady_clock::duration d) {
 }
 
 struct Measure {
-  double seconds = -1;     // wall clock
-  double cpuSeconds = -1;  // user and system time of the process
+  double seconds = -1;        // wall clock
+  double cpuSeconds = -1;     // user and system time of the process
+  double systemSeconds = -1;  // of which in the kernel
   long peakKb = 0;
 };
 
-double CpuSeconds(const struct rusage& usage) {
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+double TimeValSeconds(const struct timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+void TakeUsage(const struct rusage& usage, Measure& measure) {
+  measure.systemSeconds = TimeValSeconds(usage.ru_stime);
+  measure.cpuSeconds = TimeValSeconds(usage.ru_utime) + measure.systemSeconds;
+  measure.peakKb = usage.ru_maxrss;
 }
 
 Measure TimeCat(const fs::path& folder) {
@@ -135,8 +141,7 @@ Measure TimeCat(const fs::path& folder) {
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
   measure.seconds = Seconds(std::chrono::steady_clock::now() - start);
-  measure.cpuSeconds = CpuSeconds(usage);
-  measure.peakKb = usage.ru_maxrss;
+  TakeUsage(usage, measure);
   posix_spawn_file_actions_destroy(&actions);
   fs::remove(folder / "cat.out");
   return measure;
@@ -208,8 +213,7 @@ Measure Convert(const fs::path& folder, bool terminal) {
   int status = 0;
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
-  measure.peakKb = usage.ru_maxrss;
-  measure.cpuSeconds = CpuSeconds(usage);
+  TakeUsage(usage, measure);
   return measure;
 }
 
@@ -221,16 +225,20 @@ Measure Best(Run run) {
     Measure m = run();
     if (m.seconds < 0) return m;
     if (best.seconds < 0 || m.seconds < best.seconds) best.seconds = m.seconds;
-    if (best.cpuSeconds < 0 || m.cpuSeconds < best.cpuSeconds) best.cpuSeconds = m.cpuSeconds;
+    if (best.cpuSeconds < 0 || m.cpuSeconds < best.cpuSeconds) {
+      best.cpuSeconds = m.cpuSeconds;
+      best.systemSeconds = m.systemSeconds;
+    }
     best.peakKb = std::max(best.peakKb, m.peakKb);
   }
   return best;
 }
 
 void Report(const char* what, const Measure& m, const Measure& cat, const Measure* base) {
-  std::printf("%-26s %7.3f s %5.2f x cat   cpu %7.3f s %5.2f x cat   peak %5.1f MB", what,
-              m.seconds, m.seconds / cat.seconds, m.cpuSeconds, m.cpuSeconds / cat.cpuSeconds,
-              static_cast<double>(m.peakKb) / 1024.0);
+  std::printf(
+      "%-26s %7.3f s %5.2f x cat   cpu %7.3f s %5.2f x cat (kernel %5.3f s)   peak %5.1f MB", what,
+      m.seconds, m.seconds / cat.seconds, m.cpuSeconds, m.cpuSeconds / cat.cpuSeconds,
+      m.systemSeconds, static_cast<double>(m.peakKb) / 1024.0);
   if (base) {
     std::printf("   %+.0f %% / cpu %+.0f %% over NullDisplay",
                 (m.seconds / base->seconds - 1) * 100, (m.cpuSeconds / base->cpuSeconds - 1) * 100);
@@ -256,8 +264,8 @@ int main(int argc, char** argv) {
 
   TimeCat(folder);  // warms the page cache
   Measure cat = Best([&] { return TimeCat(folder); });
-  std::printf("%-26s %7.3f s                cpu %7.3f s\n", "cat (read and write):", cat.seconds,
-              cat.cpuSeconds);
+  std::printf("%-26s %7.3f s                cpu %7.3f s            (kernel %5.3f s)\n",
+              "cat (read and write):", cat.seconds, cat.cpuSeconds, cat.systemSeconds);
 
   Measure null = Best([&] { return Convert(folder, false); });
   if (null.seconds < 0) {

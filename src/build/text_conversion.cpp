@@ -60,25 +60,25 @@ struct Cells {
 // Room a record needs in the output behind its code: a stretch is copied a row's width at once.
 constexpr std::size_t kRecordSlack = kColumns + 16;
 
-int LowestBit(Mask mask) {
+[[gnu::always_inline]] inline int LowestBit(Mask mask) {
   auto low = static_cast<std::uint64_t>(mask);
   return low != 0 ? __builtin_ctzll(low)
                   : 64 + __builtin_ctzll(static_cast<std::uint64_t>(mask >> 64));
 }
 
-int HighestBit(Mask mask) {
+[[gnu::always_inline]] inline int HighestBit(Mask mask) {
   auto high = static_cast<std::uint64_t>(mask >> 64);
   return high != 0 ? 127 - __builtin_clzll(high)
                    : 63 - __builtin_clzll(static_cast<std::uint64_t>(mask));
 }
 
-Mask LowBits(std::size_t n) {
+[[gnu::always_inline]] inline Mask LowBits(std::size_t n) {
   return (Mask{1} << n) - 1;
 }  // n <= 80
 
 #if defined(__SSE2__)
 // The 80 bits of five 16-byte comparisons, the first in the lowest bits.
-Mask Join(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e) {
+[[gnu::always_inline]] inline Mask Join(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e) {
   auto bits = [](__m128i x) {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(x)));
   };
@@ -86,35 +86,45 @@ Mask Join(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e) {
   return Mask{bits(e)} << 64 | low;
 }
 
-__m128i Load(const char* p) {
+[[gnu::always_inline]] inline __m128i Load(const char* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 #endif
 
-// Bit i set where p[i] == c, for i < n (n <= 80).
-Mask BytesEqualTo(const char* p, std::size_t n, char c) {
-#if defined(__SSE2__)
-  const __m128i w = _mm_set1_epi8(c);
-  Mask mask = Join(_mm_cmpeq_epi8(Load(p), w), _mm_cmpeq_epi8(Load(p + 16), w),
-                   _mm_cmpeq_epi8(Load(p + 32), w), _mm_cmpeq_epi8(Load(p + 48), w),
-                   _mm_cmpeq_epi8(Load(p + 64), w));
-#else
-  Mask mask = 0;
-  for (std::size_t at = 0; at < n; ++at) mask |= Mask{p[at] == c} << at;
-#endif
-  return mask & LowBits(n);
-}
+// What a row's bytes are, one bit a column: TAB, blank, equal to the next byte.
+struct RowBits {
+  Mask tabs, blanks, equal;
+};
 
-// Bit i set where p[i] == p[i + 1], for i + 1 < n.
-Mask EqualToNext(const char* p, std::size_t n) {
+// The bits of p[0, n) (n <= 80). The byte after each one comes from the same aligned blocks,
+// shifted: a load one byte off would straddle the stores that just wrote the row, which the
+// processor cannot forward to it.
+[[gnu::always_inline]] inline RowBits Classify(const char* p, std::size_t n) {
+  Mask inRow = LowBits(n);
 #if defined(__SSE2__)
-  auto equal = [p](std::size_t at) { return _mm_cmpeq_epi8(Load(p + at), Load(p + at + 1)); };
-  Mask mask = Join(equal(0), equal(16), equal(32), equal(48), equal(64));
+  const __m128i tab = _mm_set1_epi8('\t'), blank = _mm_set1_epi8(' ');
+  __m128i b[6] = {Load(p), Load(p + 16), Load(p + 32), Load(p + 48), Load(p + 64), Load(p + 80)};
+  __m128i t[5], s[5], e[5];
+  for (int i = 0; i < 5; ++i) {
+    t[i] = _mm_cmpeq_epi8(b[i], tab);
+    s[i] = _mm_cmpeq_epi8(b[i], blank);
+    e[i] =
+        _mm_cmpeq_epi8(b[i], _mm_or_si128(_mm_srli_si128(b[i], 1), _mm_slli_si128(b[i + 1], 15)));
+  }
+  RowBits bits{Join(t[0], t[1], t[2], t[3], t[4]), Join(s[0], s[1], s[2], s[3], s[4]),
+               Join(e[0], e[1], e[2], e[3], e[4])};
 #else
-  Mask mask = 0;
-  for (std::size_t at = 0; at + 1 < kColumns; ++at) mask |= Mask{p[at] == p[at + 1]} << at;
+  RowBits bits{0, 0, 0};
+  for (std::size_t at = 0; at < kColumns; ++at) {
+    bits.tabs |= Mask{p[at] == '\t'} << at;
+    bits.blanks |= Mask{p[at] == ' '} << at;
+    bits.equal |= Mask{p[at] == p[at + 1]} << at;
+  }
 #endif
-  return n == 0 ? 0 : mask & LowBits(n - 1);
+  bits.tabs &= inRow;
+  bits.blanks &= inRow;
+  bits.equal &= inRow >> 1;
+  return bits;
 }
 
 void CopyRowWidth(char* to, const char* from) {
@@ -123,7 +133,8 @@ void CopyRowWidth(char* to, const char* from) {
 
 // The cleaned bytes (at most 80) as row 23 shows them: each TAB to the next of the stops 9, 17,
 // 25, ..., text beyond column 80 lost. Returns the columns written, at most 80.
-std::size_t ExpandTabs(const char* cleaned, std::size_t n, Mask tabs, char* row) {
+[[gnu::always_inline]] inline std::size_t ExpandTabs(const char* cleaned, std::size_t n, Mask tabs,
+                                                     char* row) {
   static const char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   std::size_t column = 0, from = 0;
@@ -140,17 +151,13 @@ std::size_t ExpandTabs(const char* cleaned, std::size_t n, Mask tabs, char* row)
   return std::min(column + (n - from), kColumns);
 }
 
-// The length of text[0, n) without its trailing blanks.
-std::size_t TrimmedLength(const char* text, std::size_t n) {
-  Mask used = ~BytesEqualTo(text, n, ' ') & LowBits(n);
-  return used == 0 ? 0 : static_cast<std::size_t>(HighestBit(used)) + 1;
-}
-
-// Writes the run-length code of text[0, n) (n <= 80) and the terminator at out, which has
-// kRecordSlack bytes of room behind them; returns the end. A run of three or more equal
-// characters begins where a byte equals the next two and not the one before.
-char* AppendRecord(char* out, const char* text, std::size_t n) {
-  Mask equal = EqualToNext(text, n);
+// Writes the run-length code of text[0, n) (n <= 80, no trailing blank) and the terminator at
+// out, which has kRecordSlack bytes of room behind them; returns the end. equal: the bits of
+// text, for [0, n) at least. A run of three or more equal characters begins where a byte equals
+// the next two and not the one before.
+[[gnu::always_inline]] inline char* AppendRecord(char* out, const char* text, std::size_t n,
+                                                 Mask equal) {
+  equal &= LowBits(n) >> 1;
   Mask runs = equal & (equal >> 1) & ~(equal << 1);
   std::size_t from = 0;
   for (; runs != 0; runs &= runs - 1) {
@@ -174,18 +181,21 @@ char* AppendRecord(char* out, const char* text, std::size_t n) {
 
 // Cleaned bytes (at most 80, in cleaned) to the record's code at out; row is room for the
 // expanded TABs. Returns the end of the code, and in text and length the row as shown.
-char* StoreRecord(char* out, const char* cleaned, std::size_t n, char* row, const char** text,
-                  std::size_t* length) {
-  Mask tabs = BytesEqualTo(cleaned, n, '\t');
+[[gnu::always_inline]] inline char* StoreRecord(char* out, const char* cleaned, std::size_t n,
+                                                char* row, const char** text, std::size_t* length) {
+  RowBits bits = Classify(cleaned, n);
   const char* shown = cleaned;
-  if (tabs != 0) {
-    n = ExpandTabs(cleaned, n, tabs, row);
+  if (bits.tabs != 0) {
+    n = ExpandTabs(cleaned, n, bits.tabs, row);
     shown = row;
+    bits = Classify(row, n);
   }
-  n = TrimmedLength(shown, n);
+  // Trailing blanks dropped.
+  Mask used = ~bits.blanks & LowBits(n);
+  n = used == 0 ? 0 : static_cast<std::size_t>(HighestBit(used)) + 1;
   *text = shown;
   *length = n;
-  return AppendRecord(out, shown, n);
+  return AppendRecord(out, shown, n, bits.equal);
 }
 
 // The first place in [p, end) where three equal characters begin, or end.

@@ -547,12 +547,15 @@ const char* TakeLineBytes(const char* p, const char* end, char* out, std::size_t
                           std::size_t maxKept, const LineFilter& filter) {
 #if defined(__SSE2__)
   if (filter.keepsPlainText) {
-    // Plain text goes 16 bytes at a time; only the other bytes are looked at one by one.
+    // Plain text (TAB and 32 to 254) goes 16 bytes at a time; only the other bytes are looked
+    // at one by one.
     const __m128i blank = _mm_set1_epi8(32), all = _mm_set1_epi8(static_cast<char>(255));
+    const __m128i tab = _mm_set1_epi8(9);
     while (end - p >= 16) {
       __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      __m128i plain =
-          _mm_andnot_si128(_mm_cmpeq_epi8(b, all), _mm_cmpeq_epi8(_mm_max_epu8(b, blank), b));
+      __m128i plain = _mm_or_si128(
+          _mm_andnot_si128(_mm_cmpeq_epi8(b, all), _mm_cmpeq_epi8(_mm_max_epu8(b, blank), b)),
+          _mm_cmpeq_epi8(b, tab));
       auto other = static_cast<unsigned>(~_mm_movemask_epi8(plain)) & 0xFFFFu;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), b);
       if (other == 0) {
@@ -675,7 +678,9 @@ bool DosTextReader::ReadLine(std::string& line, std::size_t maxKept,
 
 std::optional<std::size_t> DosTextReader::ReadLineInto(char* out, std::size_t maxKept,
                                                        const LineFilter& filter) {
-  if (AtEnd()) return std::nullopt;
+  // Most lines begin in the block at hand.
+  bool inBlock = open_ && !ended_ && position_ < size_ && data_[position_] != 26;
+  if (!inBlock && AtEnd()) return std::nullopt;
   std::size_t kept = 0;
   for (;;) {
     if (position_ >= size_ && !Fill()) {
@@ -691,7 +696,7 @@ std::optional<std::size_t> DosTextReader::ReadLineInto(char* out, std::size_t ma
       return kept;
     }
     ++position_;
-    if (Peek() == 10) ++position_;
+    if (position_ < size_ ? data_[position_] == 10 : Peek() == 10) ++position_;
     return kept;
   }
 }
