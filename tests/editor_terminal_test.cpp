@@ -55,7 +55,7 @@ std::string Blanks(int count) {
 }
 
 TEST_F(EditorsInTerminal, InstallationReadsAsItsTwoPages) {
-  OpenFromMenu("F4");
+  ASSERT_NO_FATAL_FAILURE(OpenFromMenu("F4"));
   ExpectRows(
       5, {"  ALLGEMEINE INSTALLATION", "", "  Velkora-Stand                 ►" + Blanks(40) + "◄"});
   Field("Stand 12/2026");
@@ -102,7 +102,7 @@ TEST_F(EditorsInTerminal, InstallationReadsAsItsTwoPages) {
 }
 
 TEST_F(EditorsInTerminal, TitleLogoReadsAsItsHeadAndLines) {
-  OpenFromMenu("F5");
+  ASSERT_NO_FATAL_FAILURE(OpenFromMenu("F5"));
   ExpectRows(5, {"  TITEL-LOGO", "", "  Rahmenform    ► ◄", "",
                  "        ┌───┐ ╔═══╗ ╓───╖ ╒═══╕ █▀▀▀█ ░░░░░ _____ ╓───┐ ┌───╖",
                  "    0   │ 1 │ ║ 2 ║ ║ 3 ║ │ 4 │ █ 5 █ ░ 6 ░   7   ║ 8 │ │ 9 ║",
@@ -127,7 +127,7 @@ TEST_F(EditorsInTerminal, TitleLogoReadsAsItsHeadAndLines) {
 }
 
 TEST_F(EditorsInTerminal, PaymentTypesReadAsTheirScreen) {
-  OpenFromMenu("F7");
+  ASSERT_NO_FATAL_FAILURE(OpenFromMenu("F7"));
   ExpectRows(5, {"  ZAHLUNGSARTEN UND KOSTEN", "",
                  "  Versand-  Hot-  Versandbezeichnung                             Versand-",
                  "  art Nr.   key                                                  kosten", "",
@@ -161,7 +161,7 @@ TEST_F(EditorsInTerminal, PaymentTypesReadAsTheirScreen) {
 }
 
 TEST_F(EditorsInTerminal, SampleAddressReadsAsItsScreen) {
-  OpenFromMenu("F8");
+  ASSERT_NO_FATAL_FAILURE(OpenFromMenu("F8"));
   ExpectRows(5,
              {"  MUSTERADRESSE", "", "  Nunner     ►        ◄", "  Name       >" + Blanks(30) + "<",
               "  Straße     >" + Blanks(30) + "<", "  PLZ./Ort   >" + Blanks(30) + "<",
@@ -171,7 +171,7 @@ TEST_F(EditorsInTerminal, SampleAddressReadsAsItsScreen) {
 }
 
 TEST_F(EditorsInTerminal, MediaMenuReadsAsItsPages) {
-  OpenFromMenu("F9");
+  ASSERT_NO_FATAL_FAILURE(OpenFromMenu("F9"));
   ExpectRows(5, {"  DATENTRÄGERMENÜ MIT STAFFELPREISE", "", "  Anzahl Preisstaffelungen  ► ◄"});
   Field("2");
   ExpectRows(8, {"  Staffel 1............ ab  >     < Stück",
@@ -202,7 +202,7 @@ TEST_F(EditorsInTerminal, MediaMenuReadsAsItsPages) {
 }
 
 TEST_F(EditorsInTerminal, DiskColoursReadAsTwoLists) {
-  OpenFromMenu("F10");
+  ASSERT_NO_FATAL_FAILURE(OpenFromMenu("F10"));
   const std::string emptyRow = "  >" + Blanks(20) + "<            >" + Blanks(20) + "<";
   ExpectRows(5, {"  DISKETTENFARBEN", "",
                  "  Farben für 5¼ Zoll Disketten      Farben für 3½ Zoll Disketten", "",
