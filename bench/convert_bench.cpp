@@ -56,8 +56,7 @@ std::string MakeLine(Random& random) {
                                 "Diskette",
                                 "Grafik",
                                 "\x84nderung",
-                                "Gr\x94\xE1"
-                                "e",
+                                "Gr\x94\xE1\x65",
                                 "f\x81r",
                                 "Datei",
                                 "Shareware",
