@@ -101,6 +101,20 @@ TEST(FolderNames, TheExactNameWinsThenTheFirstInOtherCase) {
   EXPECT_EQ(s.ReadFile("INFO.TXT"), "neu");
 }
 
+TEST(FolderNames, AListingShowsTheFileALookupFinds) {
+  Session s;
+  s.WriteFile("info.txt", "12");
+  s.WriteFile("INFO.TXT", "12345");
+  s.WriteFile("Zeta.txt", "1");
+  s.WriteFile("zeta.TXT", "123");
+  std::vector<std::pair<std::string, std::uint64_t>> listed;
+  for (const auto& entry : DriveFor('C')->List(""))
+    listed.emplace_back(entry.name, entry.sizeBytes);
+  EXPECT_EQ(listed,
+            (std::vector<std::pair<std::string, std::uint64_t>>{{"INFO.TXT", 5}, {"ZETA.TXT", 1}}));
+  EXPECT_EQ(DosFileLength("C:\\ZETA.TXT").value_or(0), 1u);
+}
+
 // A forked child has names of its own: its lookups do not take the events the parent needs.
 TEST(FolderNames, AChildProcessLeavesTheParentItsNames) {
   Session s;

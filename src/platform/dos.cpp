@@ -398,30 +398,31 @@ std::vector<DirEntry> FolderDrive::List(std::string_view directory) {
     if (!path) return entries;
     folder = *path;
   }
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::string host = it->path().filename().string();
+  // One stat a name; a folder of hundreds of files is listed once per build.
+  std::vector<std::pair<DirEntry, std::string>> found;  // with the host name
+  DIR* hostFolder = opendir(folder.c_str());
+  if (!hostFolder) return entries;
+  while (const dirent* item = readdir(hostFolder)) {
+    std::string host = item->d_name;
     if (!IsValidDosName(host)) continue;
+    struct stat info {};
+    if (fstatat(dirfd(hostFolder), host.c_str(), &info, 0) != 0) continue;
     DirEntry entry;
     entry.name = UpperAscii(host);
-    std::error_code entryError;
-    entry.directory = it->is_directory(entryError);
-    if (!entry.directory && !it->is_regular_file(entryError)) continue;
-    if (!entry.directory) entry.sizeBytes = it->file_size(entryError);
-    auto time = it->last_write_time(entryError);
-    if (!entryError) {
-      entry.modifiedUnix = std::chrono::duration_cast<std::chrono::seconds>(
-                               std::chrono::file_clock::to_sys(time).time_since_epoch())
-                               .count();
-    }
-    // Two host names that differ only in case show once, as DOS would have only one.
-    if (std::any_of(entries.begin(), entries.end(),
-                    [&](const DirEntry& e) { return e.name == entry.name; }))
-      continue;
-    entries.push_back(entry);
+    entry.directory = S_ISDIR(info.st_mode);
+    if (!entry.directory && !S_ISREG(info.st_mode)) continue;
+    if (!entry.directory) entry.sizeBytes = static_cast<std::uint64_t>(info.st_size);
+    entry.modifiedUnix = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    found.emplace_back(std::move(entry), std::move(host));
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  closedir(hostFolder);
+  // Two host names that differ only in case show once, as DOS would have only one: the one a
+  // lookup of the name finds (the name in capitals, else the first in order).
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first.name != b.first.name ? a.first.name < b.first.name : a.second < b.second;
+  });
+  for (auto& [entry, host] : found)
+    if (entries.empty() || entries.back().name != entry.name) entries.push_back(std::move(entry));
   return entries;
 }
 
