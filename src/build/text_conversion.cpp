@@ -77,13 +77,8 @@ constexpr std::size_t kRecordSlack = kColumns + 16;
 }  // n <= 80
 
 #if defined(__SSE2__)
-// The 80 bits of five 16-byte comparisons, the first in the lowest bits.
-[[gnu::always_inline]] inline Mask Join(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e) {
-  auto bits = [](__m128i x) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(x)));
-  };
-  std::uint64_t low = bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48;
-  return Mask{bits(e)} << 64 | low;
+[[gnu::always_inline]] inline std::uint64_t Bits(__m128i comparison) {
+  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(comparison)));
 }
 
 [[gnu::always_inline]] inline __m128i Load(const char* p) {
@@ -103,16 +98,23 @@ struct RowBits {
   Mask inRow = LowBits(n);
 #if defined(__SSE2__)
   const __m128i tab = _mm_set1_epi8('\t'), blank = _mm_set1_epi8(' ');
-  __m128i b[6] = {Load(p), Load(p + 16), Load(p + 32), Load(p + 48), Load(p + 64), Load(p + 80)};
-  __m128i t[5], s[5], e[5];
-  for (int i = 0; i < 5; ++i) {
-    t[i] = _mm_cmpeq_epi8(b[i], tab);
-    s[i] = _mm_cmpeq_epi8(b[i], blank);
-    e[i] =
-        _mm_cmpeq_epi8(b[i], _mm_or_si128(_mm_srli_si128(b[i], 1), _mm_slli_si128(b[i + 1], 15)));
-  }
-  RowBits bits{Join(t[0], t[1], t[2], t[3], t[4]), Join(s[0], s[1], s[2], s[3], s[4]),
-               Join(e[0], e[1], e[2], e[3], e[4])};
+  std::uint64_t tabs[2] = {0, 0}, blanks[2] = {0, 0}, equal[2] = {0, 0};
+  // Written out block by block, so that every mask stays in a register.
+  auto take = [&](__m128i b, __m128i after, int half, int at) {
+    __m128i next = _mm_or_si128(_mm_srli_si128(b, 1), _mm_slli_si128(after, 15));
+    tabs[half] |= Bits(_mm_cmpeq_epi8(b, tab)) << at;
+    blanks[half] |= Bits(_mm_cmpeq_epi8(b, blank)) << at;
+    equal[half] |= Bits(_mm_cmpeq_epi8(b, next)) << at;
+  };
+  __m128i b0 = Load(p), b1 = Load(p + 16), b2 = Load(p + 32), b3 = Load(p + 48), b4 = Load(p + 64),
+          b5 = Load(p + 80);
+  take(b0, b1, 0, 0);
+  take(b1, b2, 0, 16);
+  take(b2, b3, 0, 32);
+  take(b3, b4, 0, 48);
+  take(b4, b5, 1, 0);
+  auto join = [](const std::uint64_t(&halves)[2]) { return Mask{halves[1]} << 64 | halves[0]; };
+  RowBits bits{join(tabs), join(blanks), join(equal)};
 #else
   RowBits bits{0, 0, 0};
   for (std::size_t at = 0; at < kColumns; ++at) {
