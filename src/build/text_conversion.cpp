@@ -58,7 +58,7 @@ struct Cells {
 };
 
 // Room a record needs in the output behind its code: a stretch is copied a row's width at once.
-constexpr std::size_t kRecordSlack = kColumns + 16;
+constexpr std::size_t kRecordSlack = 2 * kColumns;
 
 [[gnu::always_inline]] inline int LowestBit(Mask mask) {
   auto low = static_cast<std::uint64_t>(mask);
@@ -320,7 +320,7 @@ std::optional<std::string> ListedName(std::string_view line) {
 }
 
 std::string KatRecord(std::string_view line) {
-  Cells cleaned, row;
+  Cells cleaned{}, row{};  // read in whole blocks, so never left undefined
   std::size_t n = 0;
   for (std::size_t i = 0; i < line.size() && n < kColumns; ++i)
     if (kKeptBytes[static_cast<unsigned char>(line[i])]) cleaned.bytes[n++] = line[i];
@@ -350,7 +350,7 @@ bool ConvertOpenSource(int n, DosTextReader& source) {
   RecordBuffer.resize(static_cast<std::size_t>(kMaxRecords) * (kColumns + 1) + kRecordSlack);
   char* out = RecordBuffer.data();
   int count = 0;
-  Cells cleaned, row;
+  Cells cleaned{}, row{};  // read in whole blocks, so never left undefined
   while (count < kMaxRecords) {
     auto kept = source.ReadLineInto(cleaned.bytes, kColumns, kFilter);
     if (!kept) break;
