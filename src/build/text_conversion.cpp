@@ -72,9 +72,10 @@ constexpr std::size_t kRecordSlack = 2 * kColumns;
                    : 63 - __builtin_clzll(static_cast<std::uint64_t>(mask));
 }
 
+// The bits 0 to n - 1 (n <= 80).
 [[gnu::always_inline]] inline Mask LowBits(std::size_t n) {
   return (Mask{1} << n) - 1;
-}  // n <= 80
+}
 
 #if defined(__SSE2__)
 [[gnu::always_inline]] inline std::uint64_t Bits(__m128i comparison) {
