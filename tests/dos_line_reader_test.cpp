@@ -34,6 +34,14 @@ TEST(DosLines, TheConversionReaderAgreesAcrossTheBlockEdge) {
       {"CR, then Ctrl-Z in the next block", 1, "\r\x1a"},
       {"control bytes and TABs across the edge", 8, "\x01\x02\t\x1b\xff\t\x7f\x80xy\r\n"},
       {"a long line across the edge", 300, std::string(400, 'a') + "\r\nb"},
+      {"blocks of dropped bytes, then text", 40,
+       std::string(100, '\0') + "ab" + std::string(33, '\x01') + "\tcd\x1b" + std::string(90, 'e') +
+           "\r\n"},
+      {"a long line of dropped bytes ends at its CR", 20, std::string(5000, '\x02') + "\rnach"},
+      {"Ctrl-Z among dropped bytes", 20,
+       std::string(40, '\x03') +
+           "\x1a"
+           "weg\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -552,8 +552,17 @@ const char* TakeLineBytes(const char* p, const char* end, char* out, std::size_t
     // at one by one.
     const __m128i blank = _mm_set1_epi8(32), all = _mm_set1_epi8(static_cast<char>(255));
     const __m128i tab = _mm_set1_epi8(9);
+    const __m128i cr = _mm_set1_epi8(13), eof = _mm_set1_epi8(26);
     while (end - p >= 16) {
       __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      auto ends = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, cr), _mm_cmpeq_epi8(b, eof))));
+      if (kept >= maxKept) {
+        // Nothing more is kept: only the line's end is looked for.
+        if (ends != 0) return p + __builtin_ctz(ends);
+        p += 16;
+        continue;
+      }
       __m128i plain = _mm_or_si128(
           _mm_andnot_si128(_mm_cmpeq_epi8(b, all), _mm_cmpeq_epi8(_mm_max_epu8(b, blank), b)),
           _mm_cmpeq_epi8(b, tab));
@@ -561,6 +570,17 @@ const char* TakeLineBytes(const char* p, const char* end, char* out, std::size_t
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), b);
       if (other == 0) {
         kept = std::min(kept + 16, maxKept);
+        p += 16;
+        continue;
+      }
+      if (ends == 0) {
+        // Bytes to drop but no line end: filter the block in one go, not byte by byte with a
+        // new block load after each (a line of control bytes would crawl).
+        for (int j = 0; j < 16; ++j) {
+          auto c = static_cast<unsigned char>(p[j]);
+          out[kept] = static_cast<char>(c);
+          kept += filter.keep[c] && kept < maxKept ? 1 : 0;
+        }
         p += 16;
         continue;
       }
