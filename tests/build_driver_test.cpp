@@ -66,13 +66,8 @@ TEST(BuildDriver, WholeBuildOfTheDemoFillsDisketteOneAndAsksToStartTheCatalogue)
   EXPECT_EQ(LabelPrefix, "SONNBERG");
 
   fs::path image = FirstImage(session);
-  EXPECT_TRUE(ImageIsSound(image));
-  EXPECT_EQ(ImageLabel(image), "SONNBERG-01");
+  ExpectDemoDisketteOne(image);
   std::string listing = ImageListing(image);
-  for (const char* name :
-       {"VELKORA  EXE", "VELKORA  ASS", "VELKORA  BIN", "001      KAT", "002      KAT",
-        "003      KAT", "004      KAT", "005      KAT", "006      KAT"})
-    EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
   EXPECT_NE(listing.find("9 files"), std::string::npos) << listing;
   for (const char* name : {"VELKORA.EXE", "VELKORA.BIN", "001.KAT", "006.KAT"})
     EXPECT_EQ(ImageFile(image, name), session.ReadFile(name)) << name;

@@ -4,13 +4,10 @@
 // Skipped where tmux or mtools is missing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "diskette_images.h"
 #include "tmux_harness.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,14 +28,7 @@ TEST(BuildTerminal, DemoBuildMakesDisketteOneAndThenRunsTheCommandVelkora) {
   t.Keys("Escape");
   ASSERT_TRUE(t.WaitForText("STATUS=0")) << t.Screen();
 
-  fs::path image = t.Folder() / "diskettes" / "a" / "disk01.img";
-  EXPECT_TRUE(ImageIsSound(image));
-  EXPECT_EQ(ImageLabel(image), "SONNBERG-01");
-  std::string listing = ImageListing(image);
-  for (const char* name :
-       {"VELKORA  EXE", "VELKORA  ASS", "VELKORA  BIN", "001      KAT", "002      KAT",
-        "003      KAT", "004      KAT", "005      KAT", "006      KAT"})
-    EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
+  ExpectDemoDisketteOne(t.Folder() / "diskettes" / "a" / "disk01.img");
 }
 
 }  // namespace

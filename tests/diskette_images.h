@@ -72,3 +72,28 @@ inline std::string ImageListing(const std::filesystem::path& image) {
 inline std::string ImageFile(const std::filesystem::path& image, const std::string& name) {
   return RunOnHost("mtype -i " + Quoted(image) + " ::/" + name).output;
 }
+
+// The first diskette of the demo catalogue's build: a sound image labelled SONNBERG-01 with the
+// catalogue program, its control and data files and the six KAT files.
+inline void ExpectDemoDisketteOne(const std::filesystem::path& image) {
+  EXPECT_TRUE(ImageIsSound(image));
+  EXPECT_EQ(ImageLabel(image), "SONNBERG-01");
+  std::string listing = ImageListing(image);
+  for (const char* name :
+       {"VELKORA  EXE", "VELKORA  ASS", "VELKORA  BIN", "001      KAT", "002      KAT",
+        "003      KAT", "004      KAT", "005      KAT", "006      KAT"})
+    EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
+}
+
+// A CR LF source text of archive number's lines that no run-length code shortens, so that its
+// KAT file is as big as the text: enough of them fill diskettes.
+inline std::string ArchiveText(int number, int lines) {
+  std::string text;
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  for (int line = 1; line <= lines; ++line) {
+    std::string row = "Archiv " + std::to_string(number) + " Zeile " + std::to_string(line) + ": ";
+    for (int i = 0; row.size() < 78; ++i) row += letters[static_cast<std::size_t>((line + i) % 26)];
+    text += row + "\r\n";
+  }
+  return text;
+}

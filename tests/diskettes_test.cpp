@@ -2,12 +2,11 @@
 // the first diskette, on real images in the default box of A:.
 #include "build/diskettes.h"
 
-#include <deque>
 #include <filesystem>
-#include <functional>
 
 #include "build/control_file.h"
 #include "build/text_conversion.h"
+#include "dealer_keys.h"
 #include "diskette_images.h"
 #include "platform/diskette.h"
 #include "platform/dos.h"
@@ -260,27 +259,6 @@ TEST_F(DiskettePhase, SetOf255DiskettesStopsWithAMessage) {
   EXPECT_FALSE(fs::exists(session.Folder() / "medium" / "002.KAT"));
   EXPECT_EQ(CurrentDrive(), 'C');
 }
-
-namespace {
-
-// Keys that do something to the diskettes while the dealer has them out of the drive.
-class DealerKeys : public KeySource {
- public:
-  void Add(Key key, std::function<void()> meanwhile = {}) { keys_.push_back({key, meanwhile}); }
-  Key WaitForKey() override {
-    if (keys_.empty()) throw ScriptEnded();
-    auto [key, meanwhile] = keys_.front();
-    keys_.pop_front();
-    if (meanwhile) meanwhile();
-    return key;
-  }
-  bool PollKey(Key&) override { return false; }
-
- private:
-  std::deque<std::pair<Key, std::function<void()>>> keys_;
-};
-
-}  // namespace
 
 TEST_F(DiskettePhase, ControlFileMissingOnDisketteOneAsksForItAgain) {
   SKIP_WITHOUT_MTOOLS();

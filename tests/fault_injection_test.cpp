@@ -8,13 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "build/catalogue_decoder.h"
 #include "build/control_file.h"
 #include "build/text_conversion.h"
+#include "dealer_keys.h"
 #include "diskette_images.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
@@ -115,23 +116,6 @@ fs::path FormatImage(const Session& session, int number) {
   RunOnHost("mformat -C -f 1440 -i " + Quoted(image) + " ::");
   return image;
 }
-
-// Keys that do something to the files while the dealer is asked for a key.
-class DealerKeys : public KeySource {
- public:
-  void Add(Key key, std::function<void()> meanwhile = {}) { keys_.push_back({key, meanwhile}); }
-  Key WaitForKey() override {
-    if (keys_.empty()) throw ScriptEnded();
-    auto [key, meanwhile] = keys_.front();
-    keys_.pop_front();
-    if (meanwhile) meanwhile();
-    return key;
-  }
-  bool PollKey(Key&) override { return false; }
-
- private:
-  std::deque<std::pair<Key, std::function<void()>>> keys_;
-};
 
 }  // namespace
 
@@ -266,70 +250,62 @@ TEST(FaultInjection, KatAndControlFilesThatCannotBeWrittenStopTheBuildWithAMessa
 
 TEST(FaultInjection, WriteProtectedOrFullFirstDisketteStopsTheBuildAndKeepsItsFiles) {
   SKIP_WITHOUT_MTOOLS();
+  // Each fault twice: RETURN after the messages and what is left, then the messages themselves,
+  // on the screen before RETURN.
   for (bool full : {false, true}) {
-    SCOPED_TRACE(full ? "full" : "write-protected");
-    Session session;
-    CopyDemo(session);
-    fs::path image = FormatImage(session, 1);
-    std::optional<Immutable> protect;
-    if (full) {
-      // A file of the dealer's fills the diskette up to a few hundred bytes.
-      session.WriteFile("blob.bin", std::string(1457664, 'x'));
-      ASSERT_EQ(RunOnHost("mcopy -i " + Quoted(image) + " " +
-                          Quoted(session.Folder() / "blob.bin") + " ::/ALT.DAT")
-                    .code,
-                0);
-    } else {
-      protect.emplace(image);
-      if (!protect->Set()) GTEST_SKIP() << "chattr +i is not available here";
+    for (bool pressReturn : {true, false}) {
+      SCOPED_TRACE(std::string(full ? "full" : "write-protected") +
+                   (pressReturn ? "" : ", message"));
+      Session session;
+      CopyDemo(session);
+      fs::path image = FormatImage(session, 1);
+      std::optional<Immutable> protect;
+      if (full) {
+        // A file of the dealer's fills the diskette up to a few hundred bytes.
+        session.WriteFile("blob.bin", std::string(1457664, 'x'));
+        ASSERT_EQ(RunOnHost("mcopy -i " + Quoted(image) + " " +
+                            Quoted(session.Folder() / "blob.bin") + " ::/ALT.DAT")
+                      .code,
+                  0);
+      } else {
+        protect.emplace(image);
+        if (!protect->Set()) GTEST_SKIP() << "chattr +i is not available here";
+      }
+      const std::string hash = FileHash(image);
+      TypeBuild(session);
+      if (!pressReturn) {
+        EXPECT_FALSE(session.Run());
+        if (!full) {
+          EXPECT_TRUE(Shows(
+              session, "  ACHTUNG: Die Bezeichnung SONNBERG-01 konnte nicht geschrieben werden."))
+              << session.Screen();
+        }
+        EXPECT_TRUE(Shows(session,
+                          "  FEHLER: VELKORA.EXE konnte nicht fehlerfrei auf die Diskette kopiert "
+                          "werden."))
+            << session.Screen();
+        EXPECT_TRUE(Shows(
+            session, "  Ohne VELKORA.EXE taugt die 1. Diskette nicht: bitte eine leere nehmen."))
+            << session.Screen();
+        EXPECT_TRUE(Shows(session, "  Die Erstellung der Disketten wurde abgebrochen."))
+            << session.Screen();
+        EXPECT_EQ(session.RowTrimmed(session.CursorRow() - 1), "  Weiter mit RETURN...");
+        continue;
+      }
+      session.Press(keys::kEnter);  // Weiter mit RETURN...
+      EXPECT_FALSE(session.Run());
+      EXPECT_TRUE(Shows(session, "(F 3) = Einrichtung starten")) << "back in the main menu";
+      protect.reset();
+      if (!full) {
+        EXPECT_EQ(FileHash(image), hash) << "the protected diskette is unchanged";
+      } else {
+        EXPECT_EQ(ImageFile(image, "ALT.DAT"), std::string(1457664, 'x'));
+        EXPECT_EQ(ImageListing(image).find("VELKORA  EXE"), std::string::npos)
+            << "no broken copy stays";
+      }
+      EXPECT_TRUE(ImageIsSound(image));
+      EXPECT_TRUE(session.FileExists("VELKORA.ASS"));
     }
-    const std::string hash = FileHash(image);
-    TypeBuild(session);
-    session.Press(keys::kEnter);  // Weiter mit RETURN...
-    EXPECT_FALSE(session.Run());
-    EXPECT_TRUE(Shows(session, "(F 3) = Einrichtung starten")) << "back in the main menu";
-    protect.reset();
-    if (!full) {
-      EXPECT_EQ(FileHash(image), hash) << "the protected diskette is unchanged";
-    } else {
-      EXPECT_EQ(ImageFile(image, "ALT.DAT"), std::string(1457664, 'x'));
-      EXPECT_EQ(ImageListing(image).find("VELKORA  EXE"), std::string::npos)
-          << "no broken copy stays";
-    }
-    EXPECT_TRUE(ImageIsSound(image));
-    EXPECT_TRUE(session.FileExists("VELKORA.ASS"));
-  }
-  // The messages themselves, on the screen before RETURN.
-  for (bool full : {false, true}) {
-    SCOPED_TRACE(full ? "full, message" : "write-protected, message");
-    Session session;
-    CopyDemo(session);
-    fs::path image = FormatImage(session, 1);
-    std::optional<Immutable> protect;
-    if (full) {
-      session.WriteFile("blob.bin", std::string(1457664, 'x'));
-      RunOnHost("mcopy -i " + Quoted(image) + " " + Quoted(session.Folder() / "blob.bin") +
-                " ::/ALT.DAT");
-    } else {
-      protect.emplace(image);
-      if (!protect->Set()) GTEST_SKIP() << "chattr +i is not available here";
-    }
-    TypeBuild(session);
-    EXPECT_FALSE(session.Run());
-    if (!full) {
-      EXPECT_TRUE(
-          Shows(session, "  ACHTUNG: Die Bezeichnung SONNBERG-01 konnte nicht geschrieben werden."))
-          << session.Screen();
-    }
-    EXPECT_TRUE(Shows(
-        session, "  FEHLER: VELKORA.EXE konnte nicht fehlerfrei auf die Diskette kopiert werden."))
-        << session.Screen();
-    EXPECT_TRUE(
-        Shows(session, "  Ohne VELKORA.EXE taugt die 1. Diskette nicht: bitte eine leere nehmen."))
-        << session.Screen();
-    EXPECT_TRUE(Shows(session, "  Die Erstellung der Disketten wurde abgebrochen."))
-        << session.Screen();
-    EXPECT_EQ(session.RowTrimmed(session.CursorRow() - 1), "  Weiter mit RETURN...");
   }
 }
 

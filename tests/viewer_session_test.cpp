@@ -462,18 +462,6 @@ TEST_F(ViewerSession, MenuWithoutTitleLineKeepsRubricsWithTheirMenus) {
   EXPECT_TRUE(OnScreen("│ Spiele")) << session_.Screen();
 }
 
-// Lines that no run-length code shortens, so that the KAT file is as big as the text.
-std::string ArchiveText(int number, int lines) {
-  std::string text;
-  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
-  for (int line = 1; line <= lines; ++line) {
-    std::string row = "Archiv " + std::to_string(number) + " Zeile " + std::to_string(line) + ": ";
-    for (int i = 0; row.size() < 78; ++i) row += letters[static_cast<std::size_t>((line + i) % 26)];
-    text += row + "\r\n";
-  }
-  return text;
-}
-
 // A set of two 360 KB diskettes in A:, made by the diskette phase of the build; the viewer runs
 // from the first one and asks for the second one by the disk map.
 TEST_F(ViewerSession, TwoDisketteSetAsksForTheDisketteThatHoldsTheText) {

@@ -44,17 +44,6 @@ std::vector<std::string> ShownLines(const std::string& bytes) {
   return lines;
 }
 
-std::string ArchiveText(int number, int lines) {
-  std::string text;
-  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
-  for (int line = 1; line <= lines; ++line) {
-    std::string row = "Archiv " + std::to_string(number) + " Zeile " + std::to_string(line) + ": ";
-    for (int i = 0; row.size() < 78; ++i) row += letters[static_cast<std::size_t>((line + i) % 26)];
-    text += row + "\r\n";
-  }
-  return text;
-}
-
 class ViewerTerminal : public ::testing::Test {
  protected:
   void SetUp() override {

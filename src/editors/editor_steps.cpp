@@ -11,6 +11,11 @@ void WriteRow(int row, std::string_view text) {
   WriteLine(text);
 }
 
+void WriteRows(int firstRow, std::span<const std::string> texts) {
+  int row = firstRow;
+  for (const std::string& text : texts) WriteRow(row++, text);
+}
+
 void RemoveLeadingBlanks(std::string& value) {
   value.erase(0, value.find_first_not_of(' '));
 }

@@ -102,8 +102,7 @@ bool EditNamesPage() {
       "  auch die Bezeichnungen  (3½), (5¼), (3.5) oder (5.25) eine Bewandtnis, denn"_cp,
       "  danach wird die entsprechende Farbenpalette ausgewählt."_cp,
   };
-  for (std::size_t i = 0; i < kExplanation.size(); ++i)
-    WriteRow(17 + static_cast<int>(i), kExplanation[i]);
+  WriteRows(17, kExplanation);
   for (int i = 1; i <= kMediaCount; ++i) EditField(6 + i, 4, kNameWidth, MediaNames[i][0]);
   return ConfirmPage();
 }

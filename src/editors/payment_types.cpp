@@ -35,8 +35,7 @@ void DrawPaymentScreen() {
       "  1. reservierte Wort (BANKEINZUG)  welches eine Kontodateneingabe steuert."_cp,
       "  2. reservierte Wort (KREDITKARTE) welches eine Karten-Nr.Eingabe steuert."_cp,
   };
-  for (std::size_t i = 0; i < kExplanation.size(); ++i)
-    WriteRow(18 + static_cast<int>(i), kExplanation[i]);
+  WriteRows(18, kExplanation);
 
   for (int i = 1; i <= kTypeCount; ++i) {
     ShowField(9 + i, 14, 1, ShipHotkeys[i]);
