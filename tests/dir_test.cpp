@@ -126,7 +126,7 @@ TEST(Dir, NoMatchAndUnknownDrivesGiveTheDosMessages) {
   std::string listing = s.ReadFile("OUT.LST");
   EXPECT_EQ(listing.substr(listing.size() - 20), "\r\n\r\nFile not found\r\n");
   RunShell("DIR X:\\ > C:\\OUT.LST");
-  EXPECT_EQ(s.ReadFile("OUT.LST"), "Invalid drive specification\r\n");
+  EXPECT_EQ(s.ReadFile("OUT.LST"), "Invalid drive\r\n");
 }
 
 TEST(Dir, ShowsFoldersAndTheVolumeLabel) {

@@ -68,22 +68,22 @@ bool IsDirectory(Drive& drive, const std::string& name) {
 }
 
 // Takes "C:\SUB\*.TXT" apart; the drive must be mounted, the folder part a valid DOS path.
-std::optional<DirRequest> ParseRequest(std::string spec, std::string& output) {
-  spec = UpperAscii(spec);
+std::optional<DirRequest> ParseRequest(std::string pattern, std::string& output) {
+  pattern = UpperAscii(pattern);
   DirRequest request;
   request.drive = CurrentDrive();
-  if (spec.size() >= 2 && spec[1] == ':') {
-    request.drive = spec[0];
-    spec.erase(0, 2);
+  if (pattern.size() >= 2 && pattern[1] == ':') {
+    request.drive = pattern[0];
+    pattern.erase(0, 2);
   }
   Drive* drive = DriveFor(request.drive);
   if (!drive) {
-    output += "Invalid drive specification\r\n";
+    output += "Invalid drive\r\n";
     return std::nullopt;
   }
-  auto slash = spec.rfind('\\');
-  std::string folder = slash == std::string::npos ? "" : spec.substr(0, slash);
-  std::string last = slash == std::string::npos ? spec : spec.substr(slash + 1);
+  auto slash = pattern.rfind('\\');
+  std::string folder = slash == std::string::npos ? "" : pattern.substr(0, slash);
+  std::string last = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
   auto path = SplitDosPath(std::string(1, request.drive) + ":" + folder);
   if (!path) {
     output += "Path not found\r\n";
@@ -124,13 +124,13 @@ std::string EntryLine(const DirEntry& entry) {
 }  // namespace
 
 int ShellDir(const ShellCommand& command, std::string& output) {
-  std::string spec;
+  std::string pattern;
   for (const std::string& argument : command.arguments) {
     if (argument.empty() || argument[0] == '/') continue;  // switches change nothing here
-    spec = argument;
+    pattern = argument;
     break;
   }
-  auto request = ParseRequest(spec, output);
+  auto request = ParseRequest(pattern, output);
   if (!request) return 1;
   Drive& drive = *DriveFor(request->drive);
 
