@@ -64,10 +64,6 @@ constexpr std::array<WindowLayout, 4> kLayouts{{
     {11, 3, 38, 3, 4},
 }};
 
-std::string Trim(std::string_view text) {
-  return TrimLeft(TrimRight(text));
-}
-
 // One entry of the order-form head or foot lines: three blanks, the first 74 characters,
 // trailing blanks removed.
 std::string OrderFormLine(std::string_view line) {
@@ -262,16 +258,6 @@ std::string FixedWidth(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, std::min(text.size(), width)));
   out.resize(width, ' ');
   return out;
-}
-
-std::string TrimLeft(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
-}
-
-std::string TrimRight(std::string_view text) {
-  std::size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
 // ---- The phase ----

@@ -34,5 +34,3 @@ long long WholeValue(std::string_view text);
 void ShortenControlText(std::string& text);
 // Text cut or padded with blanks to exactly width characters.
 std::string FixedWidth(std::string_view text, std::size_t width);
-std::string TrimLeft(std::string_view text);
-std::string TrimRight(std::string_view text);

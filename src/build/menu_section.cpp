@@ -32,7 +32,7 @@ std::string Head(std::string_view text, std::size_t count) {
 // Turns one menu source line into entry n of menu m.
 void AddMenuLine(int m, int n, const std::string& line) {
   static const std::string separators = "-=─═≡∙·■"_cp;
-  std::string link = TrimLeft(TrimRight(Head(line, 8)));
+  std::string link = Trim(Head(line, 8));
   std::string text;
   if (line.size() >= 10)
     text = line.substr(9, 1) + (line.size() > 11 ? line.substr(11) : std::string());

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/command.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/settings.h"
@@ -50,26 +51,13 @@ std::string HostText(std::string_view cp437) {
   return utf8;
 }
 
-std::vector<std::string> SplitOnBlanks(const std::string& line) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : line) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  if (!word.empty()) words.push_back(word);
-  return words;
-}
-
 }  // namespace
 
 bool RunPrintCommand(const std::string& commandLine, std::string_view utf8Text) {
-  std::vector<std::string> words = SplitOnBlanks(commandLine);
-  if (words.empty()) return false;
+  ShellCommand parsed = ParseCommandLine(commandLine);
+  if (parsed.name.empty()) return false;
+  std::vector<std::string> words{parsed.name};
+  words.insert(words.end(), parsed.arguments.begin(), parsed.arguments.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

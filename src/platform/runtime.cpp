@@ -148,3 +148,17 @@ std::string FormatMask(std::string_view mask, const std::vector<MaskValue>& valu
   }
   return out;
 }
+
+std::string TrimLeft(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string TrimRight(std::string_view text) {
+  std::size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
+std::string Trim(std::string_view text) {
+  return TrimLeft(TrimRight(text));
+}

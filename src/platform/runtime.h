@@ -15,6 +15,11 @@ double ValueOfText(std::string_view text);
 std::string NumberText(double value);
 std::string NumberText(long long value);
 
+// A text without its leading blanks, its trailing blanks, or both (LTRIM$, RTRIM$).
+std::string TrimLeft(std::string_view text);
+std::string TrimRight(std::string_view text);
+std::string Trim(std::string_view text);
+
 // Formats a number by a print mask field of '#' digit places with an optional '.' and decimal
 // places ("##.##", "#####", "###.##"): right-aligned, rounded half away from zero on the
 // number's decimal digits (2.675 gives 2.68); a minus sign takes a digit place;

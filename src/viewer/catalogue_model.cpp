@@ -27,13 +27,6 @@ int ByteAt(std::string_view bytes, std::size_t index) {
   return index < bytes.size() ? static_cast<unsigned char>(bytes[index]) : 0;
 }
 
-std::string Trimmed(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  std::size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // Lines of a multi-line text: each entry without its type character.
 std::vector<std::string> TypedLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -62,7 +55,7 @@ int LayoutOf(std::string_view settings) {
 void ReadParameters(const DecodedSection& address, const DecodedSection& parameters,
                     Catalogue& catalogue) {
   for (std::size_t i = 0; i < catalogue.sampleAddress.size(); ++i)
-    catalogue.sampleAddress[i] = Trimmed(RecordOf(address, i));
+    catalogue.sampleAddress[i] = Trim(RecordOf(address, i));
   catalogue.edition = RecordOf(parameters, 0);
   catalogue.labelPrefix = RecordOf(parameters, 1);
   const std::string& settings = RecordOf(parameters, 2);
@@ -194,7 +187,7 @@ MenuEntry MenuEntryOf(std::string_view entry, std::string link) {
   }
   if (entry[0] == '@') {
     result.kind = MenuEntry::Kind::kMarker;
-    result.text = Trimmed(entry.substr(1));
+    result.text = Trim(entry.substr(1));
     return result;
   }
   result.hotkey = entry[0];

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/runtime.h"
 #include "platform/video.h"
 #include "ui/fields.h"
 #include "ui/screen.h"
@@ -14,12 +15,6 @@ constexpr int kBoxRow = 8;
 constexpr int kBoxColumn = 18;
 constexpr int kFieldColumn = kBoxColumn + 12;
 constexpr int kFieldAttribute = 0x70;
-
-std::string Trimmed(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
 
 }  // namespace
 
@@ -54,7 +49,7 @@ bool AskSearchWords(std::vector<std::string>& words) {
     std::string word;
     for (char c : field)
       if (static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) != 255) word += c;
-    word = Trimmed(word);
+    word = Trim(word);
     if (!word.empty()) words.push_back(word);
   }
   return !words.empty();
