@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <string>
 
 #include "platform/command.h"
 #include "platform/cp437.h"
 #include "platform/drive_setup.h"
-#include "platform/machine.h"
 #include "platform/settings.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
@@ -83,31 +81,10 @@ int main(int argc, char** argv) {
   SetUpDrives(folder, Settings());
   ProgramDir = "C:\\";
 
-  auto terminal = OpenTerminal();
-  if (!terminal) {
-    std::fprintf(
-        stderr,
-        "velkora-setup: needs a terminal (standard input and output) that TERM describes\n");
-    return 1;
-  }
-  InstallDisplay(terminal.get());
-  InstallKeySource(terminal.get());
-  int status = 0;
-  try {
+  int status = RunOnTerminal("velkora-setup", [] {
     RunProgram();
-  } catch (const std::exception& problem) {
-    terminal->Restore();
-    std::fprintf(stderr, "velkora-setup: %s\n", problem.what());
-    status = 1;
-  } catch (...) {
-    terminal->Restore();
-    std::fprintf(stderr, "velkora-setup: unexpected failure\n");
-    status = 1;
-  }
-  InstallDisplay(nullptr);
-  InstallKeySource(nullptr);
-  terminal->Restore();
-  terminal.reset();
+    return true;
+  });
   if (status == 0 && ProgramEnded) PrintLastScreen();
 
   if (status == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 // The real terminal through ncursesw: shows video memory (code page 437 glyphs, PC colours) and
 // decodes keys into BIOS pairs. It restores the terminal on every way out, signals included.
+#include <functional>
 #include <memory>
 
 #include "platform/display.h"
@@ -15,3 +16,9 @@ class TerminalDisplay : public Display, public KeySource {
 
 // Takes over the terminal on standard input and output; nullptr when there is none.
 std::unique_ptr<TerminalDisplay> OpenTerminal();
+
+// Runs a program's screens on the terminal: takes it over, installs it as display and key source,
+// runs `run`, and gives the terminal back on every way out (an exception is reported on standard
+// error with programName in front). Returns the exit status: 0 when `run` returned true, 1 when it
+// returned false, threw, or there is no terminal.
+int RunOnTerminal(const char* programName, const std::function<bool()>& run);

@@ -2,13 +2,11 @@
 // (the program folder as C:, the drives of platform.ini), then shows the catalogue of one drive.
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/drive_setup.h"
-#include "platform/machine.h"
 #include "platform/settings.h"
 #include "platform/terminal.h"
 #include "shell/parameters.h"
@@ -82,30 +80,7 @@ int main(int argc, char** argv) {
   }
   SelectDrive(std::string(1, drive) + ":");
 
-  auto terminal = OpenTerminal();
-  if (!terminal) {
-    std::fprintf(
-        stderr, "velkora-view: needs a terminal (standard input and output) that TERM describes\n");
-    return 1;
-  }
-  InstallDisplay(terminal.get());
-  InstallKeySource(terminal.get());
-  int status = 0;
-  try {
-    if (!RunViewer(drive)) status = 1;
-  } catch (const std::exception& problem) {
-    terminal->Restore();
-    std::fprintf(stderr, "velkora-view: %s\n", problem.what());
-    status = 1;
-  } catch (...) {
-    terminal->Restore();
-    std::fprintf(stderr, "velkora-view: unexpected failure\n");
-    status = 1;
-  }
-  InstallDisplay(nullptr);
-  InstallKeySource(nullptr);
-  terminal->Restore();
-  terminal.reset();
+  int status = RunOnTerminal("velkora-view", [drive] { return RunViewer(drive); });
   if (!Settings().problems.empty()) std::fputs(Settings().problems.c_str(), stderr);
   return status;
 }
