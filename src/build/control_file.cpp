@@ -53,17 +53,6 @@ void WriteCustomerAddress(std::string& file) {
 
 // ---- Section 2: catalogue parameters ----
 
-struct WindowLayout {
-  int logoTop, dealerTop, dealerLeft, ordererTop, ordererLeft;
-};
-// Layouts 1 to 4; any other value gives zeros.
-constexpr std::array<WindowLayout, 4> kLayouts{{
-    {3, 17, 4, 17, 47},
-    {3, 17, 38, 17, 4},
-    {11, 3, 4, 3, 47},
-    {11, 3, 38, 3, 4},
-}};
-
 // One entry of the order-form head or foot lines: three blanks, the first 74 characters,
 // trailing blanks removed.
 std::string OrderFormLine(std::string_view line) {
@@ -103,7 +92,7 @@ void WriteCatalogueParameters(std::string& file) {
   OrderAddressLines[4] = TrimLeft(InstallParams[20]).substr(0, 35);
 
   WindowLayout windows{};
-  if (layout >= 1 && layout <= 4) windows = kLayouts[layout - 1];
+  if (layout >= 1 && layout <= 4) windows = kWindowLayouts[layout - 1];
 
   AppendRecord(file, editionLine);
   AppendRecord(file, LabelPrefix);

@@ -22,6 +22,19 @@ std::string AmountBytes(std::string_view amount);
 
 // Framing shared by every section.
 constexpr char kRecordEnd = static_cast<char>(255);
+
+// Where the title screen's windows stand, bytes 5 to 9 of record 22.
+struct WindowLayout {
+  int logoTop, dealerTop, dealerLeft, ordererTop, ordererLeft;
+  bool operator==(const WindowLayout&) const = default;
+};
+// Layouts 1 to 4; any other value gives zeros.
+constexpr std::array<WindowLayout, 4> kWindowLayouts{{
+    {3, 17, 4, 17, 47},
+    {3, 17, 38, 17, 4},
+    {11, 3, 4, 3, 47},
+    {11, 3, 38, 3, 4},
+}};
 // Appends content and the terminator. The terminator never stands inside a record: a byte 255
 // in the content (only a damaged parameter file or menu source can hold one) becomes a blank.
 void AppendRecord(std::string& file, std::string_view content);

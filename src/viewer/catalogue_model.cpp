@@ -35,21 +35,13 @@ std::vector<std::string> TypedLines(std::string_view text) {
   return lines;
 }
 
-// The window layout whose rows and columns record 22 holds; 1 for any other bytes.
-int LayoutOf(std::string_view settings) {
-  static constexpr std::array<std::array<int, 5>, 4> kLayouts{{
-      {3, 17, 4, 17, 47},
-      {3, 17, 38, 17, 4},
-      {11, 3, 4, 3, 47},
-      {11, 3, 38, 3, 4},
-  }};
-  for (std::size_t layout = 0; layout < kLayouts.size(); ++layout) {
-    bool same = true;
-    for (std::size_t i = 0; i < 5; ++i)
-      same = same && ByteAt(settings, 4 + i) == kLayouts[layout][i];
-    if (same) return static_cast<int>(layout) + 1;
-  }
-  return 1;
+// The window places record 22 holds when they are one of the four layouts; layout 1 otherwise.
+WindowLayout LayoutOf(std::string_view settings) {
+  WindowLayout held{ByteAt(settings, 4), ByteAt(settings, 5), ByteAt(settings, 6),
+                    ByteAt(settings, 7), ByteAt(settings, 8)};
+  for (const WindowLayout& layout : kWindowLayouts)
+    if (held == layout) return layout;
+  return kWindowLayouts[0];
 }
 
 void ReadParameters(const DecodedSection& address, const DecodedSection& parameters,

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "build/control_file.h"
+
 // One line of a menu as the control file holds it: hotkey character, then the text shown.
 struct MenuEntry {
   enum class Kind { kChoice, kSeparator, kMarker };
@@ -35,7 +37,7 @@ struct TitleSettings {
   std::uint8_t backgroundAttribute = 111;
   std::uint8_t dealerAttribute = 79;
   std::uint8_t ordererAttribute = 47;
-  int layout = 1;  // 1 to 4, from the window rows and columns of record 22
+  WindowLayout layout = kWindowLayouts[0];  // one of the four, from record 22
 };
 
 struct Logo {

@@ -17,20 +17,6 @@ constexpr int kWindowHeight = 8;
 constexpr int kLogoTextFallback = 0x1E;
 constexpr int kLogoFrameFallback = 0x1F;
 
-struct Placement {
-  int logoRow;
-  int dealerRow, dealerColumn;
-  int ordererRow, ordererColumn;
-};
-
-// Layouts 1 to 4: the rows and columns record 22 gives them.
-constexpr std::array<Placement, 4> kPlacements{{
-    {3, 17, 4, 17, 47},
-    {3, 17, 38, 17, 4},
-    {11, 3, 4, 3, 47},
-    {11, 3, 38, 3, 4},
-}};
-
 std::string Cut(std::string_view text, std::size_t width) {
   return std::string(text.substr(0, width));
 }
@@ -54,24 +40,22 @@ void DrawTitleScreen(const Catalogue& catalogue) {
   const TitleSettings& title = catalogue.title;
   FillBox(1, 1, kScreenRows, kScreenColumns, static_cast<char>(title.backgroundCharacter),
           title.backgroundAttribute);
-  const Placement& place =
-      kPlacements[static_cast<std::size_t>(std::clamp(title.layout, 1, 4) - 1)];
+  const WindowLayout& place = title.layout;
 
   const Logo& logo = catalogue.logo;
   int textAttribute = UsableAttribute(logo.textAttribute, kLogoTextFallback);
   int frameAttribute = UsableAttribute(logo.frameAttribute, kLogoFrameFallback);
   int shape = logo.frameShape >= 0 && logo.frameShape <= 9 ? logo.frameShape : 0;
-  DrawBox(place.logoRow, kLogoColumn, kLogoHeight, kLogoWidth, shape,
+  DrawBox(place.logoTop, kLogoColumn, kLogoHeight, kLogoWidth, shape,
           shape == 0 ? textAttribute : frameAttribute, textAttribute);
   for (std::size_t i = 0; i < logo.lines.size() && i < 10; ++i)
-    WriteTextAttr(place.logoRow + 1 + static_cast<int>(i), kLogoColumn + 1,
+    WriteTextAttr(place.logoTop + 1 + static_cast<int>(i), kLogoColumn + 1,
                   Cut(logo.lines[i], kLogoWidth - 2), textAttribute);
 
   std::vector<std::string> dealer(catalogue.dealerAddress.begin(), catalogue.dealerAddress.end());
-  DrawWindow(place.dealerRow, place.dealerColumn, "Händler"_cp, dealer, title.dealerAttribute);
+  DrawWindow(place.dealerTop, place.dealerLeft, "Händler"_cp, dealer, title.dealerAttribute);
   std::vector<std::string> orderer(catalogue.sampleAddress.begin(), catalogue.sampleAddress.end());
-  DrawWindow(place.ordererRow, place.ordererColumn, "Besteller"_cp, orderer,
-             title.ordererAttribute);
+  DrawWindow(place.ordererTop, place.ordererLeft, "Besteller"_cp, orderer, title.ordererAttribute);
 
   FillBox(kScreenRows, 1, 1, kScreenColumns, ' ', kBarAttribute);
   std::string edition =
