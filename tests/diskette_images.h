@@ -29,7 +29,9 @@ struct HostRun {
 // Runs a test's own fixed command line (paths are the test's temporary folders).
 inline HostRun RunOnHost(const std::string& command) {
   HostRun run;
-  std::string line = "MTOOLS_SKIP_CHECK=1 " + command + " 2>&1";
+  // mtools shows label and name characters in the locale's character set: a fixed UTF-8 locale,
+  // so that an umlaut reads the same whatever locale the tests run in.
+  std::string line = "LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 " + command + " 2>&1";
   if (FILE* pipe = popen(line.c_str(), "r")) {
     char buffer[4096];
     std::size_t got;
