@@ -73,7 +73,7 @@ void EditFirstPage() {
       "    │ H ││ B │   │ B ││ H │   │   T    │   │   T    │"_cp,
       "    └───┘└───┘   └───┘└───┘   └────────┘   └────────┘  B=BESTELLERADRESSE"_cp,
   };
-  for (std::size_t i = 0; i < kLayouts.size(); ++i) WriteRow(17 + static_cast<int>(i), kLayouts[i]);
+  WriteRows(17, kLayouts);
   EditChoice(15, InstallParams[5], 4);
 
   ClearRows(17, 6);

@@ -38,7 +38,7 @@ void EditHead() {
       "    0   │ 1 │ ║ 2 ║ ║ 3 ║ │ 4 │ █ 5 █ ░ 6 ░   7   ║ 8 │ │ 9 ║"_cp,
       "        └───┘ ╚═══╝ ╙───╜ ╘═══╛ █▄▄▄█ ░░░░░ _____ ╚═══╛ ╘═══╝"_cp,
   };
-  for (std::size_t i = 0; i < kShapes.size(); ++i) WriteRow(9 + static_cast<int>(i), kShapes[i]);
+  WriteRows(9, kShapes);
   for (;;) {
     EditField(7, 18, 1, LogoLines[1]);
     if (LogoLines[1].size() == 1 && LogoLines[1][0] >= '0' && LogoLines[1][0] <= '9') break;
