@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "build/catalogue_decoder.h"
-#include "build/control_file.h"
-#include "build/text_conversion.h"
+#include "catalogue_format/catalogue_decoder.h"
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/text_conversion.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/machine.h"

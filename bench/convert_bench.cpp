@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "build/text_conversion.h"
+#include "catalogue_build/text_conversion.h"
 #include "platform/display.h"
 #include "platform/drive_setup.h"
 #include "platform/machine.h"

@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "build/control_file.h"
-#include "build/diskettes.h"
-#include "build/text_conversion.h"
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/diskettes.h"
+#include "catalogue_build/text_conversion.h"
 #include "platform/display.h"
 #include "platform/drive_setup.h"
 #include "platform/keyboard.h"

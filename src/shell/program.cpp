@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "build/build_driver.h"
+#include "catalogue_build/build_driver.h"
 #include "editors/disk_colours.h"
 #include "editors/installation.h"
 #include "editors/instructions.h"

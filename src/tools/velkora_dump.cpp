@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "build/catalogue_decoder.h"
+#include "catalogue_format/catalogue_decoder.h"
 
 namespace {
 

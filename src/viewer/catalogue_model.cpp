@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "build/catalogue_decoder.h"
+#include "catalogue_format/catalogue_decoder.h"
 #include "platform/cp437.h"
 #include "platform/runtime.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "build/control_file.h"
+#include "catalogue_format/record_format.h"
 
 // One line of a menu as the control file holds it: hotkey character, then the text shown.
 struct MenuEntry {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "build/catalogue_decoder.h"
-#include "build/text_conversion.h"
+#include "catalogue_format/catalogue_decoder.h"
+#include "catalogue_build/text_conversion.h"
 #include "kat_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

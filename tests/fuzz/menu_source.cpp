@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "build/catalogue_decoder.h"
-#include "build/menu_section.h"
-#include "build/text_conversion.h"
+#include "catalogue_format/catalogue_decoder.h"
+#include "catalogue_build/menu_section.h"
+#include "catalogue_build/text_conversion.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

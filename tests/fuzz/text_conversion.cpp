@@ -2,14 +2,14 @@
 // file must hold one well-formed record per line (at most 5000), each the line's cleaned text,
 // and nothing after the last terminator; ShortenRecord directly, whose code reads back to the
 // text and is never longer.
-#include "build/text_conversion.h"
+#include "catalogue_build/text_conversion.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "build/catalogue_decoder.h"
+#include "catalogue_format/catalogue_decoder.h"
 #include "fuzz_support.h"
 #include "kat_format.h"
 #include "platform/keyboard.h"

@@ -1,11 +1,11 @@
-#include "build/fixed_sections.h"
+#include "catalogue_build/fixed_sections.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
 
-#include "build/catalogue_decoder.h"
-#include "build/text_conversion.h"
+#include "catalogue_format/catalogue_decoder.h"
+#include "catalogue_build/text_conversion.h"
 #include "session.h"
 #include "shell/parameters.h"
 

@@ -1,9 +1,9 @@
-#include "build/menu_section.h"
+#include "catalogue_build/menu_section.h"
 
 #include <algorithm>
 
-#include "build/control_file.h"
-#include "build/text_conversion.h"
+#include "catalogue_format/record_format.h"
+#include "catalogue_build/text_conversion.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"

@@ -1,4 +1,4 @@
-#include "build/text_conversion.h"
+#include "catalogue_build/text_conversion.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
-#include "build/fixed_sections.h"
+#include "catalogue_build/fixed_sections.h"
 
 #include <algorithm>
 
-#include "build/control_file.h"
-#include "build/text_conversion.h"
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/text_conversion.h"
 #include "platform/cp437.h"
 #include "shell/parameters.h"
 

@@ -1,8 +1,8 @@
-#include "build/comparison_table.h"
+#include "catalogue_build/comparison_table.h"
 
 #include <gtest/gtest.h>
 
-#include "build/text_conversion.h"
+#include "catalogue_build/text_conversion.h"
 #include "platform/settings.h"
 #include "platform/video.h"
 #include "session.h"

@@ -1,11 +1,11 @@
 // The diskette phase of the build: prompts, labels, copies, further diskettes and the disk map on
 // the first diskette, on real images in the default box of A:.
-#include "build/diskettes.h"
+#include "catalogue_build/diskettes.h"
 
 #include <filesystem>
 
-#include "build/control_file.h"
-#include "build/text_conversion.h"
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/text_conversion.h"
 #include "dealer_keys.h"
 #include "diskette_images.h"
 #include "platform/diskette.h"

@@ -70,16 +70,14 @@ TEST(ParameterFile, LinesMapToTheirValues) {
     const std::string& value;
     int line;
   } cases[] = {
-      {TargetDrive, 1},       {EditorCommand, 2},      {InstallParams[20], 22},
+      {EditorCommand, 2},     {InstallParams[20], 22},
       {LogoLines[1], 23},     {LogoLines[13], 35},     {ShipHotkeys[1], 36},
       {ShipNames[1], 37},     {ShipCosts[1], 38},      {ShipCosts[5], 50},
       {ForeignOrders, 51},    {ForeignCost, 52},       {SampleAddress[0], 53},
       {SampleAddress[5], 58}, {PriceTiers[0], 59},     {PriceTiers[11], 70},
       {MediaNames[1][0], 71}, {MediaNames[3][9], 100}, {MediaNames[10][9], 170},
-      {DiskColors[20], 190},
   };
   for (const auto& c : cases) {
-    if (c.line == 1 || c.line >= 171) continue;
     EXPECT_EQ(c.value, "Wert " + std::to_string(c.line)) << "line " << c.line;
   }
   EXPECT_EQ(TargetDrive, "B:");

@@ -1,12 +1,12 @@
-#include "build/control_file.h"
+#include "catalogue_build/control_file.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include "build/fixed_sections.h"
-#include "build/menu_section.h"
-#include "build/text_conversion.h"
+#include "catalogue_build/fixed_sections.h"
+#include "catalogue_build/menu_section.h"
+#include "catalogue_build/text_conversion.h"
 #include "platform/command.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -196,32 +196,7 @@ void ShowWriteFailure(const std::string& path, bool backedUp, bool restored) {
 
 }  // namespace
 
-// ---- Framing ----
-
-void AppendRecord(std::string& file, std::string_view content) {
-  std::size_t start = file.size();
-  file += content;
-  std::replace(file.begin() + static_cast<std::ptrdiff_t>(start), file.end(), kRecordEnd, ' ');
-  file += kRecordEnd;
-}
-
-char NumberByte(long long value) {
-  return static_cast<char>(static_cast<unsigned char>(std::clamp(value, 0LL, 254LL)));
-}
-
-long long WholeValue(std::string_view text) {
-  double value = ValueOfText(text);
-  if (!(value > -1e9)) return -1000000000LL;
-  if (value > 1e9) return 1000000000LL;
-  return static_cast<long long>(value);
-}
-
-std::string AmountBytes(std::string_view amount) {
-  std::size_t point = amount.find('.');
-  std::size_t split = point == std::string_view::npos ? 0 : point + 1;
-  return {NumberByte(WholeValue(amount.substr(0, split))),
-          NumberByte(WholeValue(amount.substr(split)))};
-}
+// ---- Run-length rule of the control file's own texts ----
 
 void ShortenControlText(std::string& text) {
   std::string result;
@@ -241,12 +216,6 @@ void ShortenControlText(std::string& text) {
   }
   shortenPiece(text.size());
   text = std::move(result);
-}
-
-std::string FixedWidth(std::string_view text, std::size_t width) {
-  std::string out(text.substr(0, std::min(text.size(), width)));
-  out.resize(width, ' ');
-  return out;
 }
 
 // ---- The phase ----

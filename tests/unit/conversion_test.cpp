@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "build/text_conversion.h"
+#include "catalogue_build/text_conversion.h"
 #include "platform/dos.h"
 #include "platform/video.h"
 #include "session.h"

@@ -1,6 +1,6 @@
-#include "build/comparison_table.h"
+#include "catalogue_build/comparison_table.h"
 
-#include "build/text_conversion.h"
+#include "catalogue_build/text_conversion.h"
 #include "platform/cp437.h"
 #include "platform/devices.h"
 #include "platform/dos.h"

@@ -12,10 +12,10 @@
 #include <functional>
 #include <random>
 
-#include "build/catalogue_decoder.h"
-#include "build/control_file.h"
-#include "build/menu_section.h"
-#include "build/text_conversion.h"
+#include "catalogue_format/catalogue_decoder.h"
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/menu_section.h"
+#include "catalogue_build/text_conversion.h"
 #include "fuzz/kat_format.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"

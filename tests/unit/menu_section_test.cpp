@@ -1,9 +1,9 @@
-#include "build/menu_section.h"
+#include "catalogue_build/menu_section.h"
 
 #include <gtest/gtest.h>
 
-#include "build/control_file.h"
-#include "build/text_conversion.h"
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/text_conversion.h"
 #include "session.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "build/catalogue_decoder.h"
-#include "build/control_file.h"
-#include "build/diskettes.h"
-#include "build/text_conversion.h"
+#include "catalogue_format/catalogue_decoder.h"
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/diskettes.h"
+#include "catalogue_build/text_conversion.h"
 #include "diskette_images.h"
 #include "platform/cp437.h"
 #include "platform/diskette.h"

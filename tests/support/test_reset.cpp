@@ -1,8 +1,8 @@
 #include "test_reset.h"
 
-#include "build/control_file.h"
-#include "build/diskettes.h"
-#include "build/text_conversion.h"
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/diskettes.h"
+#include "catalogue_build/text_conversion.h"
 #include "platform/catalogue_viewer.h"
 #include "shell/parameters.h"
 #include "shell/program.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "build/text_conversion.h"
+#include "catalogue_build/text_conversion.h"
 #include "diskette_images.h"
 #include "platform/keyboard.h"
 #include "session.h"

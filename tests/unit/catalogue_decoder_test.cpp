@@ -1,4 +1,4 @@
-#include "build/catalogue_decoder.h"
+#include "catalogue_format/catalogue_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "build/control_file.h"
-#include "build/text_conversion.h"
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/text_conversion.h"
 #include "platform/cp437.h"
 #include "session.h"
 #include "shell/parameters.h"

@@ -1,7 +1,7 @@
-#include "build/diskettes.h"
+#include "catalogue_build/diskettes.h"
 
-#include "build/control_file.h"
-#include "build/text_conversion.h"
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/text_conversion.h"
 #include "platform/cp437.h"
 #include "platform/diskette.h"
 #include "platform/dos.h"

@@ -12,9 +12,9 @@
 #include <functional>
 #include <optional>
 
-#include "build/catalogue_decoder.h"
-#include "build/control_file.h"
-#include "build/text_conversion.h"
+#include "catalogue_format/catalogue_decoder.h"
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/text_conversion.h"
 #include "dealer_keys.h"
 #include "diskette_images.h"
 #include "platform/dos.h"

@@ -2,8 +2,8 @@
 // and the start of the catalogue program.
 #include <filesystem>
 
-#include "build/control_file.h"
-#include "build/text_conversion.h"
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/text_conversion.h"
 #include "diskette_images.h"
 #include "platform/keyboard.h"
 #include "session.h"

@@ -1,8 +1,8 @@
 // What the viewer reads from the bytes a build writes: the menus of section 3 and KAT records.
 #include <gtest/gtest.h>
 
-#include "build/control_file.h"
-#include "build/text_conversion.h"
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/text_conversion.h"
 #include "session.h"
 #include "viewer/catalogue_model.h"
 

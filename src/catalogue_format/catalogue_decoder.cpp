@@ -1,4 +1,4 @@
-#include "build/catalogue_decoder.h"
+#include "catalogue_format/catalogue_decoder.h"
 
 #include <array>
 #include <cstdio>

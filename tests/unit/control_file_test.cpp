@@ -1,12 +1,12 @@
-#include "build/control_file.h"
+#include "catalogue_build/control_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
-#include "build/catalogue_decoder.h"
-#include "build/text_conversion.h"
+#include "catalogue_format/catalogue_decoder.h"
+#include "catalogue_build/text_conversion.h"
 #include "platform/dos.h"
 #include "platform/video.h"
 #include "session.h"

@@ -1,0 +1,24 @@
+#pragma once
+// The control file VELKORA.ASS: backup and the sections made from the parameter set.
+// The whole file is made in memory, section by section, and written in one piece at the end,
+// so that a write that fails can be told apart from one that succeeded.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "catalogue_format/record_format.h"
+
+// The installation directory name: first 8 characters, trimmed, in capitals (record 21).
+extern std::string LabelPrefix;
+
+// Working data of a build: the prices of the listed media by tier, and the order-form address
+// lines (0, 2 and 4 filled; 1 and 3 stay empty).
+extern std::array<std::array<float, 10>, 11> MediaPrices;
+extern std::array<std::string, 11> OrderAddressLines;
+
+// Writes VELKORA.ASS anew; returns false when it could not be written completely (after a
+// message on the screen that names the file).
+bool WriteControlFile();
+// ShortenRecord for the control file's own texts: a run longer than 254 characters, whose count
+// would not fit a byte below the terminator, is cut into runs that fit.
+void ShortenControlText(std::string& text);

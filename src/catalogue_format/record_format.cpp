@@ -1,0 +1,36 @@
+#include "catalogue_format/record_format.h"
+
+#include <algorithm>
+
+#include "platform/runtime.h"
+
+void AppendRecord(std::string& file, std::string_view content) {
+  std::size_t start = file.size();
+  file += content;
+  std::replace(file.begin() + static_cast<std::ptrdiff_t>(start), file.end(), kRecordEnd, ' ');
+  file += kRecordEnd;
+}
+
+char NumberByte(long long value) {
+  return static_cast<char>(static_cast<unsigned char>(std::clamp(value, 0LL, 254LL)));
+}
+
+long long WholeValue(std::string_view text) {
+  double value = ValueOfText(text);
+  if (!(value > -1e9)) return -1000000000LL;
+  if (value > 1e9) return 1000000000LL;
+  return static_cast<long long>(value);
+}
+
+std::string AmountBytes(std::string_view amount) {
+  std::size_t point = amount.find('.');
+  std::size_t split = point == std::string_view::npos ? 0 : point + 1;
+  return {NumberByte(WholeValue(amount.substr(0, split))),
+          NumberByte(WholeValue(amount.substr(split)))};
+}
+
+std::string FixedWidth(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
