@@ -8,9 +8,10 @@
 #include "platform/video.h"
 #include "ui/screen.h"
 #include "version.h"
+#include "viewer/open_entry.h"
 #include "viewer/title_screen.h"
 #include "viewer/view_screen.h"
-#include "viewer/viewer.h"
+#include "viewer/viewer_state.h"
 
 namespace {
 
@@ -122,18 +123,18 @@ int NextChoice(const std::vector<MenuEntry>& entries, int from, int step) {
 
 void ShowProgramInfo() {
   std::vector<std::string> lines{"VELKORA-Katalog"_cp};
-  if (!ViewerCatalogue.edition.empty()) lines.push_back(ViewerCatalogue.edition);
+  if (!Viewer.catalogue.edition.empty()) lines.push_back(Viewer.catalogue.edition);
   lines.push_back("");
   lines.push_back("Katalogbetrachter velkora-view " VELKORA_VERSION ""_cp);
-  lines.push_back("Laufwerk "_cp + std::string(1, CatalogueDrive) + ":, Disketten:"_cp +
-                  NumberText(static_cast<long long>(ViewerCatalogue.diskCount)));
+  lines.push_back("Laufwerk "_cp + std::string(1, Viewer.drive) + ":, Disketten:"_cp +
+                  NumberText(static_cast<long long>(Viewer.catalogue.diskCount)));
   ShowMessage(lines);
 }
 
 void ShowNoOrders() {
   std::vector<std::string> lines{"Bestellungen nimmt dieser Katalogbetrachter nicht auf."_cp,
                                  "Bitte bestellen Sie direkt beim Händler:"_cp};
-  for (const std::string& line : ViewerCatalogue.dealerAddress)
+  for (const std::string& line : Viewer.catalogue.dealerAddress)
     if (!line.empty()) lines.push_back(line);
   ShowMessage(lines);
 }
@@ -145,7 +146,7 @@ void ShowNoInstall() {
 
 class MenuBar {
  public:
-  MenuBar() : bar_(ViewerCatalogue.menuBar), items_(BarItems(bar_)) {
+  MenuBar() : bar_(Viewer.catalogue.menuBar), items_(BarItems(bar_)) {
     if (items_.empty()) {
       bar_ = kDefaultMenuBar;
       items_ = BarItems(bar_);
@@ -153,11 +154,11 @@ class MenuBar {
   }
 
   void Run() {
-    while (!ViewerEnded) {
+    while (!Viewer.ended) {
       DrawDesktop();
       WaitKey("");
       if (KeyResult == "\x1b") {
-        ViewerEnded = true;
+        Viewer.ended = true;
       } else if (KeyResult == ExtendedKeyText(keys::kLeft) ||
                  KeyResult == ExtendedKeyText(keys::kRight)) {
         int step = KeyResult == ExtendedKeyText(keys::kLeft) ? -1 : 1;
@@ -185,7 +186,7 @@ class MenuBar {
   }
 
   void DrawDesktop() {
-    DrawTitleScreen(ViewerCatalogue);
+    DrawTitleScreen(Viewer.catalogue);
     DrawBar(bar_, items_, selected_);
   }
 
@@ -207,7 +208,7 @@ class MenuBar {
         ShowNoInstall();
         break;
       case 4:
-        ViewerEnded = true;
+        Viewer.ended = true;
         break;
       default:
         Beep();
@@ -215,7 +216,7 @@ class MenuBar {
   }
 
   void RubricMenu() {
-    const std::vector<MenuEntry>& rubrics = ViewerCatalogue.rubrics;
+    const std::vector<MenuEntry>& rubrics = Viewer.catalogue.rubrics;
     if (rubrics.empty()) {
       ShowMessage({"Dieser Katalog hat keine Rubriken."_cp});
       return;
@@ -224,8 +225,8 @@ class MenuBar {
     auto behindRubrics = [&] { DrawDesktop(); };
     for (;;) {
       int chosen = RunMenuBox(rubrics, kMenuTopRow, ItemColumn(), rubric, behindRubrics);
-      if (chosen < 0 || ViewerEnded) return;
-      const FileMenu& menu = ViewerCatalogue.menus[static_cast<std::size_t>(chosen)];
+      if (chosen < 0 || Viewer.ended) return;
+      const FileMenu& menu = Viewer.catalogue.menus[static_cast<std::size_t>(chosen)];
       if (menu.entries.empty()) {
         if (!menu.title.link.empty()) {
           OpenEntry(menu.title);
@@ -243,14 +244,14 @@ class MenuBar {
       for (;;) {
         int file = RunMenuBox(menu.entries, rubricBox.row + 1 + chosen, rubricBox.column + 6, entry,
                               behindFiles);
-        if (file < 0 || ViewerEnded) break;
+        if (file < 0 || Viewer.ended) break;
         OpenEntry(menu.entries[static_cast<std::size_t>(file)]);
       }
     }
   }
 
   void OrderMenu() {
-    const std::vector<MenuEntry>& entries = ViewerCatalogue.orderMenu;
+    const std::vector<MenuEntry>& entries = Viewer.catalogue.orderMenu;
     if (entries.empty()) {
       ShowNoOrders();
       return;

@@ -11,7 +11,7 @@
 #include "viewer/print.h"
 #include "viewer/search.h"
 #include "viewer/view_screen.h"
-#include "viewer/viewer.h"
+#include "viewer/viewer_state.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ Action ActionOfLabel(const std::string& label) {
 
 // The control file's key table first; keys it does not name keep their usual functions.
 Action ActionOfKey(Key key) {
-  for (const ReaderKey& entry : ViewerCatalogue.keys) {
+  for (const ReaderKey& entry : Viewer.catalogue.keys) {
     bool same = key.character != 0 ? entry.character == key.character && entry.scan == 0
                                    : entry.character == 0 && entry.scan == key.scan;
     if (same) {
@@ -113,7 +113,7 @@ class Reader {
       AnswerKey = ToUpper(KeyResult);
       Action action = ActionOfKey(key);
       // ESC always leads out, whatever a damaged key table says.
-      if (action == Action::kEnd || key == keys::kEscape || ViewerEnded) return;
+      if (action == Action::kEnd || key == keys::kEscape || Viewer.ended) return;
       Do(action);
     }
   }
@@ -161,7 +161,7 @@ class Reader {
         Show(Count() - 1);
         break;
       case Action::kHelp:
-        ShowReaderHelp(ViewerCatalogue.helpLines);
+        ShowReaderHelp(Viewer.catalogue.helpLines);
         break;
       case Action::kPrint:
         PrintText(state_.title, state_.lines);
@@ -223,7 +223,8 @@ class Reader {
     }
 
     FillBox(kKeyLineRow, 1, 1, kScreenColumns, ' ', kReaderHeadAttribute);
-    WriteMarked(kKeyLineRow, 1, ViewerCatalogue.keyLine, kReaderHeadAttribute, kReaderKeyAttribute);
+    WriteMarked(kKeyLineRow, 1, Viewer.catalogue.keyLine, kReaderHeadAttribute,
+                kReaderKeyAttribute);
     ++Video().changes;
   }
 

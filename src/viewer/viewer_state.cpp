@@ -1,0 +1,7 @@
+#include "viewer/viewer_state.h"
+
+ViewerState Viewer;
+
+void ResetViewer() {
+  Viewer = ViewerState{};
+}
