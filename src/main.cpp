@@ -15,6 +15,7 @@
 #include "platform/terminal.h"
 #include "platform/video.h"
 #include "shell/parameters.h"
+#include "shell/exit_sequence.h"
 #include "shell/program.h"
 #include "version.h"
 

@@ -7,7 +7,7 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
-#include "shell/program.h"
+#include "shell/exit_sequence.h"
 #include "ui/screen.h"
 
 namespace {

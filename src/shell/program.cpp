@@ -12,10 +12,9 @@
 #include "editors/settings_screen.h"
 #include "editors/title_logo.h"
 #include "platform/cp437.h"
+#include "shell/exit_sequence.h"
 #include "shell/parameters.h"
 #include "ui/screen.h"
-
-bool ProgramEnded = false;
 
 namespace {
 
@@ -129,13 +128,4 @@ void MainMenu() {
       }
     }
   }
-}
-
-void ExitSequence() {
-  SetColour(7, 0);
-  DrawFrame();
-  WriteLine("  DANN ERSTMAL TSCHÜSS..."_cp);
-  EndLine();
-  SaveParameters();
-  ProgramEnded = true;
 }

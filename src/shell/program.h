@@ -1,9 +1,6 @@
 #pragma once
-// Start-up, the introduction, the main menu and the exit sequence.
+// Start-up, the introduction and the main menu.
 
 // Runs the whole program: start-up, introduction, main menu, until ExitSequence has run.
 void RunProgram();
 void MainMenu();
-// Writes the parameter set and ends the run: after it, MainMenu returns to the host entry.
-void ExitSequence();
-extern bool ProgramEnded;

@@ -5,7 +5,7 @@
 #include "catalogue_build/text_conversion.h"
 #include "platform/catalogue_viewer.h"
 #include "shell/parameters.h"
-#include "shell/program.h"
+#include "shell/exit_sequence.h"
 #include "ui/screen.h"
 
 void ResetSystemForTests() {

@@ -1,0 +1,7 @@
+#pragma once
+// The orderly end of a run: the parameter set is written back and the run is over. Entered from
+// the main menu (ESC), the introduction (N) and the end of a build.
+
+// Writes the parameter set and ends the run: after it, MainMenu returns to the host entry.
+void ExitSequence();
+extern bool ProgramEnded;
