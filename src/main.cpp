@@ -22,14 +22,23 @@
 namespace {
 
 void PrintUsage() {
-  std::printf(
-      "Usage: velkora-setup [--help | --version]\n"
+  std::fputs(
+      "Aufruf: velkora-setup [--help | --version]\n"
       "\n"
-      "The set-up editor of the VELKORA diskette catalogue. Start it in the dealer's\n"
-      "catalogue folder: that folder is drive C:, and the program keeps its parameter\n"
-      "file VA004D17.DAT, the texts *.TXT and the menu source VELKORA.MEN there.\n"
-      "Drives, printer and catalogue program are set in platform.ini in that folder.\n"
-      "Other arguments are ignored.\n");
+      "Das Einrichtungsprogramm des VELKORA-Diskettenkatalogs. Im Katalogordner des\n"
+      "H\u00e4ndlers starten: dieser Ordner ist das Laufwerk C:, dort liegen die\n"
+      "Parameterdatei VA004D17.DAT, die Texte *.TXT und die Men\u00fcquelle VELKORA.MEN.\n"
+      "Laufwerke, Drucker und Katalogprogramm stehen in platform.ini in diesem Ordner.\n"
+      "Andere Argumente werden nicht ausgewertet.\n"
+      "\n"
+      "  -h, --help     diesen Aufruf zeigen\n"
+      "      --version  die Version zeigen\n"
+      "\n"
+      "Endestatus: 0 normales Ende; 1 Fehler beim Start (Ordner, Terminal, Katalog schon\n"
+      "in einem anderen Fenster ge\u00f6ffnet); 128+n durch Signal n beendet; nach dem\n"
+      "Start des Katalogprogramms dessen Endestatus.\n"
+      "Mehr: man velkora-setup\n",
+      stdout);
 }
 
 // The keys left in the type-ahead buffer, as the command line the command processor would read.
@@ -74,7 +83,7 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::path folder = std::filesystem::current_path(error);
   if (error) {
-    std::fprintf(stderr, "velkora-setup: cannot determine the current folder\n");
+    std::fputs("velkora-setup: Der aktuelle Ordner kann nicht bestimmt werden.\n", stderr);
     return 1;
   }
   ProgramFolder() = folder;

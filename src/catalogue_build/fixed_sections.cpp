@@ -131,7 +131,11 @@ std::string Cp437(const char* utf8) {
 
 std::string ListOf(const auto& entries, const char* lineType) {
   std::string list;
-  for (const char* entry : entries) list += lineType + Cp437(entry) + "|";
+  for (const char* entry : entries) {
+    list += lineType;
+    list += Cp437(entry);
+    list += '|';
+  }
   return list;
 }
 

@@ -8,14 +8,24 @@
 #include <string>
 
 #include "catalogue_format/catalogue_decoder.h"
+#include "version.h"
 
 namespace {
 
-void Usage() {
-  std::cerr << "Aufruf: velkora-dump [--ass | --kat] DATEI\n"
-               "  Zeigt VELKORA.ASS abschnittsweise oder eine KAT-Datei satzweise.\n"
-               "  Ohne Schalter entscheidet die Endung: .KAT ist eine KAT-Datei.\n"
-               "  Ende 0: gelesen; 1: Steuerdatei unvollständig; 2: Aufruf- oder Lesefehler.\n";
+void Usage(std::ostream& out) {
+  out << "Aufruf: velkora-dump [--ass | --kat] DATEI\n"
+         "       velkora-dump --help | --version\n"
+         "\n"
+         "Zeigt VELKORA.ASS abschnittsweise oder eine KAT-Datei satzweise.\n"
+         "Ohne Schalter entscheidet die Endung: .KAT ist eine KAT-Datei.\n"
+         "\n"
+         "      --ass      die Datei als Steuerdatei lesen\n"
+         "      --kat      die Datei als KAT-Datei lesen\n"
+         "  -h, --help     diesen Aufruf zeigen\n"
+         "      --version  die Version zeigen\n"
+         "\n"
+         "Endestatus: 0 gelesen; 1 Steuerdatei unvollst\u00e4ndig; 2 Aufruf- oder Lesefehler.\n"
+         "Mehr: man velkora-dump\n";
 }
 
 bool EndsWithKat(const std::string& name) {
@@ -37,17 +47,20 @@ int main(int argc, char** argv) {
     } else if (argument == "--kat") {
       mode = 2;
     } else if (argument == "--help" || argument == "-h") {
-      Usage();
+      Usage(std::cout);
+      return 0;
+    } else if (argument == "--version") {
+      std::cout << "velkora-dump " << VELKORA_VERSION << "\n";
       return 0;
     } else if (name.empty() && !argument.starts_with("--")) {
       name = argument;
     } else {
-      Usage();
+      Usage(std::cerr);
       return 2;
     }
   }
   if (name.empty()) {
-    Usage();
+    Usage(std::cerr);
     return 2;
   }
   std::error_code error;

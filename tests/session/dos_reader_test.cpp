@@ -83,7 +83,7 @@ std::map<std::string, std::uint64_t> ListedFiles(const std::string& listing) {
 
 TEST(DosReader, DosBoxListsTheFirstDisketteAndReadsItsControlFile) {
   SKIP_WITHOUT_MTOOLS();
-  if (!HostHasTool("dosbox")) GTEST_SKIP() << "dosbox not installed";
+  REQUIRE_OR_SKIP(HostHasTool("dosbox"), "dosbox (Debian package dosbox)");
   Session session;
   DemoOfTwoDiskettes(session);
   session.Type("J").Press(keys::F(3)).Type("JJ0").Press(keys::kEnter, 6);

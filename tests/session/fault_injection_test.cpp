@@ -269,7 +269,7 @@ TEST(FaultInjection, WriteProtectedOrFullFirstDisketteStopsTheBuildAndKeepsItsFi
                   0);
       } else {
         protect.emplace(image);
-        if (!protect->Set()) GTEST_SKIP() << "chattr +i is not available here";
+        REQUIRE_OR_SKIP(protect->Set(), "chattr +i (e2fsprogs, root and a file system that supports it)");
       }
       const std::string hash = FileHash(image);
       TypeBuild(session);

@@ -9,16 +9,14 @@
 #include <filesystem>
 #include <string>
 
-inline bool HostHasTool(const char* tool) {
-  std::string check = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(check.c_str()) == 0;
-}
+#include "host_tools.h"
 
-// Skips the test when mtools (or fsck.fat) is not installed.
-#define SKIP_WITHOUT_MTOOLS()                                                        \
-  do {                                                                               \
-    if (!HostHasTool("mformat") || !HostHasTool("mdir") || !HostHasTool("fsck.fat")) \
-      GTEST_SKIP() << "mtools or dosfstools not installed";                          \
+// Ends the test when mtools or fsck.fat is missing (a failure under CI=true).
+#define SKIP_WITHOUT_MTOOLS()                                                   \
+  do {                                                                          \
+    REQUIRE_OR_SKIP(HostHasTool("mformat") && HostHasTool("mdir"),              \
+                    "mtools (Debian package mtools)");                          \
+    REQUIRE_OR_SKIP(HostHasTool("fsck.fat"), "fsck.fat (Debian package dosfstools)"); \
   } while (0)
 
 struct HostRun {
@@ -31,7 +29,9 @@ inline HostRun RunOnHost(const std::string& command) {
   HostRun run;
   // mtools shows label and name characters in the locale's character set: a fixed UTF-8 locale,
   // so that an umlaut reads the same whatever locale the tests run in.
-  std::string line = "LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 " + command + " 2>&1";
+  // The system folders join the PATH, since fsck.fat lives in /usr/sbin.
+  std::string line = "PATH=\"$PATH:/usr/local/sbin:/usr/sbin:/sbin\" LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 " +
+                     command + " 2>&1";
   if (FILE* pipe = popen(line.c_str(), "r")) {
     char buffer[4096];
     std::size_t got;

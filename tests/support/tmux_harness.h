@@ -5,6 +5,8 @@
 // asked for, reports each exit status, reports whether the modes came back, and keeps the pane
 // open. Every tmux call and every wait is bounded, so that no test can hang.
 #include <gtest/gtest.h>
+
+#include "host_tools.h"
 #include <sys/types.h>
 
 #include <array>
@@ -125,9 +127,9 @@ inline constexpr bool kUnderSanitizer = false;
 #endif
 
 // Skips the test where tmux is missing.
-#define SKIP_WITHOUT_TMUX()                                            \
-  do {                                                                 \
-    if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is missing"; \
+#define SKIP_WITHOUT_TMUX()                                                       \
+  do {                                                                            \
+    REQUIRE_OR_SKIP(TmuxTerminal::Available(), "tmux (Debian package tmux)");    \
   } while (0)
 
 // A whole parameter file (190 values and the end marker) with TargetDrive and EditorCommand set

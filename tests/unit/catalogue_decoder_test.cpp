@@ -9,6 +9,7 @@
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
 #include "platform/cp437.h"
+#include "host_tools.h"
 #include "session.h"
 #include "shell/parameters.h"
 
@@ -80,7 +81,7 @@ TEST_F(DemoBuild, EveryTruncatedFileIsReportedIncompleteWithoutACrash) {
 
 TEST_F(DemoBuild, VelkoraDumpPrintsTheControlFileAndAKatFile) {
   fs::path tool = fs::path(VELKORA_BINARY_DIR) / "velkora-dump";
-  if (!fs::exists(tool)) GTEST_SKIP() << "velkora-dump is not built";
+  REQUIRE_OR_SKIP(fs::exists(tool), "velkora-dump (not built)");
   fs::path out = session_.Folder() / "dump.out";
   std::string command =
       tool.string() + " " + (session_.Folder() / "VELKORA.ASS").string() + " > " + out.string();

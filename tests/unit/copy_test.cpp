@@ -6,6 +6,7 @@
 #include "platform/command.h"
 #include "platform/dos.h"
 #include "platform/file_copy.h"
+#include "host_tools.h"
 #include "session.h"
 
 namespace fs = std::filesystem;
@@ -108,7 +109,7 @@ TEST_F(CopyCommand, VerificationReadsBackAndCatchesADifference) {
 }
 
 TEST_F(CopyCommand, CopiesOntoADisketteImage) {
-  if (std::system("command -v mcopy >/dev/null 2>&1") != 0) GTEST_SKIP() << "mtools missing";
+  REQUIRE_OR_SKIP(HostHasTool("mcopy"), "mcopy (Debian package mtools)");
   EXPECT_TRUE(DosCopyFile("C:\\VELKORA.ASS", "A:\\*.*", true));
   EXPECT_EQ(DosReadFile("A:\\VELKORA.ASS"), kBinary);
 }

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Makes the Debian package of a build folder with cpack, unpacks it into a scratch folder (it is
+# never installed on the machine) and looks at it: the programs run, the man pages and the sample
+# platform.ini are in it, and the dependencies hold the terminal library and the diskette tools.
+# Usage: deb_test.sh BUILD_FOLDER
+set -u
+build=$1
+missing=""
+for tool in cpack dpkg-deb dpkg-shlibdeps readelf; do
+  command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+done
+if [ -n "$missing" ]; then
+  echo "needed but missing:$missing (Debian packages cmake, dpkg, dpkg-dev, binutils)"
+  [ "${CI:-}" = true ] && exit 1
+  exit 0
+fi
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1) ||
+  { cat "$scratch/cpack.log"; fail "cpack -G DEB failed"; }
+deb=$(ls "$scratch"/out/*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || fail "no .deb was made"
+dpkg-deb -x "$deb" "$scratch/root" || fail "dpkg-deb -x failed"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for needed in libncursesw6 mtools dosfstools; do
+  echo "$depends" | grep -q "$needed" || fail "Depends lacks $needed"
+done
+
+for program in velkora-setup velkora-view velkora-dump; do
+  binary="$scratch/root/usr/bin/$program"
+  [ -x "$binary" ] || fail "$program is not in /usr/bin"
+  version=$("$binary" --version) || fail "$program --version failed"
+  echo "$version" | grep -q "^$program [0-9]" || fail "$program --version printed '$version'"
+  if readelf -S "$binary" | grep -q '\.symtab'; then fail "$program is not stripped"; fi
+  [ -f "$scratch/root/usr/share/man/man1/$program.1.gz" ] || fail "no man page for $program"
+  zcat "$scratch/root/usr/share/man/man1/$program.1.gz" | grep -q '^\.SH ENDESTATUS' ||
+    fail "the man page of $program names no exit codes"
+done
+doc="$scratch/root/usr/share/doc/velkora-setup"
+[ -f "$doc/platform.ini" ] || fail "no sample platform.ini"
+grep -q '^\[drive A\]' "$doc/platform.ini" || fail "the sample platform.ini has no drive section"
+[ -f "$doc/README.md" ] || fail "no README"
+[ -f "$doc/demo/VA004D17.DAT" ] || fail "no demo catalogue"
+echo "package ok: $(basename "$deb")"
