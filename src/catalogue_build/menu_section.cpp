@@ -42,8 +42,7 @@ void AddMenuLine(int m, int n, const std::string& line) {
   } else if (text[0] == '@') {
     link.clear();
   }
-  // A "|" would end the list entry early and put the menu's size out of step with its list.
-  std::replace(text.begin(), text.end(), '|', ' ');
+  text = ListEntryText(text);
   if (n == 0) {
     RubricList += Head(text, 41) + "|";
   } else if (n <= kMaxMenuEntries) {

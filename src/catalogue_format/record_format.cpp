@@ -11,6 +11,12 @@ void AppendRecord(std::string& file, std::string_view content) {
   file += kRecordEnd;
 }
 
+std::string ListEntryText(std::string_view text) {
+  std::string entry(text);
+  std::replace(entry.begin(), entry.end(), '|', ' ');
+  return entry;
+}
+
 char NumberByte(long long value) {
   return static_cast<char>(static_cast<unsigned char>(std::clamp(value, 0LL, 254LL)));
 }

@@ -24,6 +24,9 @@ constexpr std::array<WindowLayout, 4> kWindowLayouts{{
 // Appends content and the terminator. The terminator never stands inside a record: a byte 255
 // in the content (only a damaged parameter file or menu source can hold one) becomes a blank.
 void AppendRecord(std::string& file, std::string_view content);
+// The text of one list entry: a "|" inside would split the entry in two and put the list out of
+// step with its count, so it becomes a blank, as byte 255 does in AppendRecord.
+std::string ListEntryText(std::string_view text);
 // A number as one byte, held within 0 to 254 so that it can never be taken for a terminator.
 char NumberByte(long long value);
 // The numeric value of a text as a whole number, fraction dropped, held within +-1e9.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "catalogue_format/catalogue_decoder.h"
@@ -325,6 +327,58 @@ TEST_F(ControlFile, DamagedParametersNeverPutATerminatorInsideARecord) {
   EXPECT_EQ(Show(RecordAt(records, logoNumbers) + RecordAt(records, logoNumbers + 1) +
                  RecordAt(records, logoNumbers + 2)),
             Show(Bytes({254, 0, 254})));
+}
+
+TEST_F(ControlFile, AVerticalBarInAHandEditedValueBecomesABlankInEveryList) {
+  // Each case puts a "|" into one value of a hand-edited parameter file; the list it goes into
+  // keeps exactly its entries.
+  struct Case {
+    const char* place;
+    std::function<void()> edit;
+    std::size_t record;
+    std::string expected;
+  };
+  const std::string logoPadding(72 - 5, ' ');
+  const Case kCases[] = {
+      {"medium name",
+       [] {
+         MediaNames[1] = {"Med|ium"};
+         MediaNames[2] = {"Disk|"};
+       },
+       kMediaList, " Med ium| Disk |"},
+      {"payment name and hotkey",
+       [] {
+         ShipHotkeys[1] = "|";
+         ShipNames[1] = "Nachnahme|Kostenlos";
+         ShipCosts[1] = " 8|50";
+       },
+       kMediaList + 5,
+       " " + FixedWidth("Nachnahme Kostenlos", 44) + Cp(" » ") + " 8 50 DM|"},
+      {"disk colour", [] { DiskColors[11] = "SCHWARZ|WEISS"; }, 33, " SCHWARZ WEISS|"},
+      {"head line", [] { InstallParams[9] = "|Kopf|"; }, 23, "   |    Kopf |   |   |"},
+      {"foot line", [] { InstallParams[17] = "Fu|ss"; }, 24, Repeat("   |", 5) + "   Fu ss|"},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.place);
+    ClearParameters();
+    test.edit();
+    auto records = Build();
+    EXPECT_TRUE(DecodeControlFile(session_.ReadFile("VELKORA.ASS")).complete);
+    EXPECT_EQ(Show(RecordAt(records, test.record)), Show(test.expected));
+  }
+  ClearParameters();
+  MediaNames[1] = {"Med|ium"};
+  MediaNames[2] = {"Disk|"};
+  EXPECT_EQ(Show(RecordAt(Build(), kMediaList + 1)), Show(Bytes({2}))) << "two media, as listed";
+
+  ClearParameters();
+  LogoLines[4] = "Lo|go";
+  LogoLines[13] = std::string(80, '|');
+  auto records = Build();
+  std::string logo = ExpandRuns(RecordAt(records, kMediaList + 12));
+  EXPECT_EQ(std::count(logo.begin(), logo.end(), '|'), 10) << Show(logo);
+  EXPECT_EQ(Show(logo.substr(0, 74)), Show("1Lo go" + logoPadding + "|"));
+  EXPECT_EQ(Show(logo.substr(logo.size() - 74)), Show("1" + std::string(72, ' ') + "|"));
 }
 
 TEST(ShortenControlText, RunsLongerThan254AreSplitIntoRunsThatFit) {
