@@ -2,9 +2,9 @@
 # Builds velkora-setup and starts it on a fresh copy of the demo catalogue in scratch/demo.
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-deps.sh
+sh scripts/install-deps.sh demo
 cmake -S . -B build -G Ninja -DVELKORA_TESTS=OFF >/dev/null
-cmake --build build
+cmake --build build --target velkora-setup velkora-view velkora-dump
 rm -rf scratch/demo
 mkdir -p scratch
 cp -r demo scratch/demo

@@ -1,21 +1,32 @@
 #!/bin/sh
-# Installs the Debian packages that building, running and testing need, if any are missing.
+# Installs the Debian packages that are missing for one use: "demo" (build and run the editor)
+# or "test" (build and run every test: the demo's packages and the test tools).
+# Usage: install-deps.sh demo|test
 set -e
-packages="cmake ninja-build g++ clang libclang-rt-dev pkg-config libncurses-dev libgtest-dev mtools dosfstools tmux dosbox"
+demo_packages="g++ cmake ninja-build libncurses-dev mtools dosfstools nano"
+test_packages="$demo_packages clang libclang-rt-dev libgtest-dev tmux dosbox chromium dpkg-dev"
+case "${1:-}" in
+  demo) packages=$demo_packages ;;
+  test) packages=$test_packages ;;
+  *) echo "Aufruf: sh scripts/install-deps.sh demo|test" >&2; exit 2 ;;
+esac
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing="$missing $package"
 done
 [ -z "$missing" ] && exit 0
-echo "Installing:$missing"
 if [ "$(id -u)" -eq 0 ]; then
   sudo=""
-elif command -v sudo >/dev/null 2>&1; then
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
   sudo="sudo"
+elif command -v sudo >/dev/null 2>&1 && [ -t 0 ]; then
+  sudo="sudo"  # asks for the password
 else
-  echo "Please install as root:$missing" >&2
+  echo "Es fehlen Debian-Pakete. Bitte als root ausführen:" >&2
+  echo "  apt-get install$missing" >&2
   exit 1
 fi
+echo "== Installiere:$missing"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing

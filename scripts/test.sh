@@ -3,16 +3,24 @@
 # UndefinedBehaviorSanitizer, then every fuzz target for a bounded time.
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
+stage() { echo; echo "== $(date +%H:%M:%S) $*"; }
 
+stage "Pakete prüfen (Compiler, CMake, ncurses, mtools, dosfstools, Testwerkzeuge)"
+sh scripts/install-deps.sh test
+
+stage "Normaler Build: Programme und Tests"
 cmake -S . -B build -G Ninja -DVELKORA_TESTS=ON >/dev/null
 cmake --build build
+stage "Normaler Build: alle Tests (unit, session, terminal, package)"
 (cd build && ctest --output-on-failure -j "$jobs")
 
+stage "AddressSanitizer + UndefinedBehaviorSanitizer: Programme und Tests"
 cmake -S . -B build-sanitize -G Ninja -DVELKORA_TESTS=ON -DVELKORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize
+stage "AddressSanitizer + UndefinedBehaviorSanitizer: alle Tests"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
 
+stage "Fuzzing: jedes Ziel ${FUZZ_SECONDS:-30} s"
 sh scripts/fuzz.sh
