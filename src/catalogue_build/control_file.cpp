@@ -55,9 +55,8 @@ void WriteCustomerAddress(std::string& file) {
 
 // One entry of the order-form head or foot lines: three blanks, the first 74 characters,
 // trailing blanks removed.
-std::string OrderFormLine(std::string_view line) {
-  return "   " + ListEntryText(TrimRight(line.substr(0, std::min<std::size_t>(line.size(), 74)))) +
-         "|";
+void AppendOrderFormLine(std::string& list, std::string_view line) {
+  AppendListEntry(list, {"   ", TrimRight(line.substr(0, std::min<std::size_t>(line.size(), 74)))});
 }
 
 void WriteCatalogueParameters(std::string& file) {
@@ -83,9 +82,9 @@ void WriteCatalogueParameters(std::string& file) {
 
   std::string headLines, footLines;
   for (int element = 8; element <= 11; ++element)
-    headLines += OrderFormLine(InstallParams[element]);
+    AppendOrderFormLine(headLines, InstallParams[element]);
   for (int element = 12; element <= 17; ++element)
-    footLines += OrderFormLine(InstallParams[element]);
+    AppendOrderFormLine(footLines, InstallParams[element]);
 
   OrderAddressLines.fill({});
   OrderAddressLines[0] = TrimLeft(InstallParams[18]).substr(0, 35);
@@ -117,7 +116,7 @@ void WriteColourMenu(std::string& file) {
   for (int first : {1, 11}) {
     std::string colours;
     for (int element = first; element < first + 10; ++element)
-      if (!DiskColors[element].empty()) colours += " " + ListEntryText(DiskColors[element]) + "|";
+      if (!DiskColors[element].empty()) AppendListEntry(colours, {" ", DiskColors[element]});
     AppendRecord(file, colours);
   }
 }
@@ -140,7 +139,7 @@ void WriteMediaMenu(std::string& file) {
   int mediaCount = 0;
   for (int i = 1; i <= 10; ++i) {
     if (MediaNames[i][0].empty()) continue;
-    media += " " + ListEntryText(MediaNames[i][0]) + "|";
+    AppendListEntry(media, {" ", MediaNames[i][0]});
     ++mediaCount;
     for (int t = 1; t <= tiers; ++t)
       MediaPrices[mediaCount][t] =
@@ -163,9 +162,8 @@ void WritePaymentMenus(std::string& file) {
   std::string payments;
   for (int i = 1; i <= 5; ++i) {
     if (ShipNames[i].empty()) continue;
-    payments += ListEntryText(ShipHotkeys[i] + FixedWidth(ShipNames[i], 44) + " » "_cp +
-                              ShipCosts[i] + " " + Currency) +
-                "|";
+    AppendListEntry(payments, {ShipHotkeys[i], FixedWidth(ShipNames[i], 44), " » "_cp,
+                               ShipCosts[i], " ", Currency});
   }
   if (ForeignOrders != "J") ForeignCost = " 0.00";
   AppendRecord(file, payments);
@@ -179,7 +177,7 @@ void WriteTitleLogo(std::string& file) {
   WriteLine("  Titellogo...");
   std::string logo;
   for (int element = 4; element <= 13; ++element)
-    logo += "1" + ListEntryText(FixedWidth(LogoLines[element], 72)) + "|";
+    AppendListEntry(logo, {"1", FixedWidth(LogoLines[element], 72)});
   ShortenControlText(logo);
   AppendRecord(file, logo);
   for (int element : {3, 2, 1})

@@ -17,6 +17,13 @@ std::string ListEntryText(std::string_view text) {
   return entry;
 }
 
+void AppendListEntry(std::string& list, std::initializer_list<std::string_view> parts) {
+  std::size_t start = list.size();
+  for (std::string_view part : parts) list += part;
+  std::replace(list.begin() + static_cast<std::ptrdiff_t>(start), list.end(), '|', ' ');
+  list += '|';
+}
+
 char NumberByte(long long value) {
   return static_cast<char>(static_cast<unsigned char>(std::clamp(value, 0LL, 254LL)));
 }

@@ -3,6 +3,7 @@
 // decoder: record terminator, number and amount bytes, fixed-width texts, title-screen layouts.
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ void AppendRecord(std::string& file, std::string_view content);
 // The text of one list entry: a "|" inside would split the entry in two and put the list out of
 // step with its count, so it becomes a blank, as byte 255 does in AppendRecord.
 std::string ListEntryText(std::string_view text);
+// Appends one entry, made of the parts in order, and its "|" to a list.
+void AppendListEntry(std::string& list, std::initializer_list<std::string_view> parts);
 // A number as one byte, held within 0 to 254 so that it can never be taken for a terminator.
 char NumberByte(long long value);
 // The numeric value of a text as a whole number, fraction dropped, held within +-1e9.
