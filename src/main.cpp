@@ -15,6 +15,7 @@
 #include "platform/terminal.h"
 #include "platform/video.h"
 #include "shell/parameters.h"
+#include "shell/platform_problems.h"
 #include "shell/exit_sequence.h"
 #include "shell/program.h"
 #include "version.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   ProgramDir = "C:\\";
 
   int status = RunOnTerminal("velkora-setup", [] {
+    ShowPlatformProblems(Settings().problems);
     RunProgram();
     return true;
   });
@@ -104,6 +106,5 @@ int main(int argc, char** argv) {
       status = RunShell(command);
     }
   }
-  if (!Settings().problems.empty()) std::fputs(Settings().problems.c_str(), stderr);
   return status;
 }

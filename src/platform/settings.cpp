@@ -37,7 +37,7 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
   std::string line, section;
   int number = 0;
   auto problem = [&](const std::string& what) {
-    settings.problems += "platform.ini line " + std::to_string(number) + ": " + what + "\n";
+    settings.problems += "platform.ini Zeile " + std::to_string(number) + ": " + what + "\n";
   };
   while (std::getline(in, line)) {
     ++number;
@@ -49,7 +49,7 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
     }
     auto equals = line.find('=');
     if (equals == std::string::npos) {
-      problem("no '='");
+      problem("kein '='");
       continue;
     }
     std::string key = Lower(Trim(line.substr(0, equals)));
@@ -57,7 +57,7 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
     if (section.rfind("drive ", 0) == 0 && section.size() == 7) {
       char letter = static_cast<char>(section[6] & ~0x20);
       if (letter < 'A' || letter > 'Z' || letter == 'C') {
-        problem("drive letter must be A to Z but C");
+        problem("Laufwerksbuchstabe muss A bis Z sein, nicht C");
         continue;
       }
       DriveSettings& drive = settings.drives[letter];
@@ -75,7 +75,7 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
                  value.find_first_not_of("0123456789") == std::string::npos && value.size() < 16) {
         drive.capacityBytes = std::stoull(value);
       } else {
-        problem("unknown or invalid setting '" + key + "'");
+        problem("unbekannte oder ung\u00fcltige Einstellung '" + key + "'");
       }
     } else if (section == "printer" && key == "file") {
       settings.printerFile = Resolve(folder, value);
@@ -85,7 +85,7 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
     } else if (section == "catalogue" && key == "command") {
       settings.catalogueCommand = value;
     } else {
-      problem("unknown setting '" + key + "'");
+      problem("unbekannte Einstellung '" + key + "'");
     }
   }
   return settings;
@@ -110,7 +110,7 @@ PlatformSettings LoadPlatformSettings(const fs::path& folder) {
   }
   if (unreadable) text.clear();
   PlatformSettings settings = ParsePlatformSettings(text, folder);
-  if (unreadable) settings.problems += "platform.ini cannot be read: the defaults hold\n";
+  if (unreadable) settings.problems += "platform.ini kann nicht gelesen werden: es gelten die Vorgaben\n";
   return settings;
 }
 

@@ -18,14 +18,22 @@ namespace {
 namespace fs = std::filesystem;
 
 void PrintUsage() {
-  std::printf(
-      "Usage: velkora-view [--help | --version] [DRIVE: | FOLDER]\n"
+  std::fputs(
+      "Aufruf: velkora-view [--help | --version] [LAUFWERK: | ORDNER]\n"
       "\n"
-      "The catalogue viewer of the VELKORA diskette catalogue: shows a built catalogue\n"
-      "(VELKORA.ASS and the KAT files) as the customer sees it.\n"
-      "  DRIVE:   a drive letter of platform.ini in the current folder, e.g. A: for the\n"
-      "           first diskette of a set (default C:, the current folder)\n"
-      "  FOLDER   a catalogue folder, used as drive C:\n");
+      "Der Katalogbetrachter des VELKORA-Diskettenkatalogs: zeigt einen erstellten Katalog\n"
+      "(VELKORA.ASS und die KAT-Dateien), wie der Kunde ihn sieht.\n"
+      "  LAUFWERK:  ein Laufwerk aus platform.ini im aktuellen Ordner, z. B. A: f\u00fcr die\n"
+      "             erste Diskette eines Satzes (Vorgabe C:, der aktuelle Ordner)\n"
+      "  ORDNER     ein Katalogordner, als Laufwerk C: benutzt\n"
+      "\n"
+      "  -h, --help     diesen Aufruf zeigen\n"
+      "      --version  die Version zeigen\n"
+      "\n"
+      "Endestatus: 0 normales Ende; 1 Katalog nicht lesbar; 2 falscher Aufruf, unbekanntes\n"
+      "Laufwerk oder kein Ordner.\n"
+      "Mehr: man velkora-view\n",
+      stdout);
 }
 
 bool IsDriveArgument(const std::string& argument) {
@@ -62,12 +70,12 @@ int main(int argc, char** argv) {
   } else if (!where.empty()) {
     folder = fs::absolute(where, error);
     if (error || !fs::is_directory(folder, error)) {
-      std::fprintf(stderr, "velkora-view: %s is no folder\n", where.c_str());
+      std::fprintf(stderr, "velkora-view: %s ist kein Ordner\n", where.c_str());
       return 2;
     }
   }
   if (error) {
-    std::fprintf(stderr, "velkora-view: cannot determine the current folder\n");
+    std::fputs("velkora-view: Der aktuelle Ordner kann nicht bestimmt werden.\n", stderr);
     return 1;
   }
   ProgramFolder() = folder;
@@ -75,7 +83,7 @@ int main(int argc, char** argv) {
   SetUpDrives(folder, Settings());
   ProgramDir = "C:\\";
   if (!DriveFor(drive)) {
-    std::fprintf(stderr, "velkora-view: drive %c: is not set up (platform.ini)\n", drive);
+    std::fprintf(stderr, "velkora-view: Laufwerk %c: ist nicht eingerichtet (platform.ini)\n", drive);
     return 2;
   }
   SelectDrive(std::string(1, drive) + ":");

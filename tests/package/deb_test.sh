@@ -35,6 +35,9 @@ for program in velkora-setup velkora-view velkora-dump; do
   [ -x "$binary" ] || fail "$program is not in /usr/bin"
   version=$("$binary" --version) || fail "$program --version failed"
   echo "$version" | grep -q "^$program [0-9]" || fail "$program --version printed '$version'"
+  usage=$("$binary" --help) || fail "$program --help failed"
+  echo "$usage" | grep -q "^Aufruf: $program" || fail "$program --help is not German: $usage"
+  echo "$usage" | grep -q "Endestatus" || fail "$program --help names no exit codes"
   if readelf -S "$binary" | grep -q '\.symtab'; then fail "$program is not stripped"; fi
   [ -f "$scratch/root/usr/share/man/man1/$program.1.gz" ] || fail "no man page for $program"
   zcat "$scratch/root/usr/share/man/man1/$program.1.gz" | grep -q '^\.SH ENDESTATUS' ||

@@ -397,7 +397,7 @@ TEST(FaultInjection, AFolderNamedPlatformIniLeavesTheDefaultsWithAProblemLine) {
   PlatformSettings settings = LoadPlatformSettings(session.Folder());
   EXPECT_EQ(settings.drives.at('A').path, session.Folder() / "diskettes" / "a");
   EXPECT_EQ(settings.drives.at('A').formatKb, 1440);
-  EXPECT_EQ(settings.problems, "platform.ini cannot be read: the defaults hold\n");
+  EXPECT_EQ(settings.problems, "platform.ini kann nicht gelesen werden: es gelten die Vorgaben\n");
   // Without the file: the defaults and no problem.
   fs::remove(session.Folder() / "platform.ini");
   EXPECT_EQ(LoadPlatformSettings(session.Folder()).problems, "");

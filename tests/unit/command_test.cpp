@@ -101,8 +101,8 @@ TEST(PlatformSettings, DefaultsAndParsedValues) {
   EXPECT_EQ(parsed.drives.at('B').formatKb, 720);
   EXPECT_EQ(parsed.printerCommand, "lpr -P laser");
   EXPECT_EQ(parsed.catalogueCommand, "velkora-view");
-  EXPECT_NE(parsed.problems.find("line 13"), std::string::npos);
-  EXPECT_NE(parsed.problems.find("line 14"), std::string::npos);
+  EXPECT_NE(parsed.problems.find("Zeile 13"), std::string::npos);
+  EXPECT_NE(parsed.problems.find("Zeile 14"), std::string::npos);
 }
 
 }  // namespace
