@@ -16,7 +16,7 @@
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
 #include "platform/display.h"
-#include "platform/dos.h"
+#include "platform/drives.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "shell/parameters.h"

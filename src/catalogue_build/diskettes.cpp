@@ -24,7 +24,7 @@ constexpr int kMaxDiskettes = 254;
 char TargetLetter() {
   if (TargetDrive.size() != 2 || TargetDrive[1] != ':') return 0;
   char letter = static_cast<char>(TargetDrive[0] & ~0x20);
-  if (letter < 'A' || letter > 'Z' || !DriveFor(letter)) return 0;
+  if (letter < 'A' || letter > 'Z' || !DosDriveMounted(letter)) return 0;
   if (ProgramDir.size() >= 2 && ProgramDir[1] == ':' &&
       static_cast<char>(ProgramDir[0] & ~0x20) == letter)
     return 0;
@@ -85,8 +85,7 @@ std::uint64_t RoomFor(const std::string& name) {
 }
 
 bool DisketteIsEmpty() {
-  Drive* drive = DriveFor(TargetLetter());
-  return drive && drive->List("").empty();
+  return DosDriveEmpty(TargetLetter());
 }
 
 // The program files of the first diskette, without a space check. A missing file is named and

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "platform/cp437.h"
-#include "platform/dos.h"
+#include "platform/drives.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/dos.h"
+#include "platform/drives.h"
 #include "platform/drive_setup.h"
 
 extern char** environ;

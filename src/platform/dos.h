@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,58 +17,6 @@ struct DirEntry {
   std::int64_t modifiedUnix = 0;
   bool directory = false;
 };
-
-// One drive. Names passed in are DOS names relative to the drive's root, components separated by
-// backslashes and already checked (see SplitDosPath).
-class Drive {
- public:
-  virtual ~Drive() = default;
-  virtual std::optional<std::string> ReadAll(std::string_view name) = 0;
-  virtual bool WriteAll(std::string_view name, std::string_view bytes) = 0;
-  virtual bool Append(std::string_view name, std::string_view bytes) = 0;
-  virtual bool OverwriteAt(std::string_view name, std::uint64_t offset, std::string_view bytes) = 0;
-  virtual bool Delete(std::string_view name) = 0;
-  virtual std::optional<std::uint64_t> Length(std::string_view name) = 0;
-  virtual std::vector<DirEntry> List(std::string_view directory) = 0;
-  virtual std::uint64_t FreeBytes() = 0;
-  virtual bool SetLabel(std::string_view label) = 0;
-  virtual std::string Label() = 0;
-  // The host file behind a name (existing or to be created), for drives that have one.
-  virtual std::optional<std::filesystem::path> HostPath(std::string_view name) = 0;
-  // The host folder or image behind the whole drive, for messages and DIR headers.
-  virtual std::string Describe() = 0;
-};
-
-// A drive that is a host folder.
-class FolderDrive : public Drive {
- public:
-  explicit FolderDrive(std::filesystem::path root, std::optional<std::uint64_t> capacityBytes = {});
-  std::optional<std::string> ReadAll(std::string_view name) override;
-  bool WriteAll(std::string_view name, std::string_view bytes) override;
-  bool Append(std::string_view name, std::string_view bytes) override;
-  bool OverwriteAt(std::string_view name, std::uint64_t offset, std::string_view bytes) override;
-  bool Delete(std::string_view name) override;
-  std::optional<std::uint64_t> Length(std::string_view name) override;
-  std::vector<DirEntry> List(std::string_view directory) override;
-  std::uint64_t FreeBytes() override;
-  bool SetLabel(std::string_view label) override;
-  std::string Label() override;
-  std::optional<std::filesystem::path> HostPath(std::string_view name) override;
-  std::string Describe() override { return root_.string(); }
-  const std::filesystem::path& Root() const { return root_; }
-
- private:
-  bool InsideRoot(const std::filesystem::path& path);
-  std::filesystem::path root_;
-  std::filesystem::path realRoot_;  // the root with its links resolved, once needed
-  std::optional<std::uint64_t> capacityBytes_;
-  std::string label_;
-};
-
-// Drive table. Letters are 'A' to 'Z'.
-void MountDrive(char letter, std::unique_ptr<Drive> drive);
-void UnmountAllDrives();
-Drive* DriveFor(char letter);
 
 // A DOS path taken apart: drive letter (the current drive when none is given) and the name
 // relative to the drive's root ("SUB\FILE.TXT"). Fails on "..", wildcards, invalid 8.3 parts.
@@ -84,12 +31,26 @@ std::string UpperAscii(std::string_view text);
 // File operations on DOS paths.
 std::optional<std::string> DosReadFile(std::string_view path);
 bool DosWriteFile(std::string_view path, std::string_view bytes);
+// Replaces a whole file durably: the bytes go to a temporary file beside it (the same name with
+// the extension $$$), are flushed to the disk and renamed over the file, and the folder is
+// flushed. The new file keeps the old one's permission bits. On any failure the old file stays
+// as it was and no temporary file remains.
+bool DosReplaceFile(std::string_view dosPath, std::string_view bytes);
 bool DosAppendFile(std::string_view path, std::string_view bytes);
 bool DosOverwriteAt(std::string_view path, std::uint64_t offset, std::string_view bytes);
 bool DosDeleteFile(std::string_view path);
 bool DosFileExists(std::string_view path);
 std::optional<std::uint64_t> DosFileLength(std::string_view path);
-std::optional<std::filesystem::path> DosHostPath(std::string_view path);
+// The cause of the last failed Dos* call in plain German (code page 437), e.g. "Datenträger
+// voll" or "keine Schreibberechtigung".
+std::string DosLastErrorText();
+
+// Drive queries: whether a letter names a mounted drive, and whether that drive's root holds no
+// file and no folder (false for a letter without a drive).
+bool DosDriveMounted(char letter);
+bool DosDriveEmpty(char letter);
+// Takes every drive away; the current drive becomes C: again.
+void UnmountAllDrives();
 
 char CurrentDrive();
 // Makes the drive of the first character current if it is a letter; otherwise nothing happens.

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/dos.h"
+#include "platform/drives.h"
 #include "platform/settings.h"
 
 void SetUpDrives(const std::filesystem::path& programFolder, const PlatformSettings& settings);

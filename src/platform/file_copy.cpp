@@ -1,6 +1,6 @@
 #include "platform/file_copy.h"
 
-#include "platform/dos.h"
+#include "platform/drives.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/command.h"
-#include "platform/dos.h"
+#include "platform/drives.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/command.h"
 #include "platform/cp437.h"
 #include "platform/diskette.h"
-#include "platform/dos.h"
+#include "platform/drives.h"
 
 namespace {
 

@@ -79,22 +79,7 @@ void SaveParameters() {
     bytes += "\r\n";
   }
   bytes += "***ENDE***\r\n";
-  // The new file is written beside the old one and replaces it only when complete, so a failed
-  // write keeps the dealer's parameter set.
-  const std::string target = ProgramDir + kParameterFileName;
-  const std::string temporary = ProgramDir + "VA004D17.$$$";
-  if (!DosWriteFile(temporary, bytes)) {
-    DosDeleteFile(temporary);
-    return;
-  }
-  auto from = DosHostPath(temporary), to = DosHostPath(target);
-  if (from && to) {
-    std::error_code error;
-    std::filesystem::rename(*from, *to, error);
-    if (error) DosDeleteFile(temporary);
-    return;
-  }
-  // A drive without host files: the plain DOS way.
-  DosDeleteFile(temporary);
-  DosWriteFile(target, bytes);
+  // The new file replaces the old one only when complete, so a failed write keeps the dealer's
+  // parameter set.
+  DosReplaceFile(ProgramDir + kParameterFileName, bytes);
 }

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   Settings() = LoadPlatformSettings(folder);
   SetUpDrives(folder, Settings());
   ProgramDir = "C:\\";
-  if (!DriveFor(drive)) {
+  if (!DosDriveMounted(drive)) {
     std::fprintf(stderr, "velkora-view: Laufwerk %c: ist nicht eingerichtet (platform.ini)\n", drive);
     return 2;
   }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/display.h"
-#include "platform/dos.h"
+#include "platform/drives.h"
 #include "platform/machine.h"
 #include "shell/parameters.h"
 

@@ -17,7 +17,7 @@
 #include "catalogue_build/text_conversion.h"
 #include "dealer_keys.h"
 #include "diskette_images.h"
-#include "platform/dos.h"
+#include "platform/drives.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/settings.h"

@@ -9,7 +9,7 @@
 
 #include "catalogue_format/catalogue_decoder.h"
 #include "catalogue_build/text_conversion.h"
-#include "platform/dos.h"
+#include "platform/drives.h"
 #include "platform/video.h"
 #include "session.h"
 #include "shell/parameters.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "catalogue_build/text_conversion.h"
-#include "platform/dos.h"
+#include "platform/drives.h"
 #include "platform/video.h"
 #include "session.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/command.h"
-#include "platform/dos.h"
+#include "platform/drives.h"
 #include "platform/file_copy.h"
 #include "host_tools.h"
 #include "session.h"

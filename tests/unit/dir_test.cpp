@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/command.h"
-#include "platform/dos.h"
+#include "platform/drives.h"
 #include "session.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include "platform/command.h"
 #include "platform/cp437.h"
 #include "platform/diskette.h"
-#include "platform/dos.h"
+#include "platform/drives.h"
 #include "platform/drive_setup.h"
 #include "platform/settings.h"
 #include "session.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/dos.h"
+#include "platform/drives.h"
 #include "session.h"
 
 namespace fs = std::filesystem;

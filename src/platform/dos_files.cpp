@@ -1,0 +1,167 @@
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "platform/cp437.h"
+#include "platform/drives.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::array<std::unique_ptr<Drive>, 26> drives;
+char currentDrive = 'C';
+int lastError = 0;  // the cause of the last failure: an errno value or a kDosError value
+
+}  // namespace
+
+void MountDrive(char letter, std::unique_ptr<Drive> drive) {
+  letter = static_cast<char>(letter & ~0x20);
+  if (letter < 'A' || letter > 'Z') return;
+  drives[letter - 'A'] = std::move(drive);
+}
+
+void UnmountAllDrives() {
+  for (auto& drive : drives) drive.reset();
+  currentDrive = 'C';
+}
+
+Drive* DriveFor(char letter) {
+  letter = static_cast<char>(letter & ~0x20);
+  if (letter < 'A' || letter > 'Z') return nullptr;
+  return drives[letter - 'A'].get();
+}
+
+std::optional<DriveAndName> LocateDosPath(std::string_view path) {
+  auto dos = SplitDosPath(path);
+  if (!dos || dos->name.empty()) {
+    RecordDosError(kDosErrorBadPath);
+    return std::nullopt;
+  }
+  Drive* drive = DriveFor(dos->drive);
+  if (!drive) {
+    RecordDosError(kDosErrorNoDrive);
+    return std::nullopt;
+  }
+  return DriveAndName{drive, dos->name};
+}
+
+std::optional<std::string> DosReadFile(std::string_view path) {
+  auto at = LocateDosPath(path);
+  return at ? at->drive->ReadAll(at->name) : std::nullopt;
+}
+
+bool DosWriteFile(std::string_view path, std::string_view bytes) {
+  auto at = LocateDosPath(path);
+  return at && at->drive->WriteAll(at->name, bytes);
+}
+
+bool DosReplaceFile(std::string_view dosPath, std::string_view bytes) {
+  auto at = LocateDosPath(dosPath);
+  return at && at->drive->Replace(at->name, bytes);
+}
+
+bool DosAppendFile(std::string_view path, std::string_view bytes) {
+  auto at = LocateDosPath(path);
+  return at && at->drive->Append(at->name, bytes);
+}
+
+bool DosOverwriteAt(std::string_view path, std::uint64_t offset, std::string_view bytes) {
+  auto at = LocateDosPath(path);
+  return at && at->drive->OverwriteAt(at->name, offset, bytes);
+}
+
+bool DosDeleteFile(std::string_view path) {
+  auto at = LocateDosPath(path);
+  return at && at->drive->Delete(at->name);
+}
+
+bool DosFileExists(std::string_view path) {
+  return DosFileLength(path).has_value();
+}
+
+std::optional<std::uint64_t> DosFileLength(std::string_view path) {
+  auto at = LocateDosPath(path);
+  return at ? at->drive->Length(at->name) : std::nullopt;
+}
+
+std::optional<fs::path> DosHostPath(std::string_view path) {
+  auto at = LocateDosPath(path);
+  return at ? at->drive->HostPath(at->name) : std::nullopt;
+}
+
+char CurrentDrive() {
+  return currentDrive;
+}
+
+void SelectDrive(std::string_view drive) {
+  if (drive.empty()) return;
+  char letter = drive[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter >= 'A' && letter <= 'Z') currentDrive = letter;
+}
+
+std::uint32_t FreeDiskSpace() {
+  Drive* drive = DriveFor(currentDrive);
+  if (!drive) return 0;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(drive->FreeBytes(), 0xFFFFFFFFu));
+}
+
+bool DosDriveMounted(char letter) {
+  return DriveFor(letter) != nullptr;
+}
+
+bool DosDriveEmpty(char letter) {
+  Drive* drive = DriveFor(letter);
+  return drive && drive->List("").empty();
+}
+
+bool RecordDosError(int cause) {
+  lastError = cause;
+  return false;
+}
+
+std::string DosLastErrorText() {
+  switch (lastError) {
+    case 0:
+      return "kein Fehler"_cp;
+    case kDosErrorBadPath:
+      return "ungültiger Dateiname"_cp;
+    case kDosErrorNoDrive:
+      return "Laufwerk nicht vorhanden"_cp;
+    case kDosErrorOutsideDrive:
+      return "Verweis führt aus dem Laufwerk hinaus"_cp;
+    case kDosErrorNotAFile:
+      return "keine Datei (ein Verzeichnis oder Gerät)"_cp;
+    case ENOSPC:
+    case EDQUOT:
+      return "Datenträger voll"_cp;
+    case EACCES:
+    case EPERM:
+      return "keine Schreibberechtigung"_cp;
+    case EFBIG:
+      return "Dateigrößen-Grenze überschritten"_cp;
+    case EROFS:
+      return "schreibgeschütztes Dateisystem"_cp;
+    case ENOENT:
+      return "Datei nicht gefunden"_cp;
+    case ENOTDIR:
+      return "Pfad nicht gefunden"_cp;
+    case EMFILE:
+    case ENFILE:
+      return "zu viele offene Dateien"_cp;
+    case EISDIR:
+      return "keine Datei (ein Verzeichnis)"_cp;
+    case EIO:
+      return "Ein-/Ausgabefehler des Datenträgers"_cp;
+    case ENAMETOOLONG:
+      return "Pfad zu lang"_cp;
+    case ELOOP:
+      return "zu viele Verweise im Pfad"_cp;
+    case EBUSY:
+    case ETXTBSY:
+      return "Datei in Benutzung"_cp;
+    default:
+      return "Systemfehler "_cp + std::to_string(lastError);
+  }
+}
