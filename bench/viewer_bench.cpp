@@ -2,16 +2,28 @@
 // the time to read it, to search it for three words that do not occur (the longest search), and
 // per key in the reader (each key redraws the whole page).
 //
+// With --big, a KAT file of that many megabytes (default 2048) in a temporary folder, mostly a
+// hole that reads as zero bytes: the time to the first page, the time to scan it to its end, and
+// the peak memory of the whole run.
+//
 //   viewer-bench [rounds]      default 20 rounds
+//   viewer-bench --big [MB]
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/display.h"
+#include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "viewer/catalogue_model.h"
+#include "viewer/kat_text.h"
 #include "viewer/search.h"
 #include "viewer/text_reader.h"
 
@@ -34,9 +46,54 @@ std::string LargestKatFile() {
   return bytes;
 }
 
+int BigFile(long megabytes) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path folder = fs::temp_directory_path() / ("viewer-bench-" + std::to_string(getpid()));
+  fs::create_directories(folder, error);
+  fs::path kat = folder / "002.KAT";
+  auto sizeBytes = static_cast<std::uintmax_t>(megabytes) << 20;
+  {
+    std::ofstream out(kat, std::ios::binary | std::ios::trunc);
+    for (int i = 1; i <= 30; ++i) out << "Zeile " << i << '\xff';
+  }
+  fs::resize_file(kat, sizeBytes - 5);
+  {
+    std::ofstream out(kat, std::ios::binary | std::ios::app);
+    out << "Ende\xff";
+  }
+  MountDrive('C', std::make_unique<FolderDrive>(folder));
+
+  auto start = std::chrono::steady_clock::now();
+  KatText text;
+  if (!text.Open("C:\\002.KAT")) {
+    std::fprintf(stderr, "viewer-bench: cannot open %s\n", kat.c_str());
+    return 1;
+  }
+  text.Scan(250);  // what the viewer scans while it opens a text
+  std::string first = text.Line(0);
+  double firstMs = MillisecondsSince(start);
+  text.ScanAll();
+  double scanMs = MillisecondsSince(start);
+  std::string last = text.Line(text.Count() - 1);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  fs::remove_all(folder, error);
+  UnmountAllDrives();
+
+  std::printf("KAT file %ld MB (sparse), %zu records, first \"%s\", last \"%.20s\"\n", megabytes,
+              text.Count(), first.c_str(), last.c_str());
+  std::printf("first page: %.0f ms\n", firstMs);
+  std::printf("whole scan: %.0f ms\n", scanMs);
+  std::printf("peak memory: %ld KB\n", usage.ru_maxrss);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--big")
+    return BigFile(argc > 2 ? std::atol(argv[2]) : 2048);
   int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
   if (rounds < 1) rounds = 1;
   NullDisplay display;
@@ -44,14 +101,17 @@ int main(int argc, char** argv) {
   std::string kat = LargestKatFile();
 
   auto start = std::chrono::steady_clock::now();
-  std::vector<std::string> lines;
-  for (int i = 0; i < rounds; ++i) lines = ReadKatFile(kat);
+  KatText text;
+  for (int i = 0; i < rounds; ++i) {
+    text.OpenBytes(kat);
+    text.ScanAll();
+  }
   double readMs = MillisecondsSince(start) / rounds;
 
   const std::vector<std::string> words = {"nirgends", "NIEMALS", "keinesfalls"};
   start = std::chrono::steady_clock::now();
-  int found = 0;
-  for (int i = 0; i < rounds; ++i) found += FindLine(lines, words, 0);
+  long long found = 0;
+  for (int i = 0; i < rounds; ++i) found += FindLine(text, words, 0);
   double searchMs = MillisecondsSince(start) / rounds;
 
   constexpr int kKeys = 2000;
@@ -62,16 +122,16 @@ int main(int argc, char** argv) {
   InstallKeySource(&scripted);
   start = std::chrono::steady_clock::now();
   try {
-    ReadText("Benchmark", lines);
+    ReadText("Benchmark", text);
   } catch (const ScriptEnded&) {
   }
   double keyUs = MillisecondsSince(start) * 1000.0 / kKeys;
   InstallKeySource(nullptr);
   InstallDisplay(nullptr);
 
-  std::printf("KAT file %zu bytes, %zu records\n", kat.size(), lines.size());
+  std::printf("KAT file %zu bytes, %zu records\n", kat.size(), text.Count());
   std::printf("read:   %.3f ms per file\n", readMs);
-  std::printf("search: %.3f ms per search through all records (found %d)\n", searchMs,
+  std::printf("search: %.3f ms per search through all records (found %lld)\n", searchMs,
               found / rounds);
   std::printf("reader: %.1f us per key (page redrawn)\n", keyUs);
   return 0;

@@ -231,27 +231,55 @@ int DiskOfLink(const Catalogue& catalogue, std::string_view link) {
   return disk >= 1 ? disk : 1;
 }
 
+std::string KatLine(std::string_view record, bool* broken) {
+  for (char c : record)
+    if (c == 0 || c == 1) *broken = true;
+  std::string line = ExpandRuns(record);
+  if (line.size() > kMaxRecordColumns) {
+    line.resize(kMaxRecordColumns);
+    *broken = true;
+  }
+  for (char& c : line) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 255) {
+      c = ' ';
+      *broken = true;
+    }
+  }
+  return line;
+}
+
+bool KatRecordBroken(std::string_view record) {
+  for (char c : record)
+    if (c == 0 || c == 1) return true;
+  // The characters ExpandRuns makes, counted and checked without making them.
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    auto byte = static_cast<unsigned char>(record[i]);
+    std::size_t count = 1;
+    unsigned char character = byte;
+    if (byte == 2 && i + 2 < record.size()) {
+      count = static_cast<unsigned char>(record[i + 1]);
+      character = static_cast<unsigned char>(record[i + 2]);
+      i += 2;
+    } else if (byte >= 3 && byte <= 31 && i + 1 < record.size()) {
+      count = byte;
+      character = static_cast<unsigned char>(record[i + 1]);
+      i += 1;
+    }
+    if (count > 0 && character < 32) return true;
+    columns += count;
+    if (columns > kMaxRecordColumns) return true;
+  }
+  return false;
+}
+
 std::vector<std::string> ReadKatFile(std::string_view bytes, bool* damaged) {
   std::string rest;
   std::vector<std::string> records = SplitRecords(bytes, &rest);
   bool broken = !rest.empty();
   if (broken) records.push_back(rest);
-  for (std::string& record : records) {
-    for (char c : record)
-      if (c == 0 || c == 1) broken = true;
-    record = ExpandRuns(record);
-    if (record.size() > kMaxRecordColumns) {
-      record.resize(kMaxRecordColumns);
-      broken = true;
-    }
-    for (char& c : record) {
-      auto byte = static_cast<unsigned char>(c);
-      if (byte < 32 || byte == 255) {
-        c = ' ';
-        broken = true;
-      }
-    }
-  }
+  for (std::string& record : records) record = KatLine(record, &broken);
   if (damaged) *damaged = broken;
   return records;
 }

@@ -84,3 +84,8 @@ int DiskOfLink(const Catalogue& catalogue, std::string_view link);
 // blanks). *damaged is set when the file breaks the KAT rules (no final terminator, a record too
 // long, bytes that never occur in a KAT file).
 std::vector<std::string> ReadKatFile(std::string_view bytes, bool* damaged = nullptr);
+// One record of a KAT file (without its terminator) as ReadKatFile shows it; sets *broken when
+// the record breaks the KAT rules and leaves it alone otherwise.
+std::string KatLine(std::string_view record, bool* broken);
+// Whether KatLine would find the record broken, without decoding it.
+bool KatRecordBroken(std::string_view record);

@@ -6,11 +6,14 @@
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "ui/screen.h"
+#include "viewer/kat_text.h"
 #include "viewer/text_reader.h"
 #include "viewer/view_screen.h"
 #include "viewer/viewer_state.h"
 
 namespace {
+
+constexpr double kOpeningScanMs = 250;
 
 std::string DriveName() {
   return std::string(1, Viewer.drive) + ":";
@@ -60,8 +63,8 @@ void OpenEntry(const MenuEntry& entry) {
     return;
   }
   if (!EnsureDiskette(DiskOfLink(Viewer.catalogue, entry.link))) return;
-  std::optional<std::string> bytes = DosReadFile(PathOnDrive(name));
-  if (!bytes) {
+  KatText text;
+  if (!text.Open(PathOnDrive(name))) {
     std::vector<std::string> lines{"Die Datei "_cp + name + " fehlt auf Laufwerk "_cp +
                                    DriveName() + "."_cp};
     if (!DriveHoldsWholeSet() && Viewer.catalogue.diskCount > 1) {
@@ -71,10 +74,10 @@ void OpenEntry(const MenuEntry& entry) {
     ShowMessage(lines);
     return;
   }
-  bool damaged = false;
-  std::vector<std::string> lines = ReadKatFile(*bytes, &damaged);
-  if (damaged)
+  // A text of any size shows at once: what the opening has not scanned, the reader scans on.
+  text.Scan(kOpeningScanMs);
+  if (text.Damaged())
     ShowMessage(
         {"Die Datei "_cp + name + " ist beschädigt;"_cp, "lesbare Teile werden angezeigt."_cp});
-  ReadText(entry.text, std::move(lines));
+  ReadText(entry.text, text);
 }

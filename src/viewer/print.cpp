@@ -4,7 +4,7 @@
 #include "platform/devices.h"
 #include "viewer/view_screen.h"
 
-void PrintText(const std::string& title, const std::vector<std::string>& lines) {
+void PrintText(const std::string& title, KatText& text) {
   DeviceChannel printer;
   if (!printer.Open("LPT1:")) {
     ShowMessage({"Der Drucker (LPT1:) ist nicht bereit."_cp});
@@ -13,8 +13,9 @@ void PrintText(const std::string& title, const std::vector<std::string>& lines) 
   printer.Write(title);
   printer.EndLine();
   printer.EndLine();
-  for (const std::string& line : lines) {
-    printer.Write(line);
+  text.ScanAll();
+  for (std::size_t i = 0; i < text.Count(); ++i) {
+    printer.Write(text.Line(i));
     printer.EndLine();
   }
   if (printer.Close()) {

@@ -15,6 +15,7 @@ constexpr int kBoxRow = 8;
 constexpr int kBoxColumn = 18;
 constexpr int kFieldColumn = kBoxColumn + 12;
 constexpr int kFieldAttribute = 0x70;
+constexpr double kSearchScanMs = 50;
 
 }  // namespace
 
@@ -69,9 +70,10 @@ std::vector<std::pair<std::size_t, std::size_t>> WordPlaces(std::string_view lin
   return places;
 }
 
-int FindLine(const std::vector<std::string>& lines, const std::vector<std::string>& words,
-             int from) {
-  for (int i = std::max(0, from); i < static_cast<int>(lines.size()); ++i)
-    if (!WordPlaces(lines[static_cast<std::size_t>(i)], words).empty()) return i;
-  return -1;
+long long FindLine(KatText& text, const std::vector<std::string>& words, long long from) {
+  for (auto i = static_cast<std::size_t>(std::max(0LL, from));; ++i) {
+    while (i >= text.Count() && !text.Complete()) text.Scan(kSearchScanMs);
+    if (i >= text.Count()) return -1;
+    if (!WordPlaces(text.Line(i), words).empty()) return static_cast<long long>(i);
+  }
 }

@@ -5,15 +5,17 @@
 #include <string_view>
 #include <vector>
 
+#include "viewer/kat_text.h"
+
 constexpr int kSearchWords = 3;
 constexpr int kSearchWordLength = 30;
 
 // Asks for the words in a box (RETURN goes to the next word, after the third the search starts;
 // ESC cancels). Returns false when cancelled; *words keeps the old words then.
 bool AskSearchWords(std::vector<std::string>& words);
-// The first line from index `from` on that holds one of the words; -1 when none does.
-int FindLine(const std::vector<std::string>& lines, const std::vector<std::string>& words,
-             int from);
+// The first line from index `from` on that holds one of the words; -1 when none does. Scans
+// the text on as far as the search goes.
+long long FindLine(KatText& text, const std::vector<std::string>& words, long long from);
 // Where the words stand in one line: pairs of (start, length), in any order.
 std::vector<std::pair<std::size_t, std::size_t>> WordPlaces(std::string_view line,
                                                             const std::vector<std::string>& words);

@@ -4,6 +4,8 @@
 #include <array>
 
 #include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "ui/screen.h"
@@ -18,6 +20,7 @@ namespace {
 constexpr int kHeadRow = 1;
 constexpr int kFirstTextRow = 2;
 constexpr int kKeyLineRow = 25;
+constexpr double kScanPieceMs = 20;
 
 enum class Action {
   kNone,
@@ -100,14 +103,15 @@ Action ActionOfKey(Key key) {
 
 class Reader {
  public:
-  Reader(const std::string& title, std::vector<std::string> lines) {
+  Reader(const std::string& title, KatText& text) {
     state_.title = title;
-    state_.lines = std::move(lines);
+    state_.text = &text;
   }
 
   void Run() {
     for (;;) {
       Draw();
+      ScanWhileIdle();
       Key key = ReadKey();
       KeyResult = KeyText(key);
       AnswerKey = ToUpper(KeyResult);
@@ -119,18 +123,30 @@ class Reader {
   }
 
  private:
-  int Count() const { return static_cast<int>(state_.lines.size()); }
-  int LastTop() const { return std::max(0, Count() - kReaderRows); }
+  KatText& Text() { return *state_.text; }
+  long long Count() const { return static_cast<long long>(state_.text->Count()); }
+  long long LastTop() const { return std::max(0LL, Count() - kReaderRows); }
 
-  void Show(int line) {
-    state_.current = std::clamp(line, 0, std::max(0, Count() - 1));
+  // Scans on in pieces until a key is typed, the head line counting what is found.
+  void ScanWhileIdle() {
+    if (!Text().Complete() && !KeyWaiting()) PresentNow();
+    while (!Text().Complete() && !KeyWaiting()) {
+      Text().Scan(kScanPieceMs);
+      DrawHead();
+      PumpDisplay();
+    }
+    DrawHead();
+  }
+
+  void Show(long long line) {
+    state_.current = std::clamp(line, 0LL, std::max(0LL, Count() - 1));
     if (state_.current < state_.top) state_.top = state_.current;
     if (state_.current >= state_.top + kReaderRows) state_.top = state_.current - kReaderRows + 1;
   }
 
   void Do(Action action) {
-    int& top = state_.top;
-    int& current = state_.current;
+    long long& top = state_.top;
+    long long& current = state_.current;
     switch (action) {
       case Action::kLineUp:
         Show(current - 1);
@@ -139,7 +155,7 @@ class Reader {
         Show(current + 1);
         break;
       case Action::kPageUp:
-        top = std::max(0, top - kReaderRows);
+        top = std::max(0LL, top - kReaderRows);
         Show(current - kReaderRows);
         break;
       case Action::kPageDown:
@@ -157,6 +173,7 @@ class Reader {
         Show(0);
         break;
       case Action::kLastPage:
+        Text().ScanAll();
         top = LastTop();
         Show(Count() - 1);
         break;
@@ -164,7 +181,7 @@ class Reader {
         ShowReaderHelp(Viewer.catalogue.helpLines);
         break;
       case Action::kPrint:
-        PrintText(state_.title, state_.lines);
+        PrintText(state_.title, Text());
         break;
       case Action::kWords:
         if (AskSearchWords(state_.words)) Search(current);
@@ -183,8 +200,8 @@ class Reader {
     }
   }
 
-  void Search(int from) {
-    int found = FindLine(state_.lines, state_.words, from);
+  void Search(long long from) {
+    long long found = FindLine(Text(), state_.words, from);
     if (found < 0) {
       Beep();
       Draw();
@@ -197,23 +214,27 @@ class Reader {
     Show(found);
   }
 
-  void Draw() {
+  // The record count carries a "+" while the text is not yet scanned to its end.
+  void DrawHead() {
     FillBox(kHeadRow, 1, 1, kScreenColumns, ' ', kReaderHeadAttribute);
-    std::string position =
-        "Sätze:"_cp + NumberText(static_cast<long long>(Count())) + "  Satz:"_cp +
-        NumberText(static_cast<long long>(Count() == 0 ? 0 : state_.current + 1)) + " ";
+    std::string position = "Sätze:"_cp + NumberText(Count()) + (Text().Complete() ? "" : "+") +
+                           "  Satz:"_cp + NumberText(Count() == 0 ? 0 : state_.current + 1) + " ";
     std::string title = " " + state_.title.substr(0, kScreenColumns - position.size() - 2);
     WriteTextAttr(kHeadRow, 1, title, kReaderHeadAttribute);
     WriteTextAttr(kHeadRow, kScreenColumns - static_cast<int>(position.size()) + 1, position,
                   kReaderHeadAttribute);
+  }
+
+  void Draw() {
+    DrawHead();
 
     FillBox(kFirstTextRow, 1, kReaderRows, kScreenColumns, ' ', kReaderTextAttribute);
     if (Count() == 0)
       WriteTextAttr(kFirstTextRow, 2, "(Dieser Text ist leer.)"_cp, kReaderTextAttribute);
     for (int i = 0; i < kReaderRows && state_.top + i < Count(); ++i) {
-      int index = state_.top + i;
+      long long index = state_.top + i;
       int row = kFirstTextRow + i;
-      const std::string& line = state_.lines[static_cast<std::size_t>(index)];
+      std::string line = Text().Line(static_cast<std::size_t>(index));
       int attribute = index == state_.current ? kReaderCurrentAttribute : kReaderTextAttribute;
       if (index == state_.current) FillBox(row, 1, 1, kScreenColumns, ' ', attribute);
       WriteTextAttr(row, 1, line, attribute);
@@ -233,7 +254,7 @@ class Reader {
 
 }  // namespace
 
-void ReadText(const std::string& title, std::vector<std::string> lines) {
-  Reader reader(title, std::move(lines));
+void ReadText(const std::string& title, KatText& text) {
+  Reader reader(title, text);
   reader.Run();
 }

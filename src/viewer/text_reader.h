@@ -4,15 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "viewer/kat_text.h"
+
 struct ReaderState {
   std::string title;
-  std::vector<std::string> lines;
-  int top = 0;                     // index of the first line shown
-  int current = 0;                 // index of the current line
+  KatText* text = nullptr;
+  long long top = 0;               // index of the first line shown
+  long long current = 0;           // index of the current line
   std::vector<std::string> words;  // the search words, at most three
 };
 
-void ReadText(const std::string& title, std::vector<std::string> lines);
+// Shows the text until the customer leaves it. While the reader waits for a key, it goes on
+// scanning a text that is not yet scanned to its end, and counts its records in the head line.
+void ReadText(const std::string& title, KatText& text);
 
 // The number of text rows the reader shows at a time.
 constexpr int kReaderRows = 23;

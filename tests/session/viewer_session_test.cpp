@@ -1,19 +1,26 @@
 // The catalogue viewer on the headless display: a real build of the demo catalogue (or control
 // files changed here byte by byte), then the viewer driven with scripted keys.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 
-#include "catalogue_format/catalogue_decoder.h"
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/diskettes.h"
 #include "catalogue_build/text_conversion.h"
+#include "catalogue_format/catalogue_decoder.h"
 #include "diskette_images.h"
 #include "platform/cp437.h"
 #include "platform/diskette.h"
 #include "platform/dos.h"
 #include "platform/drive_setup.h"
+#include "platform/machine.h"
 #include "platform/settings.h"
 #include "platform/video.h"
 #include "session.h"
@@ -508,6 +515,115 @@ TEST_F(ViewerSession, TwoDisketteSetAsksForTheDisketteThatHoldsTheText) {
   EXPECT_FALSE(View('A'));
   EXPECT_EQ(session_.RowTrimmed(2), Cp437ToUtf8(ArchiveText(1, 1).substr(0, 78)))
       << session_.Screen();
+}
+
+// Keys typed ahead: the reader sees them waiting, as on a terminal where the customer typed fast.
+class TypedAheadKeys : public KeySource {
+ public:
+  explicit TypedAheadKeys(std::vector<Key> keys) : keys_(keys.begin(), keys.end()) {}
+  Key WaitForKey() override {
+    Key key;
+    if (!PollKey(key)) throw ScriptEnded();
+    return key;
+  }
+  bool PollKey(Key& key) override {
+    if (keys_.empty()) return false;
+    key = keys_.front();
+    keys_.pop_front();
+    return true;
+  }
+
+ private:
+  std::deque<Key> keys_;
+};
+
+// Notes when the screen first shows a text in row 2, the reader's first text row, and ends the
+// session there.
+class WatchingDisplay : public NullDisplay {
+ public:
+  explicit WatchingDisplay(std::string cp437) : wanted_(std::move(cp437)) {}
+  void Present(const VideoMemory& video) override {
+    NullDisplay::Present(video);
+    if (seen || ReadScreenText(2, 1, 80).find(wanted_) == std::string::npos) return;
+    seen = true;
+    seenAt = std::chrono::steady_clock::now();
+    headLine = Cp437ToUtf8(ReadScreenText(1, 1, 80));
+    throw ScriptEnded();  // the test has seen what it waited for
+  }
+  bool seen = false;
+  std::chrono::steady_clock::time_point seenAt;
+  std::string headLine;
+
+ private:
+  std::string wanted_;
+};
+
+// What a child process found: the time to the first page, its peak memory and the head line.
+struct BigTextRun {
+  bool seen = false;
+  double firstPageMs = 0;
+  long peakKilobytes = 0;
+  char headLine[256] = {};
+};
+
+// A 2 GiB KAT file (a few records, then a hole that reads as zero bytes, then records again) is
+// opened from the file menu: the first page shows within a second, and the whole run stays far
+// below the file's size in memory. The run happens in a child process, so that its peak memory
+// is its own.
+TEST_F(ViewerSession, TextOfTwoGigabytesShowsItsFirstPageAtOnceInBoundedMemory) {
+  BuildDemo();
+  constexpr off_t kFileBytes = off_t{2} << 30;
+  std::string head;
+  for (int i = 1; i <= 30; ++i) head += "Zeile " + std::to_string(i) + "\xff";
+  fs::path kat = session_.Folder() / KatOf("INFO");
+  {
+    std::ofstream out(kat, std::ios::binary | std::ios::trunc);
+    out << head;
+  }
+  fs::resize_file(kat, static_cast<std::uintmax_t>(kFileBytes));  // sparse: no disk used
+  {
+    std::fstream out(kat, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(kFileBytes - 6);
+    out << "Ende\xff";
+  }
+  int results[2];
+  ASSERT_EQ(pipe(results), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(results[0]);
+    WatchingDisplay display("Zeile 1");
+    InstallDisplay(&display);
+    TypedAheadKeys keys({keys::Char('a'), keys::kEnter, keys::kEnter});
+    InstallKeySource(&keys);
+    auto start = std::chrono::steady_clock::now();
+    try {
+      RunViewer('C');
+    } catch (const ScriptEnded&) {
+    }
+    BigTextRun run;
+    run.seen = display.seen;
+    run.firstPageMs = std::chrono::duration<double, std::milli>(display.seenAt - start).count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    run.peakKilobytes = usage.ru_maxrss;
+    std::snprintf(run.headLine, sizeof run.headLine, "%s", display.headLine.c_str());
+    ssize_t written = write(results[1], &run, sizeof run);
+    _exit(written == static_cast<ssize_t>(sizeof run) ? 0 : 1);
+  }
+  close(results[1]);
+  BigTextRun run;
+  ssize_t got = read(results[0], &run, sizeof run);
+  close(results[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof run));
+  ASSERT_TRUE(run.seen) << "the first page never showed";
+  EXPECT_LT(run.firstPageMs, 1000.0);
+  EXPECT_LT(run.peakKilobytes, 64 * 1024);
+  // The reader shows the records found so far while it scans on.
+  EXPECT_NE(std::string(run.headLine).find("+  Satz: 1"), std::string::npos) << run.headLine;
+  std::printf("first page after %.0f ms, peak %ld KB\n", run.firstPageMs, run.peakKilobytes);
 }
 
 }  // namespace

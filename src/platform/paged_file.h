@@ -1,0 +1,32 @@
+#pragma once
+// A file of a DOS drive read in pieces at any offset. A host file is read where it lies, so that
+// a file of any size costs only the pieces asked for; a file of a drive without host files (a
+// diskette image) is read whole, which the diskette's size bounds.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class PagedFile {
+ public:
+  PagedFile() = default;
+  ~PagedFile();
+  PagedFile(const PagedFile&) = delete;
+  PagedFile& operator=(const PagedFile&) = delete;
+
+  // False when the path names no readable file.
+  bool Open(std::string_view dosPath);
+  // A file held in memory (tests, benchmarks).
+  void OpenBytes(std::string bytes);
+  void Close();
+
+  std::uint64_t Size() const { return size_; }
+  // Reads up to `size` bytes at `offset` into out; returns how many were read (fewer only at the
+  // end of the file or on a read error).
+  std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t size);
+
+ private:
+  int file_ = -1;
+  std::string memory_;
+  std::uint64_t size_ = 0;
+};
