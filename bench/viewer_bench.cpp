@@ -21,6 +21,7 @@
 
 #include "platform/display.h"
 #include "platform/dos.h"
+#include "platform/drives.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "viewer/kat_text.h"

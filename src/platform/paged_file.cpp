@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/drives.h"
 
 PagedFile::~PagedFile() {
   Close();
