@@ -1,5 +1,7 @@
 #include "catalogue_build/build_driver.h"
 
+#include <algorithm>
+
 #include "catalogue_build/comparison_table.h"
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/diskettes.h"
@@ -22,6 +24,23 @@ std::string CatalogueCommandKeys() {
   return pairs;
 }
 
+// The warnings of the control-file phase on a screen of their own, a page at a time, so that the
+// diskette frame cannot wipe them before the dealer has read them.
+void ShowControlFileWarnings() {
+  constexpr std::size_t kLinesPerPage = 15;
+  for (std::size_t first = 0; first < ControlFileWarnings.size(); first += kLinesPerPage) {
+    SetColour(14, 5);
+    DrawFrame();
+    WriteLine("  Beim Schreiben von [VELKORA.ASS] fiel Folgendes auf:");
+    EndLine();
+    std::size_t end = std::min(first + kLinesPerPage, ControlFileWarnings.size());
+    for (std::size_t i = first; i < end; ++i) WriteLine(ControlFileWarnings[i]);
+    EndLine();
+    WriteLine("  Weiter mit RETURN...");
+    WaitKey("\r");
+  }
+}
+
 }  // namespace
 
 void RunBuild() {
@@ -40,6 +59,7 @@ void RunBuild() {
   if (!ConvertTextFiles()) return;
   ShowComparisonTable();
   if (!WriteControlFile()) return;
+  ShowControlFileWarnings();
 
   SetColour(12, 4);
   DrawFrame();

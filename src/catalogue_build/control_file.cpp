@@ -19,6 +19,7 @@
 std::string LabelPrefix;
 std::array<std::array<float, 10>, 11> MediaPrices{};
 std::array<std::string, 11> OrderAddressLines;
+std::vector<std::string> ControlFileWarnings;
 
 namespace {
 
@@ -220,9 +221,16 @@ void ShortenControlText(std::string& text) {
 
 // ---- The phase ----
 
+void AddControlFileWarning(std::string line) {
+  if (std::find(ControlFileWarnings.begin(), ControlFileWarnings.end(), line) ==
+      ControlFileWarnings.end())
+    ControlFileWarnings.push_back(std::move(line));
+}
+
 bool WriteControlFile() {
   const std::string path = ProgramDir + "VELKORA.ASS";
   WriteLine("  [VELKORA.ASS] wird gesichert und neu geschrieben...");
+  ControlFileWarnings.clear();
   bool backedUp = RunShell("copy " + path + " " + ProgramDir + "VELKORA.BAK /v >NUL") == 0;
   // Without a backup the previous file is kept in memory, so that a failed write cannot lose it.
   std::optional<std::string> previous;

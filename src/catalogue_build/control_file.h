@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue_format/record_format.h"
 
@@ -15,6 +16,12 @@ extern std::string LabelPrefix;
 // lines (0, 2 and 4 filled; 1 and 3 stay empty).
 extern std::array<std::array<float, 10>, 11> MediaPrices;
 extern std::array<std::string, 11> OrderAddressLines;
+
+// What the dealer must know about the file just written (menus dropped, links that lead nowhere),
+// one screen line each, gathered while it is written and shown by the build afterwards.
+extern std::vector<std::string> ControlFileWarnings;
+// Adds a warning unless the same text is there already.
+void AddControlFileWarning(std::string line);
 
 // Writes VELKORA.ASS anew; returns false when it could not be written completely (after a
 // message on the screen that names the file).

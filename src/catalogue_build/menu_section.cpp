@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue_format/record_format.h"
+#include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -52,15 +53,18 @@ void AddMenuLine(int m, int n, const std::string& line) {
     return;  // beyond the twentieth entry: no trace
   }
   if (!link.empty()) {
-    for (int f = 1; f <= FileCount; ++f) {
-      if (FileTable[f][0] != link) continue;
-      if (f <= kMaxLinkedFile) {
-        link = std::string(1, static_cast<char>(f));
-      } else {
-        WriteLine("  WARNUNG: [" + link + "] ist Datei" + NumberText(static_cast<long long>(f)) +
-                  " - Menüverweise gehen nur bis Datei 254!"_cp);
-      }
-      break;
+    int f = 1;
+    while (f <= FileCount && FileTable[f][0] != link) ++f;
+    if (f > FileCount) {
+      // The catalogue program would tell the customer; the dealer learns it now.
+      AddControlFileWarning("  WARNUNG: [" + link +
+                            "] in [VELKORA.MEN] ist keine umgeformte Datei!");
+    } else if (f > kMaxLinkedFile) {
+      AddControlFileWarning("  WARNUNG: [" + link + "] ist Datei" +
+                            NumberText(static_cast<long long>(f)) +
+                            " - Menüverweise gehen nur bis Datei 254!"_cp);
+    } else {
+      link = std::string(1, static_cast<char>(f));
     }
   }
   MenuLinks[m][n] = link;
@@ -87,7 +91,8 @@ void WriteMenuSection(std::string& file) {
     if (line[0] == kMenuStart) {
       if (MenuCount == kMaxMenus) {
         if (!dropping)
-          WriteLine("  WARNUNG: mehr als 15 Menüs in [VELKORA.MEN] - die weiteren entfallen!"_cp);
+          AddControlFileWarning(
+              "  WARNUNG: mehr als 15 Menüs in [VELKORA.MEN] - die weiteren entfallen!"_cp);
         dropping = true;
         continue;
       }

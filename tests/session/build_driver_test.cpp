@@ -1,11 +1,13 @@
 // F3, the whole catalogue build on the demo catalogue: questions, phases in order, diskettes,
 // and the start of the catalogue program.
+#include <algorithm>
 #include <filesystem>
 
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
 #include "diskette_images.h"
 #include "platform/keyboard.h"
+#include "recording_keys.h"
 #include "session.h"
 #include "shell/parameters.h"
 
@@ -126,4 +128,51 @@ TEST(BuildDriver, StoppedDisketteCreationWaitsForReturnAndGoesBackToTheMenu) {
     }
     EXPECT_FALSE(fs::exists(session.Folder() / "diskettes"));
   }
+}
+
+TEST(BuildDriver, WarningsOfTheControlFileStayUntilReturnBeforeTheDiskettes) {
+  // Menus 4 to 16 after the demo's three: each title names a file that was never converted, menu
+  // 15 has three more such entries, and menu 16 is one too many. Target drive C: stops the
+  // diskettes at once.
+  Session session;
+  CopyDemo(session);
+  std::string parameters = session.ReadFile("VA004D17.DAT");
+  session.WriteFile("VA004D17.DAT", "C:" + parameters.substr(2));
+  std::string menus = session.ReadFile("VELKORA.MEN");
+  for (int m = 4; m <= 16; ++m) {
+    menus += Cp("═══\r\n") + "NEU" + std::to_string(m) + "    N Neu\r\n";
+    if (m == 15)
+      for (const char* name : {"ALT1", "ALT2", "ALT3"}) menus += std::string(name) + "     A Alt\r\n";
+  }
+  session.WriteFile("VELKORA.MEN", menus);
+  RecordingKeys keys;
+  keys.Text("J").Press(keys::F(3)).Text("JJ0").Press(keys::kEnter, 3);
+  EXPECT_FALSE(session.Run());
+
+  std::vector<std::string> expected;
+  for (int m = 4; m <= 15; ++m)
+    expected.push_back("  WARNUNG: [NEU" + std::to_string(m) +
+                       "] in [VELKORA.MEN] ist keine umgeformte Datei!");
+  for (const char* name : {"ALT1", "ALT2", "ALT3"})
+    expected.push_back(std::string("  WARNUNG: [") + name +
+                       "] in [VELKORA.MEN] ist keine umgeformte Datei!");
+  expected.push_back("  WARNUNG: mehr als 15 Menüs in [VELKORA.MEN] - die weiteren entfallen!");
+
+  // The two pages are the screens before the first two RETURNs, after the table's choice.
+  ASSERT_EQ(keys.seen.size(), 8u);
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page + 1));
+    const VideoMemory& screen = keys.seen[5 + page];
+    EXPECT_EQ(Trim(Cells(screen, 5)), "  Beim Schreiben von [VELKORA.ASS] fiel Folgendes auf:");
+    std::size_t first = static_cast<std::size_t>(page) * 15;
+    std::size_t count = std::min<std::size_t>(15, expected.size() - first);
+    for (std::size_t i = 0; i < count; ++i)
+      EXPECT_EQ(Trim(Cells(screen, 7 + static_cast<int>(i))), expected[first + i]) << i;
+    EXPECT_EQ(Trim(Cells(screen, 8 + static_cast<int>(count))), "  Weiter mit RETURN...");
+    EXPECT_EQ(screen.At(5, 3).attribute, 5 * 16 + 14);
+  }
+  // Only then the diskette frame, which stops at once for target drive C:.
+  EXPECT_EQ(keys.seen[7].At(5, 3).attribute, 4 * 16 + 12);
+  EXPECT_NE(session.Screen().find("(F 3) = Einrichtung starten"), std::string::npos)
+      << session.Screen();
 }

@@ -4,6 +4,7 @@
 
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
+#include "platform/cp437.h"
 #include "session.h"
 
 namespace {
@@ -29,12 +30,20 @@ class MenuSection : public ::testing::Test {
     FileTable[1] = {"INFO", "001", " 10"};
     FileTable[2] = {"SPIELE", "002", " 20"};
     FileTable[3] = {"TOOLS", "003", " 30"};
+    ControlFileWarnings.clear();
   }
   std::string Section(const std::string& menuSource) {
     session_.WriteFile("VELKORA.MEN", menuSource);
     std::string file;
     WriteMenuSection(file);
     return file;
+  }
+
+  // The warnings gathered, one line each, as UTF-8.
+  static std::string Warnings() {
+    std::string lines;
+    for (const std::string& line : ControlFileWarnings) lines += Cp437ToUtf8(line) + "\n";
+    return lines;
   }
 
   Session session_;
@@ -149,9 +158,7 @@ TEST_F(MenuSection, MenusBeyondFifteenAreDroppedWithAWarning) {
     menus += Records({Bytes({0}), "", ""});
   }
   EXPECT_EQ(Show(section), Show(Records({Bytes({15}), rubrics}) + menus));
-  EXPECT_EQ(session_.RowTrimmed(2),
-            "  WARNUNG: mehr als 15 Menüs in [VELKORA.MEN] - die weiteren entfallen!");
-  EXPECT_EQ(session_.RowTrimmed(3), "");
+  EXPECT_EQ(Warnings(), "  WARNUNG: mehr als 15 Menüs in [VELKORA.MEN] - die weiteren entfallen!\n");
 }
 
 TEST_F(MenuSection, AFileNumberedFrom255IsLinkedByItsNameWithAWarning) {
@@ -161,8 +168,19 @@ TEST_F(MenuSection, AFileNumberedFrom255IsLinkedByItsNameWithAWarning) {
       Section(kStart + Line("F254", "A", "Letzte") + Line("F255", "B", "Zu weit"));
   EXPECT_EQ(Show(section),
             Show(Records({Bytes({1}), "ALetzte|", Bytes({1}), "BZu weit|", Bytes({254}), "F255"})));
-  EXPECT_EQ(session_.RowTrimmed(2),
-            "  WARNUNG: [F255] ist Datei 255 - Menüverweise gehen nur bis Datei 254!");
+  EXPECT_EQ(Warnings(), "  WARNUNG: [F255] ist Datei 255 - Menüverweise gehen nur bis Datei 254!\n");
+}
+
+TEST_F(MenuSection, ANameThatNoConvertedFileHasIsWarnedOfOnce) {
+  std::string section = Section(kStart + Line("INFO", "I", "Info") + Line("PREISE", "P", "Preise") +
+                                Line("info", "K", "Klein") + Line("PREISE", "Q", "Nochmal") +
+                                Line("SPIELE", "@", "Marke") + Line("", "-", ""));
+  EXPECT_EQ(Show(section), Show(Records({Bytes({1}), "IInfo|", Bytes({5}),
+                                         "PPreise|KKlein|QNochmal|@Marke|-|", Bytes({1}),
+                                         "PREISE", "info", "PREISE", "", ""})));
+  EXPECT_EQ(Warnings(),
+            "  WARNUNG: [PREISE] in [VELKORA.MEN] ist keine umgeformte Datei!\n"
+            "  WARNUNG: [info] in [VELKORA.MEN] ist keine umgeformte Datei!\n");
 }
 
 }  // namespace
