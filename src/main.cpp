@@ -46,7 +46,7 @@ void PrintUsage() {
 std::string BufferedCommandLine() {
   std::string line;
   for (const Key& key : TakeTypeAhead()) {
-    if (key.character == 13) return line;
+    if (key.character == keys::kEnter.character) return line;
     if (key.character != 0) line += static_cast<char>(key.character);
   }
   return "";  // a line without Enter is never run

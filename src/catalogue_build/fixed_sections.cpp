@@ -5,6 +5,7 @@
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
 #include "platform/cp437.h"
+#include "platform/keyboard.h"
 #include "shell/parameters.h"
 
 std::array<std::string, 17> KeyTable;
@@ -19,22 +20,22 @@ struct KeyLabel {
   const char* label;  // UTF-8; the arrows and triangles are the picture characters 16 to 31
 };
 constexpr std::array<KeyLabel, 16> kKeys{{
-    {13, 0, "RETURN"},
-    {27, 0, "ESC"},
-    {0, 71, "«"},
-    {0, 79, "»"},
-    {0, 73, "▲"},
-    {0, 81, "▼"},
-    {0, 72, "↑"},
-    {0, 80, "↓"},
-    {0, 132, "◄"},
-    {0, 118, "►"},
-    {0, 59, "F1"},
-    {0, 62, "F4"},
-    {0, 63, "F5"},
-    {0, 64, "F6"},
-    {74, 0, "JA"},
-    {78, 0, "NEIN"},
+    {keys::kEnter.character, 0, "RETURN"},
+    {keys::kEscape.character, 0, "ESC"},
+    {0, keys::kHome, "«"},
+    {0, keys::kEnd, "»"},
+    {0, keys::kPageUp, "▲"},
+    {0, keys::kPageDown, "▼"},
+    {0, keys::kUp, "↑"},
+    {0, keys::kDown, "↓"},
+    {0, keys::kCtrlPageUp, "◄"},
+    {0, keys::kCtrlPageDown, "►"},
+    {0, keys::kF1, "F1"},
+    {0, keys::kF4, "F4"},
+    {0, keys::kF5, "F5"},
+    {0, keys::kF6, "F6"},
+    {'J', 0, "JA"},
+    {'N', 0, "NEIN"},
 }};
 
 // ---- Section 9: fixed menus and texts ----

@@ -72,7 +72,7 @@ void EditLines() {
     LineEdit(11 + n, 4, line);
     RemoveCharacters(line, FilterSet);
     line.erase(line.find_last_not_of(' ') + 1);
-    if (LastKey() == 27) return;
+    if (LastKey() == keys::kEscape.character) return;
     n = n % kLogoLineCount + 1;
   }
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "platform/utf8.h"
+
 namespace {
 
 constexpr std::array<char32_t, 256> kGlyphs = {
@@ -21,31 +23,6 @@ const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
     return map;
   }();
   return table;
-}
-
-// Decodes one UTF-8 sequence at text[i]; invalid bytes give U+FFFD and advance by one.
-char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
-  auto byte = static_cast<unsigned char>(text[i]);
-  int length = byte < 0x80         ? 1
-               : (byte >> 5) == 6  ? 2
-               : (byte >> 4) == 14 ? 3
-               : (byte >> 3) == 30 ? 4
-                                   : 0;
-  if (length == 0 || i + length > text.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t cp = length == 1 ? byte : byte & (0x7F >> length);
-  for (int k = 1; k < length; ++k) {
-    auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  i += length;
-  return cp;
 }
 
 }  // namespace
@@ -91,8 +68,10 @@ std::string Utf8ToCp437(std::string_view text, bool* lossy) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    char32_t cp = DecodeUtf8(text, i);
-    auto byte = UnicodeToCp437(cp);
+    Utf8Sequence sequence = ReadUtf8(text.substr(i));
+    i += sequence.length;
+    auto byte = sequence.kind == Utf8Sequence::Kind::kCharacter ? UnicodeToCp437(sequence.codePoint)
+                                                                : std::nullopt;
     if (byte) {
       out += static_cast<char>(*byte);
     } else {

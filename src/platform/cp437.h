@@ -13,7 +13,8 @@ char32_t Cp437ToUnicode(std::uint8_t byte);
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
 
 std::string Cp437ToUtf8(std::string_view text);
-// Converts UTF-8 to code page 437; characters code page 437 lacks become '?' and set *lossy.
+// Converts UTF-8 to code page 437 (read by ReadUtf8); characters code page 437 lacks and broken
+// sequences (each one as ReadUtf8 counts it) become '?' and set *lossy.
 std::string Utf8ToCp437(std::string_view text, bool* lossy = nullptr);
 
 // Appends the UTF-8 form of a code point.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 // Sequences follow xterm's "ctlseqs" (CSI and SS3 forms with the modifier parameter 1 + shift +
 // 2*alt + 4*ctrl), rxvt's variants (SS3 a-d for Ctrl+arrows, the finals ^ and $ for Ctrl and
@@ -13,6 +14,8 @@ namespace {
 
 constexpr char kEsc = 0x1B;
 constexpr std::size_t kLongestSequence = 32;
+// A terminal string longer than this is skipped without being held.
+constexpr std::size_t kLongestString = 4096;
 
 enum class Named {
   kNone,
@@ -222,8 +225,146 @@ std::optional<DecodedKey> Ss3Key(std::string_view parameterText, char final) {
   return ExtendedKey(LetterKeyOf(final), ModifierOf(modifier));
 }
 
-bool IsContinuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
+// Alt with a character: the terminal sends Esc and the character. The BIOS gives the scan code of
+// the key (US layout, Shift makes no difference); Alt+letter keys mean nothing to the screens.
+struct AltKey {
+  char plain, shifted;
+  std::uint8_t scan;
+};
+constexpr std::array<AltKey, 48> kAltKeys{{
+    {'q', 'Q', 16},  {'w', 'W', 17},  {'e', 'E', 18},  {'r', 'R', 19},  {'t', 'T', 20},
+    {'y', 'Y', 21},  {'u', 'U', 22},  {'i', 'I', 23},  {'o', 'O', 24},  {'p', 'P', 25},
+    {'[', '{', 26},  {']', '}', 27},  {'a', 'A', 30},  {'s', 'S', 31},  {'d', 'D', 32},
+    {'f', 'F', 33},  {'g', 'G', 34},  {'h', 'H', 35},  {'j', 'J', 36},  {'k', 'K', 37},
+    {'l', 'L', 38},  {';', ':', 39},  {'\'', '"', 40}, {'`', '~', 41},  {'\\', '|', 43},
+    {'z', 'Z', 44},  {'x', 'X', 45},  {'c', 'C', 46},  {'v', 'V', 47},  {'b', 'B', 48},
+    {'n', 'N', 49},  {'m', 'M', 50},  {',', '<', 51},  {'.', '>', 52},  {'/', '?', 53},
+    {' ', ' ', 57},  {'1', '!', 120}, {'2', '@', 121}, {'3', '#', 122}, {'4', '$', 123},
+    {'5', '%', 124}, {'6', '^', 125}, {'7', '&', 126}, {'8', '*', 127}, {'9', '(', 128},
+    {'0', ')', 129}, {'-', '_', 130}, {'=', '+', 131},
+}};
+constexpr std::uint8_t kAltBackspace = 14;
+
+std::optional<DecodedKey> AltKeyOf(char character) {
+  if (character == 0x7F) return DecodedKey{keys::Extended(kAltBackspace)};
+  for (const AltKey& entry : kAltKeys)
+    if (entry.plain == character || entry.shifted == character)
+      return DecodedKey{keys::Extended(entry.scan)};
+  return std::nullopt;
+}
+
+bool IsPrintable(char byte) {
+  return byte >= 0x20 && byte < 0x7F;
+}
+
+// What a step of the decoder took from the bytes: `length` bytes (0: too few yet, wait for more)
+// and the key they stand for, if any.
+struct Taken {
+  std::size_t length = 0;
+  std::optional<DecodedKey> key;
+};
+
+constexpr Taken kWait{};
+
+// The strings a terminal sends in reply (OSC ESC ], DCS ESC P, APC ESC _, PM ESC ^) end with ST
+// (ESC \) or BEL; CAN and SUB cancel them. Returns the length up to and with the end, or 0.
+bool IsStringIntroducer(char byte) {
+  return byte == ']' || byte == 'P' || byte == '_' || byte == '^';
+}
+
+std::size_t StringEnd(std::string_view bytes, std::size_t from) {
+  for (std::size_t i = from; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '\a' || c == 0x18 || c == 0x1A) return i + 1;
+    if (c == kEsc && i + 1 < bytes.size() && bytes[i + 1] == '\\') return i + 2;
+  }
+  return 0;
+}
+
+// CSI (ESC [), SS3 (ESC O) and the Linux console's ESC [ [; rest starts with them. When the
+// sequence never ends, the Esc and its introducer are an Alt key and the rest is read afresh.
+Taken TakeControlSequence(std::string_view rest, bool inputPaused) {
+  char introducer = rest[1];
+  std::size_t i = 2;
+  bool linuxConsole = introducer == '[' && rest.size() > 2 && rest[2] == '[';
+  if (linuxConsole) i = 3;
+  std::size_t parametersEnd = i;
+  if (!linuxConsole) {
+    while (parametersEnd < rest.size() && rest[parametersEnd] >= 0x30 &&
+           rest[parametersEnd] <= 0x3F)
+      ++parametersEnd;
+  }
+  std::size_t intermediatesEnd = parametersEnd;
+  while (intermediatesEnd < rest.size() && rest[intermediatesEnd] >= 0x20 &&
+         rest[intermediatesEnd] <= 0x2F)
+    ++intermediatesEnd;
+  const Taken altKey{2, AltKeyOf(introducer)};
+  if (intermediatesEnd >= rest.size()) {
+    // The sequence has only begun: wait for the rest, unless nothing more comes.
+    if (!inputPaused && intermediatesEnd < kLongestSequence) return kWait;
+    return altKey;
+  }
+  char final = rest[intermediatesEnd];
+  if (final < 0x40 || final > 0x7E) return altKey;  // not a sequence after all
+  std::string_view parameterText = rest.substr(i, parametersEnd - i);
+  std::string_view intermediates = rest.substr(parametersEnd, intermediatesEnd - parametersEnd);
+  Taken taken{intermediatesEnd + 1, std::nullopt};
+  if (linuxConsole) {
+    if (final >= 'A' && final <= 'E')
+      taken.key = ExtendedKey(static_cast<Named>(static_cast<int>(Named::kF1) + (final - 'A')),
+                              Modifier::kNone);
+  } else if (introducer == '[') {
+    taken.key = CsiKey(parameterText, intermediates, final);
+  } else if (intermediates.empty()) {
+    taken.key = Ss3Key(parameterText, final);
+  }
+  return taken;
+}
+
+// rest starts with Esc. Esc alone is a key once the input pauses; Esc and a printable character
+// in the same burst are an Alt key; the terminal's sequences and strings are taken whole.
+Taken TakeEscape(std::string_view rest, bool inputPaused) {
+  const Taken lone{1, DecodedKey{keys::kEscape}};
+  if (rest.size() < 2) return inputPaused ? lone : kWait;
+  char second = rest[1];
+  if (second == '[' || second == 'O') return TakeControlSequence(rest, inputPaused);
+  if (IsStringIntroducer(second)) {
+    if (std::size_t end = StringEnd(rest, 2)) return {end, std::nullopt};
+    if (!inputPaused) return kWait;
+    return {2, AltKeyOf(second)};  // never ended: it was Alt with that key
+  }
+  if (IsPrintable(second) || second == 0x7F) return {2, AltKeyOf(second)};
+  if (static_cast<unsigned char>(second) >= 0x80) {
+    // Alt with a character beyond ASCII: the PC keyboard has no code for it, so it is no key.
+    Utf8Sequence sequence = ReadUtf8(rest.substr(1));
+    if (sequence.kind == Utf8Sequence::Kind::kCharacter) return {1 + sequence.length, std::nullopt};
+    if (sequence.kind == Utf8Sequence::Kind::kIncomplete && !inputPaused) return kWait;
+  }
+  return lone;  // Esc, then a control key or broken bytes read afresh
+}
+
+// rest starts with anything but Esc: an ordinary key, or a UTF-8 character in code page 437.
+Taken TakeCharacter(std::string_view rest, bool inputPaused) {
+  auto first = static_cast<unsigned char>(rest[0]);
+  if (first == 0x7F || first == keys::kBackspace.character)
+    return {1, DecodedKey{keys::kBackspace}};
+  // Ctrl+2 / Ctrl+Space: the BIOS gives character 0, scan code 3.
+  if (first == 0x00) return {1, DecodedKey{keys::Extended(3)}};
+  if (first < 0x80) return {1, DecodedKey{keys::Char(first)}};
+  const DecodedKey refused{Key{}, true};
+  Utf8Sequence sequence = ReadUtf8(rest);
+  switch (sequence.kind) {
+    case Utf8Sequence::Kind::kIncomplete:
+      if (!inputPaused) return kWait;
+      return {sequence.length, refused};
+    case Utf8Sequence::Kind::kBroken:
+      return {sequence.length, refused};
+    case Utf8Sequence::Kind::kCharacter:
+      break;
+  }
+  auto byte = UnicodeToCp437(sequence.codePoint);
+  if (!byte) return {sequence.length, refused};
+  return {sequence.length, DecodedKey{keys::Char(*byte)}};
 }
 
 }  // namespace
@@ -238,111 +379,38 @@ void KeyDecoder::Feed(std::string_view bytes) {
 
 bool KeyDecoder::HoldsIncomplete() const {
   if (Empty()) return false;
-  std::size_t rest = bytes_.size() - position_;
-  auto first = static_cast<unsigned char>(bytes_[position_]);
-  if (first == kEsc) return true;  // a lone Esc, or a sequence still coming
-  if (first >= 0xC2 && first <= 0xF4) {
-    std::size_t length = first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
-    return rest < length;
-  }
-  return false;
+  std::string_view rest = std::string_view(bytes_).substr(position_);
+  if (rest[0] == kEsc) return true;  // a lone Esc, or a sequence still coming
+  return ReadUtf8(rest).kind == Utf8Sequence::Kind::kIncomplete;
 }
 
 std::optional<DecodedKey> KeyDecoder::Next(bool inputPaused) {
   while (!Empty()) {
     std::string_view rest = std::string_view(bytes_).substr(position_);
-    auto first = static_cast<unsigned char>(rest[0]);
-
-    if (first == kEsc) {
-      // The escape and what follows: CSI (ESC [) or SS3 (ESC O), else Esc alone.
-      auto lone = [&]() -> std::optional<DecodedKey> {
-        ++position_;
-        return DecodedKey{keys::kEscape};
-      };
-      if (rest.size() < 2) {
-        if (!inputPaused) return std::nullopt;
-        return lone();
+    if (skippingString_) {
+      // The rest of a terminal string too long to hold: skip up to its end.
+      std::size_t end = StringEnd(rest, 0);
+      if (end == 0) {
+        // An Esc at the end may begin the ST that ends the string.
+        position_ = rest.back() == kEsc && !inputPaused ? bytes_.size() - 1 : bytes_.size();
+        if (inputPaused) skippingString_ = false;
+        return std::nullopt;
       }
-      char introducer = rest[1];
-      if (introducer != '[' && introducer != 'O') return lone();
-      std::size_t i = 2;
-      bool linuxConsole = introducer == '[' && rest.size() > 2 && rest[2] == '[';
-      if (linuxConsole) i = 3;
-      std::size_t parametersEnd = i;
-      if (!linuxConsole) {
-        while (parametersEnd < rest.size() && rest[parametersEnd] >= 0x30 &&
-               rest[parametersEnd] <= 0x3F)
-          ++parametersEnd;
-      }
-      std::size_t intermediatesEnd = parametersEnd;
-      while (intermediatesEnd < rest.size() && rest[intermediatesEnd] >= 0x20 &&
-             rest[intermediatesEnd] <= 0x2F)
-        ++intermediatesEnd;
-      if (intermediatesEnd >= rest.size()) {
-        // The sequence has only begun: wait for the rest, or give Esc if nothing more comes.
-        if (!inputPaused && intermediatesEnd < kLongestSequence) return std::nullopt;
-        return lone();
-      }
-      char final = rest[intermediatesEnd];
-      if (final < 0x40 || final > 0x7E) return lone();  // not a sequence after all
-      std::string_view parameterText = rest.substr(i, parametersEnd - i);
-      std::string_view intermediates = rest.substr(parametersEnd, intermediatesEnd - parametersEnd);
-      position_ += intermediatesEnd + 1;
-      std::optional<DecodedKey> key;
-      if (linuxConsole) {
-        if (final >= 'A' && final <= 'E')
-          key = ExtendedKey(static_cast<Named>(static_cast<int>(Named::kF1) + (final - 'A')),
-                            Modifier::kNone);
-      } else if (introducer == '[') {
-        key = CsiKey(parameterText, intermediates, final);
-      } else if (intermediates.empty()) {
-        key = Ss3Key(parameterText, final);
-      }
-      if (key) return key;
-      continue;  // a sequence that stands for no key
+      skippingString_ = false;
+      position_ += end;
+      continue;
     }
-
-    if (first == 0x7F || first == 0x08) {
-      ++position_;
-      return DecodedKey{keys::kBackspace};
+    Taken taken =
+        rest[0] == kEsc ? TakeEscape(rest, inputPaused) : TakeCharacter(rest, inputPaused);
+    if (taken.length == 0) {
+      if (rest.size() <= kLongestString) return std::nullopt;
+      // Only a terminal string grows this long unended: drop what is held and skip the rest.
+      skippingString_ = true;
+      position_ = bytes_.size();
+      return std::nullopt;
     }
-    if (first == 0x00) {  // Ctrl+2 / Ctrl+Space: the BIOS gives character 0, scan code 3
-      ++position_;
-      return DecodedKey{keys::Extended(3)};
-    }
-    if (first < 0x80) {
-      ++position_;
-      return DecodedKey{keys::Char(first)};
-    }
-
-    // UTF-8: one character is one key, in code page 437 if it has the character.
-    std::size_t length = first >= 0xC2 && first <= 0xDF   ? 2
-                         : first >= 0xE0 && first <= 0xEF ? 3
-                         : first >= 0xF0 && first <= 0xF4 ? 4
-                                                          : 0;
-    if (length == 0) {
-      ++position_;
-      return DecodedKey{Key{}, true};
-    }
-    std::size_t available = 1;
-    while (available < length && available < rest.size() &&
-           IsContinuation(static_cast<unsigned char>(rest[available])))
-      ++available;
-    if (available < length) {
-      if (available == rest.size() && !inputPaused) return std::nullopt;
-      position_ += available;
-      return DecodedKey{Key{}, true};
-    }
-    char32_t codePoint = first & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k)
-      codePoint = (codePoint << 6) | (static_cast<unsigned char>(rest[k]) & 0x3F);
-    position_ += length;
-    bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-    bool invalid = overlong || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF);
-    if (invalid) return DecodedKey{Key{}, true};
-    auto byte = UnicodeToCp437(codePoint);
-    if (!byte) return DecodedKey{Key{}, true};
-    return DecodedKey{keys::Char(*byte)};
+    position_ += taken.length;
+    if (taken.key) return taken.key;
   }
   return std::nullopt;
 }

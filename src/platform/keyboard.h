@@ -17,8 +17,9 @@ struct Key {
 };
 
 namespace keys {
-constexpr std::uint8_t kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75,
-                       kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82,
+constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65,
+                       kF8 = 66, kF9 = 67, kF10 = 68, kHome = 71, kUp = 72, kPageUp = 73,
+                       kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82,
                        kDelete = 83, kCtrlLeft = 115, kCtrlRight = 116, kCtrlPageDown = 118,
                        kCtrlPageUp = 132;
 constexpr Key Char(std::uint8_t c) {

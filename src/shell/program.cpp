@@ -28,16 +28,16 @@ struct MenuAction {
 // The main menu's dispatch table, in the order keys are compared.
 constexpr std::array<MenuAction, 11> kDispatch{{
     {0, ExitSequence},
-    {59, ShowInstructions},
-    {60, EditSettings},
-    {61, RunBuild},
-    {62, EditInstallation},
-    {63, EditTitleLogo},
-    {64, RunMenuEditor},
-    {65, EditPaymentTypes},
-    {66, EditSampleAddress},
-    {67, EditMediaMenu},
-    {68, EditDiskColours},
+    {keys::kF1, ShowInstructions},
+    {keys::kF2, EditSettings},
+    {keys::kF3, RunBuild},
+    {keys::kF4, EditInstallation},
+    {keys::kF5, EditTitleLogo},
+    {keys::kF6, RunMenuEditor},
+    {keys::kF7, EditPaymentTypes},
+    {keys::kF8, EditSampleAddress},
+    {keys::kF9, EditMediaMenu},
+    {keys::kF10, EditDiskColours},
 }};
 
 // F6: the dealer's editor on the menu source; whatever it does, the menu comes back.
@@ -84,7 +84,7 @@ void RunProgram() {
   if (!TargetDrive.empty() && TargetDrive[0] == '@') {
     // A parameter set that was never set up: open the instructions at once.
     TargetDrive = "A:";
-    StuffKeyboard(std::string{'\0', 59});
+    StuffKeyboard(ExtendedKeyText(keys::kF1));
   }
   MainMenu();
 }
@@ -120,8 +120,8 @@ void MainMenu() {
 
     WaitKey("");
     for (const MenuAction& action : kDispatch) {
-      bool match =
-          action.scan == 0 ? KeyResult == "\x1b" : KeyResult == ExtendedKeyText(action.scan);
+      bool match = action.scan == 0 ? KeyResult == KeyText(keys::kEscape)
+                                    : KeyResult == ExtendedKeyText(action.scan);
       if (match) {
         action.run();
         break;

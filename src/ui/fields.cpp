@@ -28,9 +28,9 @@ constexpr std::uint8_t kCtrlY = 25;
 bool StoresCharacter(Key key) {
   switch (key.character) {
     case 0:
-    case 8:
-    case 13:
-    case 27:
+    case keys::kBackspace.character:
+    case keys::kEnter.character:
+    case keys::kEscape.character:
     case kCtrlU:
     case kCtrlY:
       return false;
@@ -114,7 +114,7 @@ void LineEdit(int row, int column, std::string& value) {
     Locate(row, column + p);
     Key key = ReadKey();
     lastKey = key.character != 0 ? key.character : key.scan;
-    if (key.character == 13 || key.character == 27) return;
+    if (key.character == keys::kEnter.character || key.character == keys::kEscape.character) return;
     // A field of no width has nothing to edit; it still ends only with RETURN or ESC.
     if (w == 0) continue;
 
@@ -129,7 +129,7 @@ void LineEdit(int row, int column, std::string& value) {
     }
     firstKey = false;
 
-    if (key.character == 8) {
+    if (key.character == keys::kBackspace.character) {
       if (p > 0) DeleteAt(value, --p);
     } else if (key.character == kCtrlY) {
       value.assign(value.size(), kBlank);

@@ -141,7 +141,6 @@ TEST(KeyDecoder, BurstsSplitIntoKeysAndUnknownSequencesAreSkipped) {
       {"ab\r", {{Char('a')}, {Char('b')}, {keys::kEnter}}},
       {"\x1b", {{keys::kEscape}}},
       {"\x1b\x1b", {{keys::kEscape}, {keys::kEscape}}},
-      {"\x1bj", {{keys::kEscape}, {Char('j')}}},  // Esc then a key: no Alt combinations
       {"\x1b[1;5D\x1b[1;5C", {{Extended(115)}, {Extended(116)}}},
       {"\x1bOP\x1b[21~", {{Extended(59)}, {Extended(68)}}},
       {"F\xC3\xA4x", {{Char('F')}, {Char(0x84)}, {Char('x')}}},
@@ -156,20 +155,108 @@ TEST(KeyDecoder, BurstsSplitIntoKeysAndUnknownSequencesAreSkipped) {
       {"\xC3", {kRefused}},              // cut off
       {"\xC3"
        "a",
-       {kRefused, {Char('a')}}},           // continuation missing
-      {"\x80", {kRefused}},                // a lone continuation byte
-      {"\xC0\x80", {kRefused, kRefused}},  // overlong NUL
-      {"\xED\xA0\x80", {kRefused}},        // a surrogate
+       {kRefused, {Char('a')}}},                         // continuation missing
+      {"\x80", {kRefused}},                              // a lone continuation byte
+      {"\xC0\x80", {kRefused, kRefused}},                // overlong NUL
+      {"\xED\xA0\x80", {kRefused, kRefused, kRefused}},  // a surrogate: ED cannot go on with A0
+      {"\xC0\xA4", {kRefused, kRefused}},                // overlong "$"
+      {"\xF4\x90\x80\x80", {kRefused, kRefused, kRefused, kRefused}},  // past U+10FFFF
       {"\xFF", {kRefused}},
-      // a sequence that is never finished ends as Esc and its bytes are read afresh
-      {"\x1b[1;", {{keys::kEscape}, {Char('[')}, {Char('1')}, {Char(';')}}},
-      {"\x1bO", {{keys::kEscape}, {Char('O')}}},
-      {"\x1b[\x01", {{keys::kEscape}, {Char('[')}, {Char(1)}}},
+      // a sequence that is never finished was Alt with its introducer; the rest is read afresh
+      {"\x1b[1;", {{Extended(26)}, {Char('1')}, {Char(';')}}},
+      {"\x1bO", {{Extended(24)}}},
+      {"\x1b[\x01", {{Extended(26)}, {Char(1)}}},
   };
   for (const Burst& test : kCases) {
     auto decoded = DecodeKeys(test.bytes);
     EXPECT_EQ(decoded, test.expected) << Escaped(test.bytes) << " gave " << Describe(decoded);
   }
+}
+
+TEST(KeyDecoder, AltWithACharacterIsAnExtendedKeyAndTerminalStringsAreSwallowed) {
+  const Burst kCases[] = {
+      // Alt+letter, digit, punctuation: the BIOS scan code of the key, Shift or not
+      {"\x1b"
+       "a",
+       {{Extended(30)}}},
+      {"\x1b"
+       "A",
+       {{Extended(30)}}},
+      {"\x1bj", {{Extended(36)}}},
+      {"\x1bq\x1bm", {{Extended(16)}, {Extended(50)}}},
+      {"\x1b"
+       "1",
+       {{Extended(120)}}},
+      {"\x1b"
+       "0",
+       {{Extended(129)}}},
+      {"\x1b!", {{Extended(120)}}},
+      {"\x1b-", {{Extended(130)}}},
+      {"\x1b ", {{Extended(57)}}},
+      {"\x1b\x7f", {{Extended(14)}}},  // Alt+Backspace
+      {"x\x1b"
+       "ay",
+       {{Char('x')}, {Extended(30)}, {Char('y')}}},
+      // Alt with a character beyond ASCII stands for no PC key
+      {"\x1b\xC3\xA4z", {{Char('z')}}},
+      // Esc with a control key stays two keys
+      {"\x1b\r", {{keys::kEscape}, {keys::kEnter}}},
+      {"\x1b\x1b", {{keys::kEscape}, {keys::kEscape}}},
+      {"\x1b\x1b[A", {{keys::kEscape}, {Extended(72)}}},
+      // OSC, DCS, APC and PM strings, ended by BEL or ST, are no keys
+      {"\x1b]0;t\a", {}},
+      {"\x1b]0;t\aJ", {{Char('J')}}},
+      {"\x1b]11;rgb:0000/0000/0000\x1b\\\r", {{keys::kEnter}}},
+      {"\x1bP1$r0m\x1b\\", {}},
+      {"\x1bPq#0;2;0;0;0\x1b\\a", {{Char('a')}}},
+      {"\x1b_Gi=1;OK\x1b\\", {}},
+      {"\x1b^secret\x1b\\n", {{Char('n')}}},
+      {"\x1b]52;c;\x18x", {{Char('x')}}},  // CAN cancels a string
+      // a string that never ends was Alt with its introducer, the rest typed keys
+      {"\x1b]", {{Extended(27)}}},
+      {"\x1bP", {{Extended(25)}}},
+      {"\x1b]ab", {{Extended(27)}, {Char('a')}, {Char('b')}}},
+  };
+  for (const Burst& test : kCases) {
+    auto decoded = DecodeKeys(test.bytes);
+    EXPECT_EQ(decoded, test.expected) << Escaped(test.bytes) << " gave " << Describe(decoded);
+  }
+}
+
+TEST(KeyDecoder, TerminalStringSplitAcrossReadsIsSwallowedWhole) {
+  KeyDecoder decoder;
+  for (std::string_view piece : {"\x1b", "]0;ti", "tle", "\x1b", "\\"}) {
+    decoder.Feed(piece);
+    EXPECT_FALSE(decoder.Next(false)) << Escaped(piece);
+  }
+  decoder.Feed("n");
+  auto key = decoder.Next(false);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->key, Char('n'));
+}
+
+TEST(KeyDecoder, EndlessTerminalStringIsSkippedWithoutBeingHeld) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1bP");
+  for (int i = 0; i < 1000; ++i) {
+    decoder.Feed(std::string(100, 'x'));
+    EXPECT_FALSE(decoder.Next(false));
+  }
+  decoder.Feed("\x1b\\J");
+  auto key = decoder.Next(false);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->key, Char('J'));
+  EXPECT_TRUE(decoder.Empty());
+}
+
+TEST(KeyDecoder, EscapeAndCharacterInTwoReadsWithinThePauseAreAlt) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b");
+  EXPECT_FALSE(decoder.Next(false));
+  decoder.Feed("a");
+  auto key = decoder.Next(false);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->key, Extended(30));
 }
 
 TEST(KeyDecoder, LoneEscapeWaitsForThePauseButSequencesArriveWhole) {
@@ -220,7 +307,7 @@ TEST(KeyDecoder, GarbageNeverStallsTheDecoder) {
   std::string endless = "\x1b[" + std::string(100, '1');
   auto decoded = DecodeKeys(endless);
   ASSERT_FALSE(decoded.empty());
-  EXPECT_EQ(decoded[0].key, keys::kEscape);
+  EXPECT_EQ(decoded[0].key, Extended(26));  // Alt+[, then the digits as typed
 }
 
 }  // namespace
