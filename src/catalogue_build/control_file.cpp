@@ -6,7 +6,7 @@
 
 #include "catalogue_build/fixed_sections.h"
 #include "catalogue_build/menu_section.h"
-#include "catalogue_build/text_conversion.h"
+#include "catalogue_format/run_length.h"
 #include "platform/command.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -22,8 +22,6 @@ std::array<std::string, 11> OrderAddressLines;
 std::vector<std::string> ControlFileWarnings;
 
 namespace {
-
-constexpr std::size_t kMaxRunCount = 254;
 
 // ---- Section 1: customer address and printer controls ----
 
@@ -179,7 +177,7 @@ void WriteTitleLogo(std::string& file) {
   std::string logo;
   for (int element = 4; element <= 13; ++element)
     AppendListEntry(logo, {"1", FixedWidth(LogoLines[element], 72)});
-  ShortenControlText(logo);
+  ShortenRecord(logo, kLongestControlRun);
   AppendRecord(file, logo);
   for (int element : {3, 2, 1})
     AppendRecord(file, std::string(1, NumberByte(WholeValue(LogoLines[element]))));
@@ -196,28 +194,6 @@ void ShowWriteFailure(const std::string& path, bool backedUp, bool restored) {
 }
 
 }  // namespace
-
-// ---- Run-length rule of the control file's own texts ----
-
-void ShortenControlText(std::string& text) {
-  std::string result;
-  std::size_t start = 0, p = 0;
-  auto shortenPiece = [&](std::size_t end) {
-    std::string piece = text.substr(start, end - start);
-    ShortenRecord(piece);
-    result += piece;
-    start = end;
-  };
-  while (p < text.size()) {
-    std::size_t k = 1;
-    while (p + k < text.size() && text[p + k] == text[p]) ++k;
-    // Each piece ends inside the long run, so every other run stays whole.
-    for (std::size_t cut = p + kMaxRunCount; cut < p + k; cut += kMaxRunCount) shortenPiece(cut);
-    p += k;
-  }
-  shortenPiece(text.size());
-  text = std::move(result);
-}
 
 // ---- The phase ----
 

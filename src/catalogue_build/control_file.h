@@ -26,6 +26,3 @@ void AddControlFileWarning(std::string line);
 // Writes VELKORA.ASS anew; returns false when it could not be written completely (after a
 // message on the screen that names the file).
 bool WriteControlFile();
-// ShortenRecord for the control file's own texts: a run longer than 254 characters, whose count
-// would not fit a byte below the terminator, is cut into runs that fit.
-void ShortenControlText(std::string& text);

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
+#include "catalogue_format/record_format.h"
+#include "catalogue_format/run_length.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "shell/parameters.h"
@@ -161,12 +162,12 @@ void WriteFixedSections(std::string& file) {
   for (std::size_t i = 0; i < kPrintMasks.size(); ++i) {
     OrderFormTemplates[i] = Cp437(kPrintMasks[i].text);
     if (kPrintMasks[i].withCurrency) OrderFormTemplates[i] += Currency;
-    ShortenControlText(OrderFormTemplates[i]);
+    ShortenRecord(OrderFormTemplates[i], kLongestControlRun);
     AppendRecord(file, OrderFormTemplates[i]);
   }
 
   std::string logo = ListOf(kFixedLogo, "1");
-  ShortenControlText(logo);
+  ShortenRecord(logo, kLongestControlRun);
   AppendRecord(file, logo);
 
   // The disk map placeholder: every file on diskette 1, one diskette; the diskette creation

@@ -1,5 +1,5 @@
 #pragma once
-// The conversion of the dealer's *.TXT files into KAT files, and the run-length shortening.
+// The conversion of the dealer's *.TXT files into KAT files.
 #include <array>
 #include <optional>
 #include <string>
@@ -7,7 +7,6 @@
 
 constexpr int kMaxFiles = 300;
 constexpr int kMaxRecords = 5000;
-constexpr int kRecordColumns = 80;
 
 // Rows 1 to FileCount: source base name as listed, three-digit file number, record count as
 // text with one leading blank.
@@ -18,7 +17,6 @@ extern int FileCount;
 // Returns true when every KAT file was written completely. On false it has already shown which
 // file could not be written and waited for RETURN; the build must not go on to make diskettes.
 bool ConvertTextFiles();
-void ShortenRecord(std::string& text);
 std::string ZeroPad4(int number);
 
 // The file name that a line of the DIR listing names: the characters before its first blank,
@@ -29,8 +27,3 @@ std::optional<std::string> ListedName(std::string_view line);
 // progress rows 21 to 24. Sets columns 1 and 2. Returns false when the KAT file could not be
 // written completely.
 bool ConvertTextFile(int n);
-
-// A record as it is stored: the cleaned text (at most 80 bytes of the line without control
-// bytes and 255, TABs expanded to the stops 9, 17, 25, ..., cut to 80 columns, trailing blanks
-// dropped), shortened, followed by the terminator 255.
-std::string KatRecord(std::string_view line);

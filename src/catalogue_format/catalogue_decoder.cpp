@@ -203,23 +203,6 @@ std::vector<std::string> SplitRecords(std::string_view bytes, std::string* rest)
   return records;
 }
 
-std::string ExpandRuns(std::string_view record) {
-  std::string text;
-  for (std::size_t i = 0; i < record.size(); ++i) {
-    auto byte = static_cast<unsigned char>(record[i]);
-    if (byte == 2 && i + 2 < record.size()) {
-      text.append(static_cast<unsigned char>(record[i + 1]), record[i + 2]);
-      i += 2;
-    } else if (byte >= 3 && byte <= 31 && i + 1 < record.size()) {
-      text.append(byte, record[i + 1]);
-      i += 1;
-    } else {
-      text += record[i];
-    }
-  }
-  return text;
-}
-
 DecodedControlFile DecodeControlFile(std::string_view bytes) {
   DecodedControlFile decoded;
   decoded.sizeBytes = bytes.size();

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue_format/run_length.h"  // ExpandRuns, for the shortened records
+
 // How the catalogue program reads a record.
 enum class RecordKind {
   kText,       // free or fixed-width text
@@ -42,8 +44,6 @@ struct DecodedControlFile {
 // The records of a byte string, each without its terminator 255; bytes after the last
 // terminator go to *rest.
 std::vector<std::string> SplitRecords(std::string_view bytes, std::string* rest = nullptr);
-// The text a shortened record stands for, decoded strictly from left to right.
-std::string ExpandRuns(std::string_view record);
 
 DecodedControlFile DecodeControlFile(std::string_view bytes);
 

@@ -8,7 +8,7 @@ Display* display = nullptr;
 KeySource* keySource = nullptr;
 std::chrono::steady_clock::time_point lastPresent{};
 std::uint64_t presentedChanges = ~0ull;
-unsigned pumpCalls = 0;
+unsigned paceCalls = 0;
 
 }  // namespace
 
@@ -32,12 +32,17 @@ void PresentNow() {
   lastPresent = std::chrono::steady_clock::now();
 }
 
+bool PresentOverdue() {
+  return std::chrono::steady_clock::now() - lastPresent >= std::chrono::milliseconds(33);
+}
+
+bool PresentDue() {
+  return (++paceCalls & 63) == 0 && PresentOverdue();
+}
+
 void PumpDisplay() {
   if (!display) return;
-  // Reading the clock on every cell write would cost more than the write; look every 64 calls.
-  if ((++pumpCalls & 63) != 0) return;
-  auto now = std::chrono::steady_clock::now();
-  if (now - lastPresent < std::chrono::milliseconds(33)) return;
+  if (!PresentDue()) return;
   if (Video().changes == presentedChanges) return;
   PresentNow();
 }

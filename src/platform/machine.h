@@ -12,5 +12,10 @@ KeySource* CurrentKeySource();
 void PresentNow();
 // Presents video memory when about 1/30 s has passed since the last present (long work).
 void PumpDisplay();
+// The pace of long work that brings its own progress up to date: true when about 1/30 s has
+// passed since the last present. PresentDue looks at the clock only on every 64th call, since
+// reading it for every small step would cost more than the step.
+bool PresentOverdue();
+bool PresentDue();
 
 void Beep();

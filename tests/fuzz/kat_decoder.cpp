@@ -6,7 +6,8 @@
 #include <string>
 
 #include "catalogue_format/catalogue_decoder.h"
-#include "catalogue_build/text_conversion.h"
+#include "catalogue_build/kat_record.h"
+#include "catalogue_format/run_length.h"
 #include "kat_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

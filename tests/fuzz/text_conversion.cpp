@@ -2,7 +2,9 @@
 // file must hold one well-formed record per line (at most 5000), each the line's cleaned text,
 // and nothing after the last terminator; ShortenRecord directly, whose code reads back to the
 // text and is never longer.
+#include "catalogue_build/kat_record.h"
 #include "catalogue_build/text_conversion.h"
+#include "catalogue_format/run_length.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "catalogue_format/catalogue_decoder.h"
 #include "catalogue_build/text_conversion.h"
+#include "catalogue_format/catalogue_decoder.h"
 #include "platform/drives.h"
 #include "platform/video.h"
 #include "session.h"
@@ -379,25 +379,6 @@ TEST_F(ControlFile, AVerticalBarInAHandEditedValueBecomesABlankInEveryList) {
   EXPECT_EQ(std::count(logo.begin(), logo.end(), '|'), 10) << Show(logo);
   EXPECT_EQ(Show(logo.substr(0, 74)), Show("1Lo go" + logoPadding + "|"));
   EXPECT_EQ(Show(logo.substr(logo.size() - 74)), Show("1" + std::string(72, ' ') + "|"));
-}
-
-TEST(ShortenControlText, RunsLongerThan254AreSplitIntoRunsThatFit) {
-  struct Case {
-    std::string text, bytes;
-  } cases[] = {
-      {std::string(254, '-'), Bytes({2, 254, '-'})},
-      {std::string(255, '-'), Bytes({2, 254, '-', '-'})},
-      {"a" + std::string(300, ' ') + "b", Bytes({'a', 2, 254, ' ', 2, 46, ' ', 'b'})},
-      {std::string(508, 'x') + "yyy", Bytes({2, 254, 'x', 2, 254, 'x', 3, 'y'})},
-      {std::string(510, 'x'), Bytes({2, 254, 'x', 2, 254, 'x', 'x', 'x'})},
-      {"Hallo-----", Bytes({72, 97, 108, 108, 111, 5, 45})},
-  };
-  for (const auto& c : cases) {
-    std::string text = c.text;
-    ShortenControlText(text);
-    EXPECT_EQ(Show(text), Show(c.bytes)) << c.text.size() << " characters";
-    EXPECT_EQ(ExpandRuns(text), c.text) << c.text.size() << " characters";
-  }
 }
 
 TEST_F(ControlFile, TwoBuildsAreByteIdenticalAndTheSecondBacksUpTheFirst) {

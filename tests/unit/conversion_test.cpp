@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "catalogue_build/kat_record.h"
 #include "catalogue_build/text_conversion.h"
+#include "catalogue_format/run_length.h"
 #include "platform/drives.h"
 #include "platform/video.h"
 #include "session.h"
@@ -104,28 +106,6 @@ TEST(KatRecord, RandomLinesGiveWhatTheScreenPassGives) {
   s.WriteFile("ZUFALL.TXT", file);
   s.Call([] { EXPECT_TRUE(ConvertTextFiles()); });
   EXPECT_EQ(FirstDifference(s.ReadFile("001.KAT"), expected), "equal");
-}
-
-TEST(ShortenRecord, CodesMaximalRunsAndSplitsRunsLongerThanOneCountByte) {
-  struct Case {
-    std::string text;
-    std::string shortened;
-  } cases[] = {
-      {"", ""},
-      {"ab", "ab"},
-      {"aab", "aab"},
-      {"aaab", Bytes({3, 97, 98})},
-      {Repeat('x', 255), Bytes({2, 255, 120})},
-      {Repeat('x', 256), Bytes({2, 255, 120, 120})},
-      {Repeat('x', 258), Bytes({2, 255, 120, 3, 120})},
-      {Repeat('x', 300), Bytes({2, 255, 120, 2, 45, 120})},
-      {Bytes({1, 1, 1}), Bytes({3, 1})},
-  };
-  for (const auto& c : cases) {
-    std::string text = c.text;
-    ShortenRecord(text);
-    EXPECT_EQ(Show(text), Show(c.shortened)) << Show(c.text);
-  }
 }
 
 TEST(ZeroPad4, FourDigitsWithLeadingZeros) {
