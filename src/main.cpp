@@ -106,5 +106,5 @@ int main(int argc, char** argv) {
       status = RunShell(command);
     }
   }
-  return status;
+  return status == 0 ? ProgramExitStatus : status;
 }

@@ -8,6 +8,7 @@ namespace {
 
 std::deque<Key> typeAhead;
 constexpr std::size_t kTypeAheadKeys = 15;
+void (*keyWaitHook)() = nullptr;
 
 // Moves keys that the user has already typed into the buffer, as the BIOS would have.
 void CollectTyped() {
@@ -30,7 +31,12 @@ Key ScriptedKeys::WaitForKey() {
   return key;
 }
 
+void SetKeyWaitHook(void (*hook)()) {
+  keyWaitHook = hook;
+}
+
 Key ReadKey() {
+  if (keyWaitHook) keyWaitHook();
   CollectTyped();
   if (!typeAhead.empty()) {
     Key key = typeAhead.front();

@@ -67,6 +67,8 @@ class ScriptedKeys : public KeySource {
 
 // The type-ahead buffer in front of the key source.
 Key ReadKey();                               // presents the display, then blocks for the next key
+// The program's idle routine: runs each time ReadKey is asked for a key, before it waits.
+void SetKeyWaitHook(void (*hook)());
 bool KeyWaiting();                           // true when a key can be read at once
 void StuffKeyboard(std::string_view pairs);  // (character, scan) byte pairs, at most 15 keys
 std::vector<Key> TakeTypeAhead();  // empties the buffer (the host entry runs what it held)

@@ -27,6 +27,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/recovery.h"
 
 namespace {
 
@@ -45,9 +46,28 @@ std::size_t resetLength = 0;
 struct termios savedTermios {};
 bool haveSavedTermios = false;
 
-constexpr std::array<int, 9> kEndingSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                            SIGABRT, SIGBUS, SIGFPE, SIGILL};
-std::array<struct sigaction, kEndingSignals.size()> previousActions{};
+// Every signal whose default is to end the process. These end a session from outside (a closed
+// window, kill, a timer): the run's unsaved parameter set goes to the recovery file first.
+constexpr std::array kSessionEndingSignals{
+    SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
+    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT,
+};
+// These are faults of the program itself, whose memory can no longer be trusted: only the
+// terminal is given back.
+constexpr std::array kFaultSignals{SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
+// The real-time signals end the process too; their numbers are known at run time only.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals(kSessionEndingSignals.begin(), kSessionEndingSignals.end());
+  signals.insert(signals.end(), kFaultSignals.begin(), kFaultSignals.end());
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
+bool EndsSession(int signal) {
+  for (int fault : kFaultSignals)
+    if (signal == fault) return false;
+  return true;
+}
+std::array<struct sigaction, NSIG> previousActions{};
 struct sigaction previousWindowAction {};
 
 // Async-signal-safe: only write(2) and tcsetattr(3).
@@ -63,10 +83,11 @@ void RestoreFromSignal() {
   if (haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
 
-// Ends the process as the signal would have, after the terminal is given back. The parameter set
-// is not saved: a run that ends by a signal loses its changes, as a reset would.
+// Ends the process as the signal would have, after the terminal is given back. The parameter file
+// is not touched; what the run had not saved goes to the recovery file.
 void OnEndingSignal(int signal) {
   RestoreFromSignal();
+  if (EndsSession(signal)) WriteRecoveryFromSignal();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -83,10 +104,10 @@ void OnWindowChange(int) {
 
 void InstallSignalHandlers() {
   struct sigaction action {};
-  sigemptyset(&action.sa_mask);
+  // A second signal waits until the first has given the terminal back and written its file.
+  sigfillset(&action.sa_mask);
   action.sa_handler = OnEndingSignal;
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
-    sigaction(kEndingSignals[i], &action, &previousActions[i]);
+  for (int signal : EndingSignals()) sigaction(signal, &action, &previousActions[signal]);
   struct sigaction window {};
   sigemptyset(&window.sa_mask);
   window.sa_handler = OnWindowChange;
@@ -100,15 +121,14 @@ void OnInterruptWhileAway(int) {}
 
 void SetInterruptHandler(void (*handler)(int)) {
   struct sigaction action {};
-  sigemptyset(&action.sa_mask);
+  sigfillset(&action.sa_mask);
   action.sa_handler = handler;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGQUIT, &action, nullptr);
 }
 
 void RemoveSignalHandlers() {
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
-    sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+  for (int signal : EndingSignals()) sigaction(signal, &previousActions[signal], nullptr);
   sigaction(SIGWINCH, &previousWindowAction, nullptr);
 }
 

@@ -63,23 +63,31 @@ std::string& ParameterLine(int line) {
 }
 
 void LoadParameters() {
+  LoadParametersFrom(ProgramDir + kParameterFileName);
+}
+
+void LoadParametersFrom(const std::string& path) {
   DosTextReader reader;
-  reader.Open(ProgramDir + kParameterFileName);
+  reader.Open(path);
   // All 190 reads are attempted; once the data are exhausted a value keeps what it held.
   std::string line;
   for (int i = 1; i <= kParameterLines; ++i) {
-    if (reader.ReadLine(line)) ParameterLine(i) = line;
+    if (reader.ReadLine(line, kMaxParameterLineBytes)) ParameterLine(i) = line;
   }
 }
 
-void SaveParameters() {
+std::string ParameterFileBytes() {
   std::string bytes;
   for (int i = 1; i <= kParameterLines; ++i) {
     bytes += i > 170 ? ToUpper(ParameterLine(i)) : ParameterLine(i);
     bytes += "\r\n";
   }
   bytes += "***ENDE***\r\n";
+  return bytes;
+}
+
+void SaveParameters() {
   // The new file replaces the old one only when complete, so a failed write keeps the dealer's
   // parameter set.
-  DosReplaceFile(ProgramDir + kParameterFileName, bytes);
+  DosReplaceFile(ProgramDir + kParameterFileName, ParameterFileBytes());
 }

@@ -2,6 +2,7 @@
 // The parameter set: every value the dealer maintains, held as code page 437 text, read once at
 // start-up from VA004D17.DAT and written back once at the end of the run.
 #include <array>
+#include <cstddef>
 #include <string>
 
 extern std::string TargetDrive;
@@ -25,9 +26,17 @@ extern std::string Currency;
 constexpr int kParameterLines = 190;
 inline constexpr const char* kParameterFileName = "VA004D17.DAT";
 
+// A line of the file keeps at most this many bytes, far more than any field holds: a huge line
+// costs neither memory nor time.
+constexpr std::size_t kMaxParameterLineBytes = 1024;
+
 void ClearParameters();  // every value empty, as before the first load
 void LoadParameters();
 void SaveParameters();
+// The same reading from another file of the parameter file's form (the recovery file).
+void LoadParametersFrom(const std::string& path);
+// The parameter set as the parameter file holds it: 190 lines and the end mark.
+std::string ParameterFileBytes();
 
 // The value that a line of the parameter file (1 to 190) holds.
 std::string& ParameterLine(int line);

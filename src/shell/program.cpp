@@ -12,8 +12,10 @@
 #include "editors/settings_screen.h"
 #include "editors/title_logo.h"
 #include "platform/cp437.h"
+#include "platform/run_guard.h"
 #include "shell/exit_sequence.h"
 #include "shell/parameters.h"
+#include "shell/recovery_file.h"
 #include "ui/screen.h"
 
 namespace {
@@ -69,19 +71,49 @@ void ShowIntroduction() {
   WriteLine("  VELKORA-SYSTEM Version 1.7a einrichten ? (J/N)"_cp);
 }
 
+// A second window on the same catalogue: it ends at once and writes nothing.
+void ShowFolderInUse() {
+  SetColour(7, 0);
+  DrawFrame();
+  WriteLine("  Dieser Katalog ist schon in einem anderen Fenster geöffnet."_cp);
+  WriteLine("  Bitte dort weiterarbeiten oder das Programm dort zuerst beenden."_cp);
+  EndLine();
+  ProgramEnded = true;
+  ProgramExitStatus = 1;
+}
+
+// Until the run ends, in whatever way: the folder stays locked and the recovery file ready.
+struct RunGuard {
+  RunGuard() = default;
+  RunGuard(const RunGuard&) = delete;
+  RunGuard& operator=(const RunGuard&) = delete;
+  ~RunGuard() {
+    SetKeyWaitHook(nullptr);
+    StopRecovery();
+    ReleaseFolderLock();
+  }
+};
+
 }  // namespace
 
 void RunProgram() {
   ProgramEnded = false;
+  ProgramExitStatus = 0;
   Currency = "DM";
+  CatchFileSizeLimit();
+  if (!TakeFolderLock(ProgramDir + kParameterFileName)) {
+    ShowFolderInUse();
+    return;
+  }
+  RunGuard guard;
   LoadParameters();
+  StartRecovery();
+  SetKeyWaitHook(KeepRecoveryCurrent);
   ShowIntroduction();
   WaitKey("JNjn");
   if (AnswerKey == "N") {
-    ExitSequence();
-    return;
-  }
-  if (!TargetDrive.empty() && TargetDrive[0] == '@') {
+    ExitSequence();  // when the save failed, the dealer may go on in the main menu
+  } else if (!TargetDrive.empty() && TargetDrive[0] == '@') {
     // A parameter set that was never set up: open the instructions at once.
     TargetDrive = "A:";
     StuffKeyboard(ExtendedKeyText(keys::kF1));

@@ -1,0 +1,93 @@
+#include "platform/recovery.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include "platform/drives.h"
+
+namespace {
+
+// Two slots: the program fills the one the handler does not read, then switches. The handler
+// reads `prepared` once and never a slot that is being filled.
+enum Prepared : int { kNothing = 0, kWriteSlot0 = 1, kWriteSlot1 = 2, kRemove = 3 };
+volatile std::sig_atomic_t prepared = kNothing;
+std::array<std::string, 2> slots;
+std::string recoveryPath;   // host path of the recovery file
+std::string temporaryPath;  // beside it: the same name with '$' as the last character
+std::string folderPath;
+
+bool WriteWhole(int file, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t written = write(file, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetRecoveryFile(std::string_view dosPath) {
+  prepared = kNothing;
+  recoveryPath.clear();
+  temporaryPath.clear();
+  folderPath.clear();
+  auto host = DosHostPath(dosPath);
+  if (!host) return;
+  recoveryPath = host->string();
+  temporaryPath = recoveryPath;
+  temporaryPath.back() = '$';
+  folderPath = host->parent_path().string();
+}
+
+void PrepareRecovery(std::string_view bytes) {
+  if (recoveryPath.empty()) return;
+  int slot = prepared == kWriteSlot0 ? 1 : 0;
+  slots[static_cast<std::size_t>(slot)].assign(bytes);
+  prepared = slot == 0 ? kWriteSlot0 : kWriteSlot1;
+}
+
+void PrepareRecoveryRemoval() {
+  if (!recoveryPath.empty()) prepared = kRemove;
+}
+
+void ForgetRecovery() {
+  prepared = kNothing;
+}
+
+void WriteRecoveryFromSignal() {
+  int what = prepared;
+  if (what == kNothing) return;
+  prepared = kNothing;  // once: a second signal finds nothing left to do
+  int savedErrno = errno;
+  if (what == kRemove) {
+    unlink(recoveryPath.c_str());
+    errno = savedErrno;
+    return;
+  }
+  const std::string& bytes = slots[what == kWriteSlot0 ? 0 : 1];
+  unlink(temporaryPath.c_str());
+  int file = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
+  if (file >= 0) {
+    bool written = WriteWhole(file, bytes.data(), bytes.size()) && fsync(file) == 0;
+    written = close(file) == 0 && written;
+    if (written && rename(temporaryPath.c_str(), recoveryPath.c_str()) == 0) {
+      int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+      }
+    } else {
+      unlink(temporaryPath.c_str());
+    }
+  }
+  errno = savedErrno;
+}

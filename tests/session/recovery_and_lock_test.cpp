@@ -1,0 +1,226 @@
+// What guards a run on its catalogue folder: the recovery file a signal leaves when the window is
+// closed with unsaved changes, the offer to take it over at the next start, the lock that keeps a
+// second window off the folder, and parameter lines of bounded length. The signal itself is
+// simulated: at a key wait, the handler's call runs as the platform's handler would run it.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "dealer_keys.h"
+#include "platform/machine.h"
+#include "platform/recovery.h"
+#include "screen_texts.h"
+#include "session.h"
+#include "shell/exit_sequence.h"
+#include "shell/parameters.h"
+
+namespace {
+
+// A parameter file for drive A: whose line n from 2 on holds "Wert n" (the colours in capitals,
+// as a save writes them).
+std::string NumberedFile() {
+  std::string bytes = "A:\r\n";
+  for (int line = 2; line <= 190; ++line)
+    bytes += (line > 170 ? "WERT " : "Wert ") + std::to_string(line) + "\r\n";
+  return bytes + "***ENDE***\r\n";
+}
+
+// The same file with line 2 (the editor command) replaced.
+std::string WithEditor(const std::string& editor) {
+  std::string bytes = NumberedFile();
+  std::size_t start = bytes.find("\r\n") + 2;
+  return bytes.replace(start, bytes.find("\r\n", start) - start, editor);
+}
+
+void Type(DealerKeys& keys, std::string_view text) {
+  for (char c : text) keys.Add(keys::Char(static_cast<std::uint8_t>(c)));
+}
+
+// Start, F2, drive A:, the editor command made "VI", back in the main menu.
+void TypeEditorChange(DealerKeys& keys) {
+  Type(keys, "J");
+  keys.Add(keys::F(2));
+  Type(keys, "A");
+  keys.Add(keys::kEnter);
+  keys.Add(keys::Extended(keys::kEnd));
+  for (int i = 0; i < 10; ++i) keys.Add(keys::kBackspace);
+  Type(keys, "vi");
+  keys.Add(keys::kEnter);
+}
+
+// The window closed at the next key wait: the signal handler's call, and the process ends.
+void SignalAtNextKeyWait(DealerKeys& keys) {
+  keys.Add(keys::kEscape, [] {
+    WriteRecoveryFromSignal();
+    throw ScriptEnded();
+  });
+}
+
+bool RunWith(Session& s, DealerKeys& keys) {
+  InstallKeySource(&keys);
+  return s.Run();
+}
+
+TEST(Recovery, ASignalAfterAnEditWritesTheUnsavedSetBesideTheUntouchedParameterFile) {
+  Session s;
+  s.WriteFile("VA004D17.DAT", NumberedFile());
+  DealerKeys keys;
+  TypeEditorChange(keys);
+  SignalAtNextKeyWait(keys);
+  EXPECT_FALSE(RunWith(s, keys));
+  EXPECT_EQ(s.ReadFile("VA004D17.DAT"), NumberedFile());
+  EXPECT_EQ(s.ReadFile("VA004D17.SAV"), WithEditor("VI"));
+  EXPECT_FALSE(s.FileExists("VA004D17.SA$"));
+}
+
+TEST(Recovery, ASignalWithoutChangesWritesNoRecoveryFile) {
+  for (const char* answer : {"J", "N"}) {
+    SCOPED_TRACE(answer);
+    Session s;
+    s.WriteFile("VA004D17.DAT", NumberedFile());
+    DealerKeys keys;
+    keys.Add(keys::Char(static_cast<std::uint8_t>(answer[0])), [] { WriteRecoveryFromSignal(); });
+    SignalAtNextKeyWait(keys);
+    RunWith(s, keys);
+    EXPECT_FALSE(s.FileExists("VA004D17.SAV"));
+  }
+}
+
+TEST(Recovery, TheNextStartAsksAndJTakesTheSetOverUntilItIsSaved) {
+  Session s;
+  s.WriteFile("VA004D17.DAT", NumberedFile());
+  s.WriteFile("VA004D17.SAV", WithEditor("VI"));
+  DealerKeys keys;
+  Type(keys, "x");  // neither J nor N: a beep, the question stays
+  keys.Add(keys::Char('j'), [&] {
+    EXPECT_EQ(s.RowTrimmed(5),
+              "  Das Programm wurde beim letzten Mal beendet, ohne die Parameter zu sichern");
+    EXPECT_EQ(s.RowTrimmed(6), "  (Fenster geschlossen oder Programm abgebrochen).");
+    EXPECT_EQ(s.RowTrimmed(8), "  Die ungesicherten Parameter stehen in der Datei VA004D17.SAV.");
+    EXPECT_EQ(s.RowTrimmed(10), "  J = übernehmen,  N = verwerfen und die Datei löschen");
+    EXPECT_EQ(s.RowTrimmed(12), "  Sollen die ungesicherten Parameter übernommen werden ? (J/N)");
+    EXPECT_EQ(s.Attribute(5, 1), 0x4F);
+  });
+  // The introduction follows; the main menu shows the recovered editor command. A second signal
+  // before the save keeps the recovery file as it is.
+  keys.Add(keys::Char('J'), [&] { EXPECT_EQ(s.RowTrimmed(22).substr(0, 16), "  VELKORA-SYSTEM"); });
+  keys.Add(keys::kEscape, [&] {
+    EXPECT_EQ(s.RowTrimmed(10), std::string(MainMenuRowsWith("VI")[9]));
+    WriteRecoveryFromSignal();
+    EXPECT_EQ(s.ReadFile("VA004D17.SAV"), WithEditor("VI"));
+    EXPECT_EQ(s.ReadFile("VA004D17.DAT"), NumberedFile());
+  });
+  EXPECT_TRUE(RunWith(s, keys));
+  EXPECT_EQ(s.Beeps(), 1);
+  EXPECT_EQ(s.ReadFile("VA004D17.DAT"), WithEditor("VI"));
+  EXPECT_FALSE(s.FileExists("VA004D17.SAV"));
+  EXPECT_EQ(ProgramExitStatus, 0);
+}
+
+TEST(Recovery, NDeletesTheRecoveryFileAndKeepsTheParameterFile) {
+  Session s;
+  s.WriteFile("VA004D17.DAT", NumberedFile());
+  s.WriteFile("VA004D17.SAV", WithEditor("VI"));
+  DealerKeys keys;
+  keys.Add(keys::Char('n'));
+  keys.Add(keys::Char('J'), [&] { EXPECT_FALSE(s.FileExists("VA004D17.SAV")); });
+  keys.Add(keys::kEscape, [&] { EXPECT_EQ(s.RowTrimmed(10), std::string(MainMenuRowsWith("Wert 2")[9])); });
+  EXPECT_TRUE(RunWith(s, keys));
+  EXPECT_EQ(s.ReadFile("VA004D17.DAT"), NumberedFile());
+  EXPECT_FALSE(s.FileExists("VA004D17.SAV"));
+}
+
+TEST(Recovery, ATakenOverSetEditedBackToTheFileLeavesNoStaleRecoveryFile) {
+  Session s;
+  s.WriteFile("VA004D17.DAT", WithEditor("VI"));
+  s.WriteFile("VA004D17.SAV", NumberedFile());  // editor "Wert 2"
+  DealerKeys keys;
+  Type(keys, "J");
+  TypeEditorChange(keys);  // back to "VI", as the parameter file holds it
+  SignalAtNextKeyWait(keys);
+  RunWith(s, keys);
+  EXPECT_FALSE(s.FileExists("VA004D17.SAV"));
+  EXPECT_EQ(s.ReadFile("VA004D17.DAT"), WithEditor("VI"));
+}
+
+TEST(Recovery, AWindowClosedWithoutAParameterFileKeepsTheEditsToo) {
+  Session s;
+  DealerKeys keys;
+  TypeEditorChange(keys);
+  SignalAtNextKeyWait(keys);
+  RunWith(s, keys);
+  std::string expected = "A:\r\nVI\r\n";
+  for (int line = 3; line <= 190; ++line) expected += "\r\n";
+  EXPECT_EQ(s.ReadFile("VA004D17.SAV"), expected + "***ENDE***\r\n");
+}
+
+// Another process's lock on the folder, as a second window holds it.
+class OtherWindow {
+ public:
+  explicit OtherWindow(const std::filesystem::path& folder)
+      : folder_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    locked_ = folder_ >= 0 && flock(folder_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~OtherWindow() {
+    if (folder_ >= 0) close(folder_);
+  }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+  bool Locked() const { return locked_; }
+
+ private:
+  int folder_;
+  bool locked_ = false;
+};
+
+TEST(FolderLock, ASecondWindowSaysSoAndEndsWithoutWriting) {
+  Session s;
+  s.WriteFile("VA004D17.DAT", NumberedFile());
+  s.WriteFile("VA004D17.SAV", WithEditor("VI"));
+  OtherWindow other(s.Folder());
+  ASSERT_TRUE(other.Locked());
+  s.Type("n");
+  EXPECT_TRUE(s.Run());
+  EXPECT_EQ(s.RowTrimmed(5), "  Dieser Katalog ist schon in einem anderen Fenster geöffnet.");
+  EXPECT_EQ(s.RowTrimmed(6), "  Bitte dort weiterarbeiten oder das Programm dort zuerst beenden.");
+  EXPECT_EQ(s.CursorRow(), 8);
+  EXPECT_EQ(s.Keys().Remaining(), 1u);  // no question was asked
+  EXPECT_EQ(ProgramExitStatus, 1);
+  EXPECT_EQ(s.ReadFile("VA004D17.DAT"), NumberedFile());
+  EXPECT_EQ(s.ReadFile("VA004D17.SAV"), WithEditor("VI"));
+}
+
+TEST(FolderLock, IsHeldForTheRunAndFreeAfterIt) {
+  Session s;
+  DealerKeys keys;
+  keys.Add(keys::Char('N'), [&] { EXPECT_FALSE(OtherWindow(s.Folder()).Locked()); });
+  RunWith(s, keys);
+  EXPECT_TRUE(OtherWindow(s.Folder()).Locked());
+  // The same folder again in this process: a run that has ended holds nothing.
+  s.Type("n");
+  InstallKeySource(&s.Keys());
+  EXPECT_TRUE(s.Run());
+  EXPECT_EQ(ProgramExitStatus, 0);
+}
+
+TEST(ParameterFile, AHugeLineCostsNeitherMemoryNorTime) {
+  Session s;
+  constexpr std::size_t kHugeBytes = 64u << 20;
+  std::string bytes = "A:\r\n" + std::string(kHugeBytes, 'x') + "\r\nWert 3\r\n";
+  s.WriteFile("VA004D17.DAT", bytes);
+  s.Type("j").Press(keys::kEnter, 20).Press(keys::kEscape);
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(s.Run());
+  EXPECT_EQ(EditorCommand, std::string(kMaxParameterLineBytes, 'x'));
+  EXPECT_EQ(InstallParams[1], "Wert 3");
+  std::string saved = s.ReadFile("VA004D17.DAT");
+  EXPECT_EQ(saved.substr(0, 4 + kMaxParameterLineBytes + 10),
+            "A:\r\n" + std::string(kMaxParameterLineBytes, 'x') + "\r\nWert 3\r\n");
+  // Reading 64 MB and drawing the menu 21 times, where a whole line took seconds per drawing.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+}  // namespace
