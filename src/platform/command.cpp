@@ -1,24 +1,13 @@
 #include "platform/command.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 
 #include "platform/cp437.h"
 #include "platform/drives.h"
+#include "platform/host_process.h"
 #include "platform/machine.h"
 #include "platform/video.h"
-
-extern char** environ;
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -62,35 +51,6 @@ void ShowOnScreen(std::string_view text) {
       WriteText(std::string_view(&text[i], 1));
     }
   }
-}
-
-std::optional<fs::path> FindOnPath(const std::string& word) {
-  if (word.find('/') != std::string::npos) return fs::path(word);
-  const char* pathVariable = std::getenv("PATH");
-  std::string path = pathVariable ? pathVariable : "/usr/bin:/bin";
-  std::string lower = word;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    fs::path folder = path.substr(start, end - start);
-    start = end + 1;
-    if (folder.empty()) continue;
-    std::error_code error;
-    for (const std::string& candidate : {word, lower}) {
-      fs::path full = folder / candidate;
-      if (fs::is_regular_file(full, error) && access(full.c_str(), X_OK) == 0) return full;
-    }
-    for (fs::directory_iterator it(folder, error), stop; !error && it != stop;
-         it.increment(error)) {
-      std::string name = it->path().filename().string();
-      if (UpperAscii(name) != UpperAscii(word)) continue;
-      if (access(it->path().c_str(), X_OK) == 0) return it->path();
-    }
-  }
-  return std::nullopt;
 }
 
 // A word that is a DOS path on a mapped drive becomes the host path; anything else stays.
@@ -186,43 +146,33 @@ int RunShell(std::string_view commandLine) {
 }
 
 int RunHostCommand(const ShellCommand& command, std::string& output) {
-  auto program = FindOnPath(Cp437ToUtf8(command.name));
+  auto program = FindHostProgram(Cp437ToUtf8(command.name));
   if (!program) {
     output += "Befehl oder Dateiname nicht gefunden\r\n"_cp;
     return 1;
   }
-  std::vector<std::string> arguments{program->string()};
-  for (const auto& word : command.arguments) arguments.push_back(HostArgument(word));
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  Display* display = CurrentDisplay();
-  if (display) display->Suspend();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  std::string redirect = UpperAscii(command.redirect);
+  HostProcess process;
+  process.arguments.push_back(program->string());
+  for (const auto& word : command.arguments) process.arguments.push_back(HostArgument(word));
   if (!command.redirect.empty()) {
     // Redirected host output: NUL discards, a DOS path receives it.
-    std::string host = "/dev/null";
-    if (redirect != "NUL" && redirect != "NUL:") {
-      if (auto path = DosHostPath(command.redirect)) host = path->string();
+    std::string redirect = UpperAscii(command.redirect);
+    auto path = DosHostPath(command.redirect);
+    if (redirect == "NUL" || redirect == "NUL:" || !path) {
+      process.output = HostProcess::Output::kNull;
+    } else {
+      process.output =
+          command.appendRedirect ? HostProcess::Output::kAppendToFile : HostProcess::Output::kFile;
+      process.outputFile = path->string();
     }
-    posix_spawn_file_actions_addopen(
-        &actions, 1, host.c_str(),
-        O_WRONLY | O_CREAT | (command.appendRedirect ? O_APPEND : O_TRUNC), 0644);
   }
-  pid_t pid = 0;
-  int code = 1;
-  if (posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  } else {
-    output += "Befehl oder Dateiname nicht gefunden\r\n"_cp;
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  Display* display = CurrentDisplay();
+  if (display) display->Suspend();
+  HostResult run = RunHostProcess(process);
   if (display) display->Resume();
-  return code;
+  if (!run.started) {
+    output += "Befehl oder Dateiname nicht gefunden\r\n"_cp;
+    return 1;
+  }
+  return run.code;
 }

@@ -1,22 +1,14 @@
 #include "platform/devices.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <vector>
 
 #include "platform/command.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/host_process.h"
 #include "platform/settings.h"
 #include "platform/video.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -56,50 +48,17 @@ std::string HostText(std::string_view cp437) {
 bool RunPrintCommand(const std::string& commandLine, std::string_view utf8Text) {
   ShellCommand parsed = ParseCommandLine(commandLine);
   if (parsed.name.empty()) return false;
-  std::vector<std::string> words{parsed.name};
-  words.insert(words.end(), parsed.arguments.begin(), parsed.arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
+  HostProcess process;
+  process.arguments.push_back(parsed.name);
+  process.arguments.insert(process.arguments.end(), parsed.arguments.begin(),
+                           parsed.arguments.end());
+  process.input = HostProcess::Input::kText;
+  process.inputText = utf8Text;
   // The command's messages would land in the middle of the full-screen display.
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[0]);
-  if (spawned != 0) {
-    close(pipeEnds[1]);
-    return false;
-  }
-
-  // A command that stops reading early must not end this program with SIGPIPE.
-  struct sigaction ignore {
-  }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &previous);
-  // A command may take less than all (head): its exit status says whether it printed.
-  std::size_t done = 0;
-  while (done < utf8Text.size()) {
-    ssize_t wrote = write(pipeEnds[1], utf8Text.data() + done, utf8Text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    done += static_cast<std::size_t>(wrote);
-  }
-  close(pipeEnds[1]);
-  sigaction(SIGPIPE, &previous, nullptr);
-
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  process.output = HostProcess::Output::kNull;
+  process.errorsToNull = true;
+  HostResult run = RunHostProcess(process);
+  return run.started && run.code == 0;
 }
 
 DeviceChannel::~DeviceChannel() {

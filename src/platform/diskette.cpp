@@ -1,8 +1,6 @@
 #include "platform/diskette.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,8 +14,9 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/drives.h"
 #include "platform/drive_setup.h"
+#include "platform/drives.h"
+#include "platform/host_process.h"
 
 extern char** environ;
 
@@ -36,7 +35,8 @@ struct ToolResult {
 // question can wait for an answer, and the settings that make mtools need no mtoolsrc and write
 // plain 8.3 entries.
 ToolResult RunTool(const std::vector<std::string>& arguments) {
-  ToolResult result;
+  HostProcess process;
+  process.arguments = arguments;
   std::vector<std::string> environment;
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string_view text(*entry);
@@ -47,41 +47,16 @@ ToolResult RunTool(const std::vector<std::string>& arguments) {
       environment.end(),
       {"MTOOLS_SKIP_CHECK=1", "MTOOLS_NO_VFAT=1", "MTOOLS_DATE_STRING=yyyy-mm-dd",
        "MTOOLS_TWENTY_FOUR_HOUR_CLOCK=1", "MTOOLS_LOCK_TIMEOUT=5", "LC_ALL=C.UTF-8"});
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> words = arguments;
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeEnds[1]);
-  if (spawned == 0) {
-    char buffer[1 << 16];
-    for (;;) {
-      ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
-      if (got > 0) {
-        result.output.append(buffer, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        break;
-      }
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  process.environment = std::move(environment);
+  process.input = HostProcess::Input::kNull;
+  process.output = HostProcess::Output::kCapture;
+  process.errorsToNull = true;
+  HostResult run = RunHostProcess(process);
+  ToolResult result;
+  if (run.started) {
+    result.code = run.code;
+    result.output = std::move(run.output);
   }
-  close(pipeEnds[0]);
   return result;
 }
 
@@ -101,11 +76,13 @@ class TemporaryFile {
     if (descriptor >= 0) {
       close(descriptor);
       path_ = pattern;
+      slot_ = RegisterTemporaryPath(path_);
     }
   }
   ~TemporaryFile() {
     std::error_code error;
-    if (!path_.empty()) fs::remove(path_, error);
+    if (!path_.empty()) fs::remove_all(path_, error);
+    ForgetTemporaryPath(slot_);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -119,6 +96,7 @@ class TemporaryFile {
 
  private:
   fs::path path_;
+  int slot_ = -1;  // what is left on every way out
 };
 
 // One line of an mdir listing: "NAME     EXT      1234 2026-12-30  14:05".

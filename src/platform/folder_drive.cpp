@@ -11,6 +11,7 @@
 
 #include "platform/drives.h"
 #include "platform/folder_names.h"
+#include "platform/host_process.h"
 
 namespace fs = std::filesystem;
 
@@ -174,16 +175,17 @@ bool FolderDrive::Replace(std::string_view name, std::string_view bytes) {
   }
   int file = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (file < 0) return RecordErrno();
+  // A signal meanwhile must not leave the temporary file behind.
+  int slot = RegisterTemporaryPath(*temporary);
   bool done = WriteWhole(file, bytes);
   // The old file's permission bits, whatever the umask took away.
   if (done && existed && fchmod(file, mode) != 0) done = RecordErrno();
   if (done && fsync(file) != 0) done = RecordErrno();
   if (close(file) != 0 && done) done = RecordErrno();
   if (done && rename(temporary->c_str(), target.c_str()) != 0) done = RecordErrno();
-  if (!done) {
-    unlink(temporary->c_str());
-    return false;
-  }
+  if (!done) unlink(temporary->c_str());
+  ForgetTemporaryPath(slot);
+  if (!done) return false;
   // The new name must reach the disk as well; a folder that cannot be flushed (some file
   // systems refuse) leaves the file in place all the same.
   int folder = open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/host_process.h"
 #include "platform/key_decoder.h"
 #include "platform/recovery.h"
 
@@ -86,6 +87,7 @@ void RestoreFromSignal() {
 // Ends the process as the signal would have, after the terminal is given back. The parameter file
 // is not touched; what the run had not saved goes to the recovery file.
 void OnEndingSignal(int signal) {
+  CleanUpHostFromSignal();  // a child may hold the terminal: it ends first
   RestoreFromSignal();
   if (EndsSession(signal)) WriteRecoveryFromSignal();
   std::signal(signal, SIG_DFL);
