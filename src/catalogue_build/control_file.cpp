@@ -7,7 +7,6 @@
 #include "catalogue_build/fixed_sections.h"
 #include "catalogue_build/menu_section.h"
 #include "catalogue_format/run_length.h"
-#include "platform/command.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -183,14 +182,34 @@ void WriteTitleLogo(std::string& file) {
     AppendRecord(file, std::string(1, NumberByte(WholeValue(LogoLines[element]))));
 }
 
-void ShowWriteFailure(const std::string& path, bool backedUp, bool restored) {
+// A phase that cannot write its file stops the build; the dealer reads why and presses RETURN.
+void ShowFailure(const std::string& failure, const std::string& cause, bool previousKept) {
   Beep();
-  WriteLine("  FEHLER: " + path + " konnte nicht vollständig geschrieben werden!"_cp);
-  if (backedUp) WriteLine("  Die vorige Fassung ist in " + ProgramDir + "VELKORA.BAK gesichert.");
-  if (restored) WriteLine("  Die vorige Fassung ist in " + path + " erhalten.");
+  WriteLine(failure);
+  WriteLine("  Ursache: " + cause + ".");
+  if (previousKept)
+    WriteLine("  Die vorige Fassung ist in " + ProgramDir + "VELKORA.ASS erhalten.");
   WriteLine("  Die Disketten werden nicht angelegt.");
   WriteLine("  Weiter mit RETURN...");
   WaitKey("\r");
+}
+
+// The previous control file becomes VELKORA.BAK, whole and read back equal, before anything
+// touches VELKORA.ASS. True when there was nothing to back up.
+bool BackUpControlFile(const std::string& path, const std::string& backupPath) {
+  if (!DosFileExists(path)) return true;
+  std::optional<std::string> previous = DosReadFile(path);
+  if (!previous) {
+    ShowFailure("  FEHLER: " + path + " kann nicht gelesen und gesichert werden!",
+                DosLastErrorText(), false);
+    return false;
+  }
+  if (!DosReplaceFile(backupPath, *previous) || DosReadFile(backupPath) != previous) {
+    ShowFailure("  FEHLER: " + backupPath + " konnte nicht geschrieben werden!",
+                DosLastErrorText(), true);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -207,11 +226,7 @@ bool WriteControlFile() {
   const std::string path = ProgramDir + "VELKORA.ASS";
   WriteLine("  [VELKORA.ASS] wird gesichert und neu geschrieben...");
   ControlFileWarnings.clear();
-  bool backedUp = RunShell("copy " + path + " " + ProgramDir + "VELKORA.BAK /v >NUL") == 0;
-  // Without a backup the previous file is kept in memory, so that a failed write cannot lose it.
-  std::optional<std::string> previous;
-  if (!backedUp) previous = DosReadFile(path);
-  DosDeleteFile(path);
+  if (!BackUpControlFile(path, ProgramDir + "VELKORA.BAK")) return false;
 
   std::string file;
   WriteCustomerAddress(file);
@@ -223,12 +238,12 @@ bool WriteControlFile() {
   WriteTitleLogo(file);
   WriteFixedSections(file);
 
-  bool complete = DosWriteFile(path, file) && DosFileLength(path) == file.size();
-  bool restored = false;
-  if (!complete && previous) {
-    DosDeleteFile(path);
-    restored = DosWriteFile(path, *previous);
+  // The new file takes the old one's place only once it is complete on the disk.
+  bool previousKept = DosFileExists(path);
+  if (!DosReplaceFile(path, file)) {
+    ShowFailure("  FEHLER: " + path + " konnte nicht vollständig geschrieben werden!"_cp,
+                DosLastErrorText(), previousKept);
+    return false;
   }
-  if (!complete) ShowWriteFailure(path, backedUp, restored);
-  return complete;
+  return true;
 }

@@ -23,6 +23,8 @@ extern std::vector<std::string> ControlFileWarnings;
 // Adds a warning unless the same text is there already.
 void AddControlFileWarning(std::string line);
 
-// Writes VELKORA.ASS anew; returns false when it could not be written completely (after a
-// message on the screen that names the file).
+// Backs the previous VELKORA.ASS up to VELKORA.BAK and writes VELKORA.ASS anew, each file
+// replaced whole or not at all; returns false when either could not be written (after a message
+// on the screen that names the file and the cause). The build stops before VELKORA.ASS is
+// touched when the backup fails.
 bool WriteControlFile();

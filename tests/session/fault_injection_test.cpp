@@ -220,7 +220,8 @@ TEST(FaultInjection, KatAndControlFilesThatCannotBeWrittenStopTheBuildWithAMessa
        "Zeile\r\n",
        3000,
        {"  FEHLER: C:\\VELKORA.ASS konnte nicht vollständig geschrieben werden!",
-        "  Die vorige Fassung ist in C:\\VELKORA.BAK gesichert.",
+        "  Ursache: Dateigrößen-Grenze überschritten.",
+        "  Die vorige Fassung ist in C:\\VELKORA.ASS erhalten.",
         "  Die Disketten werden nicht angelegt."}},
   };
   const std::string oldControlFile = "the previous control file\xFF";
@@ -243,6 +244,7 @@ TEST(FaultInjection, KatAndControlFilesThatCannotBeWrittenStopTheBuildWithAMessa
       EXPECT_EQ(session.ReadFile("VELKORA.ASS"), oldControlFile) << "control file untouched";
     } else {
       EXPECT_EQ(session.ReadFile("VELKORA.BAK"), oldControlFile);
+      EXPECT_EQ(session.ReadFile("VELKORA.ASS"), oldControlFile);
       EXPECT_EQ(session.ReadFile("001.KAT"), "Zeile\xFF");
     }
   }
@@ -415,9 +417,8 @@ TEST(FaultInjection, DumpOfAFolderOrAPipeSaysItCannotReadIt) {
   }
 }
 
-TEST(FaultInjection, APreviousControlFileThatCouldNotBeBackedUpSurvivesAFailedWrite) {
-  // A program drive with room for neither the backup nor the new file: the previous control
-  // file must not be deleted for nothing.
+TEST(FaultInjection, ABackupThatCannotBeWrittenStopsTheBuildBeforeTheControlFileIsTouched) {
+  // A program drive with no room for the backup.
   Session session;
   session.WriteFile("VELKORA.ASS", "previous file\xFF");
   MountDrive('C', std::make_unique<FolderDrive>(session.Folder(), 20));
@@ -427,8 +428,10 @@ TEST(FaultInjection, APreviousControlFileThatCouldNotBeBackedUpSurvivesAFailedWr
   EXPECT_FALSE(written);
   EXPECT_FALSE(session.FileExists("VELKORA.BAK"));
   EXPECT_EQ(session.ReadFile("VELKORA.ASS"), "previous file\xFF");
-  EXPECT_NE(session.Screen().find("  Die vorige Fassung ist in C:\\VELKORA.ASS erhalten."),
-            std::string::npos)
-      << session.Screen();
-  EXPECT_EQ(session.Screen().find("VELKORA.BAK gesichert"), std::string::npos) << session.Screen();
+  for (const char* line : {"  FEHLER: C:\\VELKORA.BAK konnte nicht geschrieben werden!",
+                           "  Ursache: Datenträger voll.",
+                           "  Die vorige Fassung ist in C:\\VELKORA.ASS erhalten.",
+                           "  Die Disketten werden nicht angelegt.", "  Weiter mit RETURN..."})
+    EXPECT_NE(session.Screen().find(line), std::string::npos) << line << "\n" << session.Screen();
+  EXPECT_EQ(session.Screen().find("Kunden-Adresse"), std::string::npos) << "nothing was written";
 }

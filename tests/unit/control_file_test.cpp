@@ -420,8 +420,10 @@ TEST_F(ControlFile, AFileThatCannotBeWrittenCompletelyIsReportedByName) {
                 "FEHLER: C:\\VELKORA.ASS konnte nicht vollständig geschrieben werden!"),
             std::string::npos)
       << session_.Screen();
-  EXPECT_NE(session_.Screen().find("C:\\VELKORA.BAK gesichert"), std::string::npos)
-      << session_.Screen();
+  for (const char* line : {"  Ursache: Datenträger voll.",
+                           "  Die vorige Fassung ist in C:\\VELKORA.ASS erhalten."})
+    EXPECT_NE(session_.Screen().find(line), std::string::npos) << line << "\n" << session_.Screen();
+  EXPECT_EQ(session_.ReadFile("VELKORA.ASS"), "previous file");
   EXPECT_EQ(session_.Keys().Remaining(), 0u) << "the message waits for a key";
   EXPECT_EQ(session_.Beeps(), 1);
 }

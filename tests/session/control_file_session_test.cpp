@@ -1,0 +1,98 @@
+// VELKORA.ASS and its backup on a disk that fills up: each is replaced whole or not at all, the
+// build stops with the file and the cause on the screen, and what stays is always a complete
+// control file.
+#include <filesystem>
+
+#include "catalogue_format/catalogue_decoder.h"
+#include "host_tools.h"
+#include "platform/keyboard.h"
+#include "session.h"
+#include "small_tmpfs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kPage = 4096;
+
+// The demo catalogue with target drive C:, so that every build stops at the diskettes at once
+// (after the control file is written) and needs no images on the small disk.
+void CopyDemo(Session& session) {
+  for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo")) {
+    std::string name = entry.path().filename().string();
+    if (name.front() == '.' || name == "README.md") continue;
+    fs::copy_file(entry.path(), session.Folder() / name);
+  }
+  std::string parameters = session.ReadFile("VA004D17.DAT");
+  session.WriteFile("VA004D17.DAT", "C:" + parameters.substr(2));
+}
+
+// F3, both questions J, no table, RETURN at the message that stops the build.
+void TypeBuild(Session& session) {
+  session.Press(keys::F(3)).Type("JJ0").Press(keys::kEnter);
+}
+
+// Fifteen menus of twenty entries: a control file of several pages.
+std::string BigMenuSource() {
+  std::string source;
+  for (int m = 1; m <= 15; ++m) {
+    source += Cp("═══\r\n") + "INFO     R Rubrik " + std::to_string(m) + "\r\n";
+    for (int e = 1; e <= 20; ++e)
+      source += "TOOLS    E Eintrag " + std::to_string(e) + std::string(50, '.') + "\r\n";
+  }
+  return source;
+}
+
+bool Complete(const std::string& bytes) {
+  return DecodeControlFile(bytes).complete;
+}
+
+}  // namespace
+
+TEST(ControlFileOnAFullDisk, TheOldFileAndAWholeBackupStayAndTheCauseIsTold) {
+  struct Case {
+    const char* fault;
+    bool bigBefore;  // the builds before the full disk had the big menu source
+    std::vector<std::string> message;
+  };
+  const Case kCases[] = {
+      {"the new control file does not fit",
+       false,
+       {"  FEHLER: C:\\VELKORA.ASS konnte nicht vollständig geschrieben werden!"}},
+      {"the backup does not fit", true, {"  FEHLER: C:\\VELKORA.BAK konnte nicht geschrieben werden!"}},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.fault);
+    Session session;
+    SmallTmpfs disk(session.Folder(), 256 * 1024);
+    REQUIRE_OR_SKIP(disk.Mounted(), "a 256 KiB tmpfs for the program folder (needs root)");
+    CopyDemo(session);
+    if (test.bigBefore) session.WriteFile("VELKORA.MEN", BigMenuSource());
+    session.Type("J");
+    TypeBuild(session);
+    TypeBuild(session);
+    EXPECT_FALSE(session.Run());
+    const std::string good = session.ReadFile("VELKORA.ASS");
+    ASSERT_TRUE(Complete(good));
+    ASSERT_TRUE(session.ReadFile("VELKORA.BAK") == good);
+
+    // Room for the listing and a KAT file beside its old one, not for the control file.
+    if (!test.bigBefore) session.WriteFile("VELKORA.MEN", BigMenuSource());
+    disk.FillLeaving("FUELLER.DAT", 3 * kPage);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE("attempt " + std::to_string(attempt));
+      session.Type("J").Press(keys::F(3)).Type("JJ0");
+      EXPECT_FALSE(session.Run());
+      std::vector<std::string> lines = test.message;
+      lines.insert(lines.end(), {"  Ursache: Datenträger voll.",
+                                 "  Die vorige Fassung ist in C:\\VELKORA.ASS erhalten.",
+                                 "  Die Disketten werden nicht angelegt.", "  Weiter mit RETURN..."});
+      for (const std::string& line : lines)
+        EXPECT_NE(session.Screen().find(line), std::string::npos) << line << "\n" << session.Screen();
+      EXPECT_TRUE(session.ReadFile("VELKORA.ASS") == good) << "the previous file, whole";
+      EXPECT_TRUE(session.ReadFile("VELKORA.BAK") == good) << "a whole earlier file";
+      for (const char* name : {"VELKORA.$$$", "VELKORA.DIR"})
+        EXPECT_FALSE(session.FileExists(name)) << name;
+    }
+  }
+}
