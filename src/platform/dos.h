@@ -74,6 +74,8 @@ class DosTextReader {
  public:
   // Room that ReadLineInto needs behind the maxKept bytes it may keep: it stores whole blocks.
   static constexpr std::size_t kSlackBytes = 16;
+  // How lines end: by the DOS rules, or each at a LF (a text written on Linux, which holds no CR).
+  enum class LineEnds { kDos, kLinux };
 
   DosTextReader() = default;
   ~DosTextReader();
@@ -89,6 +91,12 @@ class DosTextReader {
   // The same into out, which has room for maxKept + kSlackBytes bytes (what lies behind the kept
   // bytes is undefined). Returns the number of bytes kept, or nothing at the end of the data.
   std::optional<std::size_t> ReadLineInto(char* out, std::size_t maxKept, const LineFilter& filter);
+  // The next stretch of the file's bytes as they lie (no line rule, Ctrl-Z included), at most a
+  // block; empty at the end of the file. For a look at the whole text before its lines are read.
+  std::string_view ReadBytes();
+  // Back to the first byte, the DOS line rules in force again. False when the file is not open.
+  bool Rewind();
+  void SetLineEnds(LineEnds ends) { lineEnd_ = ends == LineEnds::kDos ? '\r' : '\n'; }
   void Close();
 
  private:
@@ -105,4 +113,5 @@ class DosTextReader {
   const char* data_ = nullptr;  // the bytes read and not yet taken: data_[position_, size_)
   std::size_t size_ = 0;
   std::size_t position_ = 0;
+  char lineEnd_ = '\r';  // CR, after which a LF belongs to the line end; or LF alone
 };

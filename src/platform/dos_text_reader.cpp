@@ -12,11 +12,12 @@
 
 namespace {
 
-// The offset of the first CR or Ctrl-Z in the bytes, or size when there is none.
-std::size_t LineEnd(const char* bytes, std::size_t size) {
+// The offset of the first line end (CR, or LF for a Linux text) or Ctrl-Z in the bytes, or size
+// when there is none.
+std::size_t LineEnd(const char* bytes, std::size_t size, char lineEnd) {
   std::size_t at = 0;
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(13), eof = _mm_set1_epi8(26);
+  const __m128i cr = _mm_set1_epi8(lineEnd), eof = _mm_set1_epi8(26);
   for (; at + 16 <= size; at += 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
     int hits =
@@ -25,21 +26,21 @@ std::size_t LineEnd(const char* bytes, std::size_t size) {
   }
 #endif
   for (; at < size; ++at)
-    if (bytes[at] == 13 || bytes[at] == 26) return at;
+    if (bytes[at] == lineEnd || bytes[at] == 26) return at;
   return size;
 }
 
-// Takes the bytes from p on into out until the line's end (CR or Ctrl-Z), which it returns, or
-// until end. Keeps what filter keeps, at most maxKept bytes in all; kept counts them.
+// Takes the bytes from p on into out until the line's end (lineEnd or Ctrl-Z), which it returns,
+// or until end. Keeps what filter keeps, at most maxKept bytes in all; kept counts them.
 const char* TakeLineBytes(const char* p, const char* end, char* out, std::size_t& kept,
-                          std::size_t maxKept, const LineFilter& filter) {
+                          std::size_t maxKept, const LineFilter& filter, char lineEnd) {
 #if defined(__SSE2__)
   if (filter.keepsPlainText) {
     // Plain text (TAB and 32 to 254) goes 16 bytes at a time; only the other bytes are looked
     // at one by one.
     const __m128i blank = _mm_set1_epi8(32), all = _mm_set1_epi8(static_cast<char>(255));
     const __m128i tab = _mm_set1_epi8(9);
-    const __m128i cr = _mm_set1_epi8(13), eof = _mm_set1_epi8(26);
+    const __m128i cr = _mm_set1_epi8(lineEnd), eof = _mm_set1_epi8(26);
     while (end - p >= 16) {
       __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       auto ends = static_cast<unsigned>(
@@ -75,7 +76,7 @@ const char* TakeLineBytes(const char* p, const char* end, char* out, std::size_t
       kept = std::min(kept + at, maxKept);
       p += at;
       auto c = static_cast<unsigned char>(*p);
-      if (c == 13 || c == 26) return p;
+      if (c == static_cast<unsigned char>(lineEnd) || c == 26) return p;
       out[kept] = static_cast<char>(c);
       kept += filter.keep[c] && kept < maxKept ? 1 : 0;
       ++p;
@@ -84,7 +85,7 @@ const char* TakeLineBytes(const char* p, const char* end, char* out, std::size_t
 #endif
   for (; p < end; ++p) {
     auto c = static_cast<unsigned char>(*p);
-    if (c == 13 || c == 26) return p;
+    if (c == static_cast<unsigned char>(lineEnd) || c == 26) return p;
     out[kept] = static_cast<char>(c);
     kept += filter.keep[c] && kept < maxKept ? 1 : 0;
   }
@@ -141,6 +142,7 @@ void DosTextReader::Close() {
   size_ = 0;
   position_ = 0;
   open_ = false;
+  lineEnd_ = '\r';
 }
 
 bool DosTextReader::Fill() {
@@ -196,7 +198,7 @@ std::optional<std::size_t> DosTextReader::ReadLineInto(char* out, std::size_t ma
       return kept;
     }
     const char* end = data_ + size_;
-    const char* stop = TakeLineBytes(data_ + position_, end, out, kept, maxKept, filter);
+    const char* stop = TakeLineBytes(data_ + position_, end, out, kept, maxKept, filter, lineEnd_);
     position_ = static_cast<std::size_t>(stop - data_);
     if (stop == end) continue;  // the line goes on in the next block
     if (*stop == 26) {
@@ -204,9 +206,29 @@ std::optional<std::size_t> DosTextReader::ReadLineInto(char* out, std::size_t ma
       return kept;
     }
     ++position_;
-    if (position_ < size_ ? data_[position_] == 10 : Peek() == 10) ++position_;
+    if (lineEnd_ == '\r' && (position_ < size_ ? data_[position_] == 10 : Peek() == 10)) ++position_;
     return kept;
   }
+}
+
+std::string_view DosTextReader::ReadBytes() {
+  if (!open_) return {};
+  if (position_ >= size_ && !Fill()) return {};
+  std::string_view bytes(data_ + position_, size_ - position_);
+  position_ = size_;
+  return bytes;
+}
+
+bool DosTextReader::Rewind() {
+  if (!open_) return false;
+  lineEnd_ = '\r';
+  ended_ = false;
+  if (fromMemory_) {
+    position_ = 0;
+    return true;
+  }
+  position_ = size_ = 0;
+  return lseek(file_, 0, SEEK_SET) == 0;
 }
 
 bool DosTextReader::ReadLineKeeping(std::string& line, std::size_t maxKept,
@@ -219,8 +241,8 @@ bool DosTextReader::ReadLineKeeping(std::string& line, std::size_t maxKept,
     const char* start = data_ + position_;
     std::size_t available = size_ - position_;
     // One pass finds the line's end: its CR, or a Ctrl-Z before it.
-    std::size_t stretch = LineEnd(start, available);
-    bool cr = stretch < available && start[stretch] == 13;
+    std::size_t stretch = LineEnd(start, available, lineEnd_);
+    bool cr = stretch < available && start[stretch] == lineEnd_;
     bool eof = stretch < available && start[stretch] == 26;
     if (line.size() < maxKept) {
       std::size_t room = std::min(stretch, maxKept - line.size());
@@ -245,7 +267,7 @@ bool DosTextReader::ReadLineKeeping(std::string& line, std::size_t maxKept,
     }
     if (cr) {
       ++position_;
-      if (Peek() == 10) ++position_;
+      if (lineEnd_ == '\r' && Peek() == 10) ++position_;
       return true;
     }
   }

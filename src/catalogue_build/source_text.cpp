@@ -1,0 +1,133 @@
+#include "catalogue_build/source_text.h"
+
+#include <cstring>
+
+#include "platform/cp437_stand_ins.h"
+#include "platform/utf8.h"
+
+namespace {
+
+constexpr char kDataEnd = 26;  // Ctrl-Z
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// A DOS text is usually known within its first line: the check takes a file in pieces of this
+// size, so that it reads little more than that before it stops.
+constexpr std::size_t kCheckPieceBytes = 4096;
+
+// How many bytes at the start of p[0, n) are ASCII, eight at a time.
+std::size_t AsciiPrefix(const char* p, std::size_t n) {
+  std::size_t at = 0;
+  for (; at + 8 <= n; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p + at, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (at < n && static_cast<unsigned char>(p[at]) < 0x80) ++at;
+  return at;
+}
+
+}  // namespace
+
+bool SourceTextCheck::Take(std::string_view bytes) {
+  if (ended_) return false;
+  std::size_t end = bytes.find(kDataEnd);
+  if (end != std::string_view::npos) {
+    bytes = bytes.substr(0, end);
+    ended_ = true;
+  }
+  if (!carriageReturn_ && bytes.find('\r') != std::string_view::npos) carriageReturn_ = true;
+  if (valid_) TakeData(bytes);
+  offset_ += bytes.size();
+  return !ended_ && !(carriageReturn_ && !valid_);
+}
+
+void SourceTextCheck::TakeData(std::string_view bytes) {
+  std::size_t at = 0;
+  if (pendingBytes_ > 0) {
+    // The sequence cut off at the end of the last piece, with what follows it.
+    std::size_t added = std::min(sizeof pending_ - pendingBytes_, bytes.size());
+    std::memcpy(pending_ + pendingBytes_, bytes.data(), added);
+    Utf8Sequence sequence = ReadUtf8(std::string_view(pending_, pendingBytes_ + added));
+    if (sequence.kind == Utf8Sequence::Kind::kBroken) {
+      valid_ = false;
+      return;
+    }
+    if (sequence.kind == Utf8Sequence::Kind::kIncomplete) {
+      pendingBytes_ += added;  // all of bytes, and still not complete
+      return;
+    }
+    beyondAscii_ = true;
+    if (offset_ == pendingBytes_ && sequence.codePoint == 0xFEFF) byteOrderMark_ = true;
+    at = sequence.length - pendingBytes_;
+    pendingBytes_ = 0;
+  }
+  while (at < bytes.size()) {
+    at += AsciiPrefix(bytes.data() + at, bytes.size() - at);
+    if (at == bytes.size()) break;
+    Utf8Sequence sequence = ReadUtf8(bytes.substr(at));
+    if (sequence.kind == Utf8Sequence::Kind::kBroken) {
+      valid_ = false;
+      return;
+    }
+    if (sequence.kind == Utf8Sequence::Kind::kIncomplete) {
+      pendingBytes_ = bytes.size() - at;
+      std::memcpy(pending_, bytes.data() + at, pendingBytes_);
+      return;
+    }
+    beyondAscii_ = true;
+    if (offset_ + at == 0 && sequence.codePoint == 0xFEFF) byteOrderMark_ = true;
+    at += sequence.length;
+  }
+}
+
+SourceTextKind SourceTextCheck::Kind() const {
+  SourceTextKind kind;
+  // A sequence still cut off when the data has ended is broken.
+  kind.utf8 = valid_ && pendingBytes_ == 0 && beyondAscii_;
+  kind.byteOrderMark = kind.utf8 && byteOrderMark_;
+  kind.linuxLines = !carriageReturn_;
+  return kind;
+}
+
+SourceTextKind ExamineSourceText(DosTextReader& source) {
+  SourceTextCheck check;
+  for (bool more = true; more;) {
+    std::string_view block = source.ReadBytes();
+    if (block.empty()) break;
+    while (more && !block.empty()) {
+      more = check.Take(block.substr(0, kCheckPieceBytes));
+      block.remove_prefix(std::min(block.size(), kCheckPieceBytes));
+    }
+  }
+  source.Rewind();
+  return check.Kind();
+}
+
+void SourceTextReader::Start(DosTextReader& source) {
+  source_ = &source;
+  kind_ = ExamineSourceText(source);
+  if (kind_.linuxLines) source.SetLineEnds(DosTextReader::LineEnds::kLinux);
+  firstLine_ = true;
+  replaced_ = 0;
+}
+
+std::optional<std::size_t> SourceTextReader::ReadUtf8LineInto(char* out, std::size_t maxKept,
+                                                              const LineFilter& filter) {
+  // A character has at most four bytes and gives at least one, so the first 4 × maxKept kept
+  // bytes of the line (and the mark before them) hold every character that can be kept.
+  const std::size_t rawMax = 4 * maxKept + kByteOrderMark.size();
+  raw_.resize(rawMax + DosTextReader::kSlackBytes);
+  auto kept = source_->ReadLineInto(raw_.data(), rawMax, filter);
+  if (!kept) return std::nullopt;
+  std::string_view line(raw_.data(), *kept);
+  if (firstLine_ && kind_.byteOrderMark && line.starts_with(kByteOrderMark))
+    line.remove_prefix(kByteOrderMark.size());
+  firstLine_ = false;
+  converted_.clear();
+  replaced_ += AppendUtf8AsCp437(converted_, line, maxKept);
+  std::size_t n = 0;
+  for (char c : converted_) {
+    out[n] = c;
+    n += filter.keep[static_cast<unsigned char>(c)] ? 1 : 0;
+  }
+  return n;
+}

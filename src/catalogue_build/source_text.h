@@ -1,0 +1,74 @@
+#pragma once
+// The dealer's texts as the conversion reads them. A text written the DOS way (code page 437, CR
+// LF) is read by the DOS line rules exactly as ever. A text written on Linux is read as it was
+// written: one that is valid UTF-8 as a whole and holds a character beyond ASCII is UTF-8 (a
+// leading byte-order mark is dropped) and is turned into code page 437 line by line, before the
+// conversion cleans it; one that holds no CR at all has its lines ended by LF. A real code page
+// 437 text is in practice never valid UTF-8: its umlauts and box characters are lone bytes of
+// 0x80 and above (ü 0x81, ä 0x84, ö 0x94, ═ 0xCD), which UTF-8 never has alone.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos.h"
+
+struct SourceTextKind {
+  bool utf8 = false;           // valid UTF-8 with at least one character beyond ASCII
+  bool byteOrderMark = false;  // a UTF-8 text that begins with U+FEFF
+  bool linuxLines = false;     // no CR at all: each LF ends a line
+};
+
+// Looks at the text's data (up to a Ctrl-Z, where it ends) in pieces as they come, and tells what
+// kind it is. Stops as soon as the answer is plain: a CR and a byte that is no UTF-8 make a DOS
+// text, which is most often known within its first line.
+class SourceTextCheck {
+ public:
+  // Takes the next bytes of the file; false once nothing more is to be learnt from the rest.
+  bool Take(std::string_view bytes);
+  SourceTextKind Kind() const;
+
+ private:
+  void TakeData(std::string_view bytes);
+  bool ended_ = false;  // a Ctrl-Z was seen
+  bool carriageReturn_ = false;
+  bool valid_ = true;
+  bool beyondAscii_ = false;
+  bool byteOrderMark_ = false;
+  std::uint64_t offset_ = 0;       // bytes of data taken so far
+  char pending_[4] = {};           // a sequence cut off by the end of the bytes taken
+  std::size_t pendingBytes_ = 0;
+};
+
+// Reads a whole open source once to learn its kind (SourceTextCheck), then rewinds it.
+SourceTextKind ExamineSourceText(DosTextReader& source);
+
+// The lines of an open source for the conversion, by the source's kind: ReadLineInto as
+// DosTextReader's, the kept bytes in code page 437.
+class SourceTextReader {
+ public:
+  // Examines source and reads its lines from then on; source stays the caller's and open.
+  void Start(DosTextReader& source);
+  // At most maxKept kept bytes of the next line into out (room for maxKept +
+  // DosTextReader::kSlackBytes). filter must keep every printable byte (32 to 254).
+  std::optional<std::size_t> ReadLineInto(char* out, std::size_t maxKept,
+                                          const LineFilter& filter) {
+    if (!kind_.utf8) return source_->ReadLineInto(out, maxKept, filter);
+    return ReadUtf8LineInto(out, maxKept, filter);
+  }
+  const SourceTextKind& Kind() const { return kind_; }
+  // Characters of a UTF-8 text that code page 437 lacks and that became stand-ins or '?', in
+  // the lines read so far (as far as they are kept).
+  std::size_t ReplacedCharacters() const { return replaced_; }
+
+ private:
+  std::optional<std::size_t> ReadUtf8LineInto(char* out, std::size_t maxKept,
+                                              const LineFilter& filter);
+  DosTextReader* source_ = nullptr;
+  SourceTextKind kind_;
+  bool firstLine_ = true;
+  std::size_t replaced_ = 0;
+  std::string raw_;        // a line's kept UTF-8 bytes
+  std::string converted_;  // the same in code page 437
+};

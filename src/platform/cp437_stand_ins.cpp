@@ -1,0 +1,119 @@
+#include "platform/cp437_stand_ins.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "platform/cp437.h"
+#include "platform/utf8.h"
+
+namespace {
+
+struct StandIn {
+  char32_t codePoint;
+  std::string_view text;
+};
+
+// Sorted by code point. The letters of Latin Extended-A come from kLatinExtendedA below; the
+// ones here have two letters.
+constexpr StandIn kStandIns[] = {
+    {0x00A0, " "},     // no-break space
+    {0x00A6, "|"},     // broken bar
+    {0x00A8, "\""},    // diaeresis
+    {0x00A9, "(C)"},   // copyright
+    {0x00AD, "-"},     // soft hyphen
+    {0x00AE, "(R)"},   // registered
+    {0x00AF, "-"},     // macron
+    {0x00B3, "3"},     // superscript three
+    {0x00B4, "'"},     // acute accent
+    {0x00B8, ","},     // cedilla
+    {0x00B9, "1"},     // superscript one
+    {0x00BE, "3/4"},   // three quarters
+    {0x00C0, "A"},     {0x00C1, "A"}, {0x00C2, "A"}, {0x00C3, "A"}, {0x00C8, "E"},
+    {0x00CA, "E"},     {0x00CB, "E"}, {0x00CC, "I"}, {0x00CD, "I"}, {0x00CE, "I"},
+    {0x00CF, "I"},     {0x00D0, "D"}, {0x00D2, "O"}, {0x00D3, "O"}, {0x00D4, "O"},
+    {0x00D5, "O"},     {0x00D7, "x"}, {0x00D8, "O"}, {0x00D9, "U"}, {0x00DA, "U"},
+    {0x00DB, "U"},     {0x00DD, "Y"}, {0x00DE, "TH"}, {0x00E3, "a"}, {0x00F0, "d"},
+    {0x00F5, "o"},     {0x00F8, "o"}, {0x00FD, "y"}, {0x00FE, "th"},
+    {0x0132, "IJ"},    {0x0133, "ij"}, {0x0152, "OE"}, {0x0153, "oe"},
+    {0x1E9E, "SS"},    // capital sharp s
+    {0x2002, " "},     {0x2003, " "}, {0x2004, " "}, {0x2005, " "}, {0x2006, " "},
+    {0x2007, " "},     {0x2008, " "}, {0x2009, " "}, {0x200A, " "},  // the typographic spaces
+    {0x2010, "-"},     {0x2011, "-"}, {0x2012, "-"}, {0x2013, "-"}, {0x2014, "-"},
+    {0x2015, "-"},     // hyphens and dashes
+    {0x2018, "'"},     {0x2019, "'"}, {0x201A, "'"}, {0x201B, "'"},  // single quotes
+    {0x201C, "\""},    {0x201D, "\""}, {0x201E, "\""}, {0x201F, "\""},  // double quotes
+    {0x2022, "o"},     // bullet
+    {0x2026, "..."},   // ellipsis
+    {0x202F, " "},     // narrow no-break space
+    {0x2032, "'"},     {0x2033, "\""},  // prime, double prime
+    {0x2039, "<"},     {0x203A, ">"},
+    {0x20AC, "EUR"},   // euro sign
+    {0x2122, "(TM)"},  // trade mark
+    {0x2190, "<-"},    {0x2192, "->"},
+    {0x2212, "-"},     // minus sign
+};
+
+// U+0100 to U+017F, the letters of central and eastern Europe, as their letter without the mark;
+// '?' where kStandIns has two letters.
+constexpr std::string_view kLatinExtendedA =
+    "AaAaAaCcCcCcCcDd"
+    "DdEeEeEeEeEeGgGg"
+    "GgGgHhHhIiIiIiIi"
+    "Ii??JjKkkLlLlLlL"
+    "lLlNnNnNnnNnOoOo"
+    "Oo??RrRrRrSsSsSs"
+    "SsTtTtTtUuUuUuUu"
+    "UuUuWwYyYZzZzZzs";
+static_assert(kLatinExtendedA.size() == 0x80);
+
+constexpr bool SortedByCodePoint() {
+  for (std::size_t i = 1; i < std::size(kStandIns); ++i)
+    if (kStandIns[i - 1].codePoint >= kStandIns[i].codePoint) return false;
+  return true;
+}
+static_assert(SortedByCodePoint());
+
+std::optional<std::string_view> StandInFor(char32_t codePoint) {
+  const StandIn* end = std::end(kStandIns);
+  const StandIn* at = std::lower_bound(
+      std::begin(kStandIns), end, codePoint,
+      [](const StandIn& standIn, char32_t wanted) { return standIn.codePoint < wanted; });
+  if (at != end && at->codePoint == codePoint) return at->text;
+  if (codePoint >= 0x0100 && codePoint < 0x0180) return kLatinExtendedA.substr(codePoint - 0x0100, 1);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::size_t AppendUtf8AsCp437(std::string& out, std::string_view utf8, std::size_t maxBytes) {
+  const std::size_t limit = maxBytes > std::string::npos - out.size() ? std::string::npos
+                                                                       : out.size() + maxBytes;
+  std::size_t replaced = 0;
+  std::size_t at = 0;
+  while (at < utf8.size() && out.size() < limit) {
+    // Plain ASCII is itself.
+    auto byte = static_cast<unsigned char>(utf8[at]);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte);
+      ++at;
+      continue;
+    }
+    Utf8Sequence sequence = ReadUtf8(utf8.substr(at));
+    at += sequence.length;
+    if (sequence.kind == Utf8Sequence::Kind::kCharacter) {
+      // A character is taken as itself when code page 437 has it outside the control bytes.
+      auto cp437 = UnicodeToCp437(sequence.codePoint);
+      if (cp437 && *cp437 >= 32 && *cp437 != 255) {
+        out += static_cast<char>(*cp437);
+        continue;
+      }
+    }
+    ++replaced;
+    std::string_view standIn = "?";
+    if (sequence.kind == Utf8Sequence::Kind::kCharacter)
+      standIn = StandInFor(sequence.codePoint).value_or("?");
+    out.append(standIn.substr(0, limit - out.size()));
+  }
+  return replaced;
+}
