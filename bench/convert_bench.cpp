@@ -150,8 +150,8 @@ Measure TimeCat(const fs::path& folder) {
 // seconds (or -1 when the terminal could not be opened) to resultFd.
 [[noreturn]] void ConvertInChild(const fs::path& folder, bool terminal, int resultFd) {
   ProgramFolder() = folder;
-  Settings() = ParsePlatformSettings("", folder);
-  SetUpDrives(folder, Settings());
+  PlatformIni() = ParsePlatformSettings("", folder);
+  SetUpDrives(folder, PlatformIni());
   ProgramDir = "C:\\";
   NullDisplay nullDisplay;
   std::unique_ptr<TerminalDisplay> terminalDisplay;

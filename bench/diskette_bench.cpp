@@ -43,8 +43,8 @@ std::pair<double, int> RunPhase(const fs::path& folder, int files, std::size_t s
   fs::remove_all(folder);
   fs::create_directories(folder);
   ProgramFolder() = folder;
-  Settings() = ParsePlatformSettings("", folder);
-  SetUpDrives(folder, Settings());
+  PlatformIni() = ParsePlatformSettings("", folder);
+  SetUpDrives(folder, PlatformIni());
   ProgramDir = "C:\\";
   TargetDrive = "A:";
   LabelPrefix = "BENCH";

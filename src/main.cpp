@@ -88,12 +88,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   ProgramFolder() = folder;
-  Settings() = LoadPlatformSettings(folder);
-  SetUpDrives(folder, Settings());
+  PlatformIni() = LoadPlatformSettings(folder);
+  SetUpDrives(folder, PlatformIni());
   ProgramDir = "C:\\";
 
   int status = RunOnTerminal("velkora-setup", [] {
-    ShowPlatformProblems(Settings().problems);
+    ShowPlatformProblems(PlatformIni().problems);
     RunProgram();
     return true;
   });

@@ -54,28 +54,26 @@ void WriteCustomerAddress(std::string& file) {
 // One entry of the order-form head or foot lines: three blanks, the first 74 characters,
 // trailing blanks removed.
 void AppendOrderFormLine(std::string& list, std::string_view line) {
-  AppendListEntry(list, {"   ", TrimRight(line.substr(0, std::min<std::size_t>(line.size(), 74)))});
+  AppendListEntry(list, {"   ", TrimRight(line.substr(0, 74))});
 }
 
 void WriteCatalogueParameters(std::string& file) {
   WriteLine("  Velkora-Parameter...");
   const std::string& edition = InstallParams[1];
-  std::string editionLine =
-      Trim(std::string_view(edition).substr(0, std::min<std::size_t>(edition.size(), 40)));
+  std::string editionLine = Trim(std::string_view(edition).substr(0, 40));
   const std::string& folder = InstallParams[2];
-  LabelPrefix =
-      ToUpper(Trim(std::string_view(folder).substr(0, std::min<std::size_t>(folder.size(), 8))));
+  LabelPrefix = ToUpper(Trim(std::string_view(folder).substr(0, 8)));
 
   int backgroundCharacter =
       InstallParams[3].empty() ? 32 : static_cast<unsigned char>(InstallParams[3][0]);
   // 255 shows as a blank but would end the record: write the blank.
   if (backgroundCharacter == 255) backgroundCharacter = 32;
-  long long backgroundColour = WholeValue(InstallParams[4]);
+  long long backgroundColour = TruncatedValueOfText(InstallParams[4]);
   if (backgroundColour < 1 || backgroundColour > 127) backgroundColour = 111;
-  long long layout = WholeValue(InstallParams[5]);
-  long long dealerColour = WholeValue(InstallParams[6]);
+  long long layout = TruncatedValueOfText(InstallParams[5]);
+  long long dealerColour = TruncatedValueOfText(InstallParams[6]);
   if (dealerColour < 1 || dealerColour > 7) dealerColour = 4;
-  long long ordererColour = WholeValue(InstallParams[7]);
+  long long ordererColour = TruncatedValueOfText(InstallParams[7]);
   if (ordererColour < 1 || ordererColour > 7) ordererColour = 2;
 
   std::string headLines, footLines;
@@ -132,7 +130,7 @@ void WriteMediaMenu(std::string& file) {
   WriteLine("  Diskettenmenü..."_cp);
   for (auto& row : MediaPrices) row.fill(0);
   // MediaPrices has tier columns 1 to 9 only.
-  int tiers = static_cast<int>(std::clamp(WholeValue(PriceTiers[0]), 0LL, 9LL));
+  int tiers = static_cast<int>(std::clamp(TruncatedValueOfText(PriceTiers[0]), 0LL, 9LL));
   std::string media;
   int mediaCount = 0;
   for (int i = 1; i <= 10; ++i) {
@@ -179,7 +177,7 @@ void WriteTitleLogo(std::string& file) {
   ShortenRecord(logo, kLongestControlRun);
   AppendRecord(file, logo);
   for (int element : {3, 2, 1})
-    AppendRecord(file, std::string(1, NumberByte(WholeValue(LogoLines[element]))));
+    AppendRecord(file, std::string(1, NumberByte(TruncatedValueOfText(LogoLines[element]))));
 }
 
 // A phase that cannot write its file stops the build; the dealer reads why and presses RETURN.

@@ -27,7 +27,7 @@ constexpr std::size_t kMaxLineBytes = 1024;
 constexpr int kMaxLinkedFile = 254;
 
 std::string Head(std::string_view text, std::size_t count) {
-  return std::string(text.substr(0, std::min(text.size(), count)));
+  return std::string(text.substr(0, count));
 }
 
 // Turns one menu source line into entry n of menu m.

@@ -28,18 +28,11 @@ char NumberByte(long long value) {
   return static_cast<char>(static_cast<unsigned char>(std::clamp(value, 0LL, 254LL)));
 }
 
-long long WholeValue(std::string_view text) {
-  double value = ValueOfText(text);
-  if (!(value > -1e9)) return -1000000000LL;
-  if (value > 1e9) return 1000000000LL;
-  return static_cast<long long>(value);
-}
-
 std::string AmountBytes(std::string_view amount) {
   std::size_t point = amount.find('.');
   std::size_t split = point == std::string_view::npos ? 0 : point + 1;
-  return {NumberByte(WholeValue(amount.substr(0, split))),
-          NumberByte(WholeValue(amount.substr(split)))};
+  return {NumberByte(TruncatedValueOfText(amount.substr(0, split))),
+          NumberByte(TruncatedValueOfText(amount.substr(split)))};
 }
 
 std::string FixedWidth(std::string_view text, std::size_t width) {

@@ -32,8 +32,6 @@ std::string ListEntryText(std::string_view text);
 void AppendListEntry(std::string& list, std::initializer_list<std::string_view> parts);
 // A number as one byte, held within 0 to 254 so that it can never be taken for a terminator.
 char NumberByte(long long value);
-// The numeric value of a text as a whole number, fraction dropped, held within +-1e9.
-long long WholeValue(std::string_view text);
 // Two bytes: whole units, then hundredths, of an amount text such as " 1.50".
 std::string AmountBytes(std::string_view amount);
 // Text cut or padded with blanks to exactly width characters.

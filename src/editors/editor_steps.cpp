@@ -1,7 +1,5 @@
 #include "editors/editor_steps.h"
 
-#include <cmath>
-
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "ui/fields.h"
@@ -26,13 +24,6 @@ void RemoveCharacters(std::string& value, std::string_view characters) {
 
 std::string NumberWithoutSign(std::string_view text) {
   return NumberText(ValueOfText(text)).substr(1);
-}
-
-long long WholeNumber(std::string_view text) {
-  double value = ValueOfText(text);
-  // A field holds at most a few digits; the bound only keeps the conversion defined.
-  if (!(std::fabs(value) < 1e15)) return 0;
-  return std::llround(value);
 }
 
 void EditCostField(int row, int column, std::string& value) {

@@ -17,8 +17,5 @@ void RemoveCharacters(std::string& value, std::string_view characters);
 // "12x" gives "12", "-5" gives "5", text without a number gives "0".
 std::string NumberWithoutSign(std::string_view text);
 
-// The number a text holds, rounded to a whole number.
-long long WholeNumber(std::string_view text);
-
 // An amount field: EditField, then FormatCost at the same place, again while it had to be clamped.
 void EditCostField(int row, int column, std::string& value);

@@ -22,7 +22,7 @@ constexpr double kHighestThreshold = 99999;
 
 // The accepted number of tiers; the one-character field keeps it within 1 to 9.
 int TierCount() {
-  return static_cast<int>(std::clamp(WholeNumber(PriceTiers[0]), 1LL, 9LL));
+  return static_cast<int>(std::clamp(RoundedValueOfText(PriceTiers[0]), 1LL, 9LL));
 }
 
 // "  Staffel 1............ ab  ": the head of a tier row on the tier and the prices pages.
@@ -67,7 +67,7 @@ bool EditTierPage() {
   WriteRow(7, "  Anzahl Preisstaffelungen  > <");
   for (;;) {
     EditField(7, 30, 1, PriceTiers[0]);
-    if (WholeNumber(PriceTiers[0]) >= 1) break;
+    if (RoundedValueOfText(PriceTiers[0]) >= 1) break;
     Beep();
     PriceTiers[0] = "1";
   }

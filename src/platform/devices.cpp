@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path PrinterFile() {
-  const fs::path& file = Settings().printerFile;
+  const fs::path& file = PlatformIni().printerFile;
   return file.is_absolute() ? file : ProgramFolder() / file;
 }
 
@@ -97,7 +97,7 @@ bool DeviceChannel::Close() {
   std::string text;
   text.swap(pending_);
   if (text.empty()) return true;
-  const std::string& command = Settings().printerCommand;
+  const std::string& command = PlatformIni().printerCommand;
   if (!command.empty()) return RunPrintCommand(command, HostText(text));
   return AppendToFile(PrinterFile(), text);
 }

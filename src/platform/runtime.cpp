@@ -38,6 +38,19 @@ std::string NumberText(long long value) {
   return value < 0 ? digits : " " + digits;
 }
 
+long long RoundedValueOfText(std::string_view text) {
+  double value = ValueOfText(text);
+  if (!(std::fabs(value) < 1e15)) return 0;
+  return std::llround(value);
+}
+
+long long TruncatedValueOfText(std::string_view text) {
+  double value = ValueOfText(text);
+  if (!(value > -1e9)) return -1000000000LL;
+  if (value > 1e9) return 1000000000LL;
+  return static_cast<long long>(value);
+}
+
 std::string NumberText(double value) {
   if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
     return NumberText(static_cast<long long>(value));

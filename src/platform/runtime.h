@@ -9,6 +9,12 @@
 // one decimal point; reading stops at the first character that cannot continue the number. A text
 // that does not begin with a number gives 0; the result is always finite.
 double ValueOfText(std::string_view text);
+// The same as a whole number, rounded half away from zero (the screens' fields); 0 beyond
+// +-1e15, which no field holds.
+long long RoundedValueOfText(std::string_view text);
+// The same as a whole number, fraction dropped (toward zero) and held within +-1e9 (the values
+// the build writes as bytes).
+long long TruncatedValueOfText(std::string_view text);
 
 // A number as message text: one leading blank when not negative ("STR$"): 5 gives " 5", -3 "-3",
 // 2.5 " 2.5".

@@ -114,7 +114,7 @@ PlatformSettings LoadPlatformSettings(const fs::path& folder) {
   return settings;
 }
 
-PlatformSettings& Settings() {
+PlatformSettings& PlatformIni() {
   static PlatformSettings settings;
   return settings;
 }

@@ -44,6 +44,6 @@ PlatformSettings ParsePlatformSettings(const std::string& text,
                                        const std::filesystem::path& programFolder);
 
 // The settings in force for this run (set by the host entry or a test).
-PlatformSettings& Settings();
+PlatformSettings& PlatformIni();
 // The host folder of C: (the program folder).
 std::filesystem::path& ProgramFolder();

@@ -12,7 +12,7 @@
 // Without one it starts the catalogue viewer on the current drive (or the drive typed after it).
 int ShellVelkora(const ShellCommand& command, std::string& output) {
   // The catalogue command of platform.ini (UTF-8), taken apart as a command line at the prompt.
-  ShellCommand configured = ParseCommandLine(Settings().catalogueCommand);
+  ShellCommand configured = ParseCommandLine(PlatformIni().catalogueCommand);
   ShellCommand host;
   if (configured.name.empty()) {
     auto viewer = FindCatalogueViewer();

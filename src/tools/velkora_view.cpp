@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   ProgramFolder() = folder;
-  Settings() = LoadPlatformSettings(folder);
-  SetUpDrives(folder, Settings());
+  PlatformIni() = LoadPlatformSettings(folder);
+  SetUpDrives(folder, PlatformIni());
   ProgramDir = "C:\\";
   if (!DosDriveMounted(drive)) {
     std::fprintf(stderr, "velkora-view: Laufwerk %c: ist nicht eingerichtet (platform.ini)\n", drive);
@@ -89,6 +89,6 @@ int main(int argc, char** argv) {
   SelectDrive(std::string(1, drive) + ":");
 
   int status = RunOnTerminal("velkora-view", [drive] { return RunViewer(drive); });
-  if (!Settings().problems.empty()) std::fputs(Settings().problems.c_str(), stderr);
+  if (!PlatformIni().problems.empty()) std::fputs(PlatformIni().problems.c_str(), stderr);
   return status;
 }

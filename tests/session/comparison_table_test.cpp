@@ -67,7 +67,7 @@ TEST(ComparisonTable, APrintCommandReceivesTheTableAsUtf8) {
   Session s;
   ConvertExample(s);
   std::string out = (s.Folder() / "gedruckt.txt").string();
-  Settings().printerCommand = "tee " + out;
+  PlatformIni().printerCommand = "tee " + out;
   s.Type("2").Press(keys::kEnter);
   s.Call(ShowComparisonTable);
   EXPECT_EQ(s.ReadFile("gedruckt.txt"), std::string(kHeading) + "\n" +

@@ -205,8 +205,8 @@ TEST_F(DiskettePhase, WithoutAValidTargetDriveNoDisketteIsAskedFor) {
 
 TEST_F(DiskettePhase, KatFileLargerThanAnEmptyDisketteStopsBeforeTheFirstPrompt) {
   SKIP_WITHOUT_MTOOLS();
-  Settings().drives['A'].formatKb = 360;
-  SetUpDrives(session.Folder(), Settings());
+  PlatformIni().drives['A'].formatKb = 360;
+  SetUpDrives(session.Folder(), PlatformIni());
   KatFiles({1000, 400000});
   ProgramFiles();
   ASSERT_FALSE(Create());
@@ -241,10 +241,10 @@ TEST_F(DiskettePhase, SetOf255DiskettesStopsWithAMessage) {
   // A folder drive stands for a drive whose diskettes never get emptier: every new diskette
   // refuses the copy, so the set would grow without end.
   fs::create_directories(session.Folder() / "medium");
-  Settings().drives['A'].type = DriveSettings::Type::kFolder;
-  Settings().drives['A'].path = session.Folder() / "medium";
-  Settings().drives['A'].capacityBytes = 3000;
-  SetUpDrives(session.Folder(), Settings());
+  PlatformIni().drives['A'].type = DriveSettings::Type::kFolder;
+  PlatformIni().drives['A'].path = session.Folder() / "medium";
+  PlatformIni().drives['A'].capacityBytes = 3000;
+  SetUpDrives(session.Folder(), PlatformIni());
   KatFiles({2000, 2000});
   ProgramFiles();
   session.Press(keys::kEnter, 254);

@@ -482,8 +482,8 @@ TEST_F(ViewerSession, TwoDisketteSetAsksForTheDisketteThatHoldsTheText) {
   session_.WriteFile("VELKORA.MEN",
                      session_.ReadFile("VELKORA.MEN") +
                          Cp("══ Rubrik 4\r\n         X Archiv\r\nARCHIV1  1 Archiv eins\r\n"));
-  Settings().drives['A'].formatKb = 360;
-  SetUpDrives(session_.Folder(), Settings());
+  PlatformIni().drives['A'].formatKb = 360;
+  SetUpDrives(session_.Folder(), PlatformIni());
   LoadParameters();
   TargetDrive = "A:";
   ASSERT_TRUE(ConvertTextFiles());

@@ -30,8 +30,8 @@ Session::Session() {
   ClearParameters();
   ResetSystemForTests();
   ProgramFolder() = folder_;
-  Settings() = ParsePlatformSettings("", folder_);
-  SetUpDrives(folder_, Settings());
+  PlatformIni() = ParsePlatformSettings("", folder_);
+  SetUpDrives(folder_, PlatformIni());
   ProgramDir = "C:\\";
   Currency = "DM";
   InstallDisplay(&display_);

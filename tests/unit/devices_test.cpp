@@ -46,7 +46,7 @@ TEST(Devices, PrintCommandsAreRunWithoutAShellAndReportFailure) {
       {"head -c 1", true},  // stops reading early: no SIGPIPE ends the program
   };
   for (const auto& c : cases) {
-    Settings().printerCommand = c.command;
+    PlatformIni().printerCommand = c.command;
     DeviceChannel printer;
     ASSERT_TRUE(printer.Open("LPT1"));
     for (int i = 0; i < 20000; ++i) {

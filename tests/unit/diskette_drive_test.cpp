@@ -66,7 +66,7 @@ TEST(DisketteDrive, UsedDisketteKeepsItsFilesAndEachNumberHasItsOwnImage) {
   EXPECT_TRUE(fs::exists(Box(session) / "disk02.img"));
 
   // A new run of the program finds the same diskettes in the box.
-  SetUpDrives(session.Folder(), Settings());
+  SetUpDrives(session.Folder(), PlatformIni());
   ASSERT_TRUE(InsertDiskette('A', 2));
   EXPECT_EQ(DosReadFile("A:\\ZWEI.TXT"), "zwei");
 }
@@ -87,8 +87,8 @@ TEST(DisketteDrive, DamagedImageIsNeitherUsedNorReformatted) {
 TEST(DisketteDrive, FullDisketteAndFullRootDirectoryRefuseTheWrite) {
   SKIP_WITHOUT_MTOOLS();
   Session session;
-  Settings().drives['A'].formatKb = 360;
-  SetUpDrives(session.Folder(), Settings());
+  PlatformIni().drives['A'].formatKb = 360;
+  SetUpDrives(session.Folder(), PlatformIni());
   ASSERT_TRUE(InsertDiskette('A', 1));
   ASSERT_TRUE(DosWriteFile("A:\\GROSS1.KAT", std::string(300000, 'x')));
   EXPECT_FALSE(DosWriteFile("A:\\GROSS2.KAT", std::string(100000, 'y')));
@@ -100,8 +100,8 @@ TEST(DisketteDrive, FullDisketteAndFullRootDirectoryRefuseTheWrite) {
 
   // 1.44 MB: the root directory holds 224 entries.
   ASSERT_TRUE(InsertDiskette('A', 2));
-  Settings().drives['A'].formatKb = 1440;
-  SetUpDrives(session.Folder(), Settings());
+  PlatformIni().drives['A'].formatKb = 1440;
+  SetUpDrives(session.Folder(), PlatformIni());
   ASSERT_TRUE(InsertDiskette('A', 3));
   int written = 0;
   for (int i = 1; i <= 226; ++i)
@@ -119,8 +119,8 @@ TEST(DisketteDrive, EveryFormatGivesASoundImageOfItsSize) {
   for (const Case& c : {Case{360, 362496}, Case{720, 730112}, Case{1200, 1213952},
                         Case{1440, 1457664}, Case{2880, 2931712}}) {
     Session session;
-    Settings().drives['B'].formatKb = c.formatKb;
-    SetUpDrives(session.Folder(), Settings());
+    PlatformIni().drives['B'].formatKb = c.formatKb;
+    SetUpDrives(session.Folder(), PlatformIni());
     ASSERT_TRUE(InsertDiskette('B', 1)) << c.formatKb;
     fs::path image = session.Folder() / "diskettes" / "b" / "disk01.img";
     EXPECT_EQ(fs::file_size(image), static_cast<std::uint64_t>(c.formatKb) * 1024) << c.formatKb;
@@ -134,9 +134,9 @@ TEST(DisketteDrive, EveryFormatGivesASoundImageOfItsSize) {
 TEST(DisketteDrive, FolderDriveTakesAnyDisketteNumberAndHasNoEmptySize) {
   Session session;
   fs::create_directories(session.Folder() / "medium");
-  Settings().drives['A'].type = DriveSettings::Type::kFolder;
-  Settings().drives['A'].path = session.Folder() / "medium";
-  SetUpDrives(session.Folder(), Settings());
+  PlatformIni().drives['A'].type = DriveSettings::Type::kFolder;
+  PlatformIni().drives['A'].path = session.Folder() / "medium";
+  SetUpDrives(session.Folder(), PlatformIni());
   EXPECT_TRUE(InsertDiskette('A', 7));
   EXPECT_FALSE(EmptyDisketteBytes('A'));
   EXPECT_FALSE(InsertDiskette('Q', 1));
@@ -209,11 +209,11 @@ TEST(VelkoraCommand, WithoutCatalogueProgramSaysHowToSetOneUp) {
 TEST(VelkoraCommand, StartsTheCatalogueProgramWithEachWordOneArgument) {
   Session session;
   fs::path made = session.Folder() / "a b&c;>d";
-  Settings().catalogueCommand = "touch \"" + made.string() + "\"";
+  PlatformIni().catalogueCommand = "touch \"" + made.string() + "\"";
   EXPECT_EQ(RunShell("VELKORA"), 0);
   EXPECT_TRUE(fs::exists(made));
   EXPECT_FALSE(fs::exists(session.Folder() / "d"));
 
-  Settings().catalogueCommand = "false";
+  PlatformIni().catalogueCommand = "false";
   EXPECT_NE(RunShell("velkora"), 0);
 }

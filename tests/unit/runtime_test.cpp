@@ -31,6 +31,29 @@ TEST(RuntimeValueOfText, StaysFiniteAndExactOnVeryLongDigitRuns) {
   EXPECT_EQ(ValueOfText("2.675"), 2.675);
 }
 
+TEST(RuntimeWholeValues, FieldsRoundAndTheBuildTruncatesAndClamps) {
+  struct Case {
+    std::string text;
+    long long rounded;
+    long long truncated;
+  } cases[] = {
+      {"7", 7, 7},
+      {"2.5", 3, 2},
+      {"2.4", 2, 2},
+      {"-2.5", -3, -2},
+      {"-0.7", -1, 0},
+      {"abc", 0, 0},
+      {"1234567890123", 1234567890123LL, 1000000000LL},
+      {"-1234567890123", -1234567890123LL, -1000000000LL},
+      {std::string(400, '9'), 0, 1000000000LL},
+      {"-" + std::string(400, '9'), 0, -1000000000LL},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RoundedValueOfText(c.text), c.rounded) << "text: " << c.text.substr(0, 20);
+    EXPECT_EQ(TruncatedValueOfText(c.text), c.truncated) << "text: " << c.text.substr(0, 20);
+  }
+}
+
 TEST(RuntimeFormatNumber, PrintsByTheMaskRightAlignedAndRoundedHalfUp) {
   struct Case {
     std::string mask;
