@@ -86,8 +86,8 @@ std::string ParameterFileBytes() {
   return bytes;
 }
 
-void SaveParameters() {
+bool SaveParameters() {
   // The new file replaces the old one only when complete, so a failed write keeps the dealer's
   // parameter set.
-  DosReplaceFile(ProgramDir + kParameterFileName, ParameterFileBytes());
+  return DosReplaceFile(ProgramDir + kParameterFileName, ParameterFileBytes());
 }

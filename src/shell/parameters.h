@@ -32,7 +32,9 @@ constexpr std::size_t kMaxParameterLineBytes = 1024;
 
 void ClearParameters();  // every value empty, as before the first load
 void LoadParameters();
-void SaveParameters();
+// Replaces the parameter file; false when it could not (DosLastErrorText says why), and then
+// the old file is as it was.
+bool SaveParameters();
 // The same reading from another file of the parameter file's form (the recovery file).
 void LoadParametersFrom(const std::string& path);
 // The parameter set as the parameter file holds it: 190 lines and the end mark.

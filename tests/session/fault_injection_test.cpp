@@ -125,13 +125,15 @@ TEST(FaultInjection, AParameterFileThatCannotBeWrittenKeepsTheOldOne) {
     const char* fault;
     std::function<void(Session&)> inject;
     rlim_t limitBytes;  // 0: none
-    bool saved;
+    const char* cause;  // nullptr: saved
   };
   const Case kCases[] = {
-      {"none", [](Session&) {}, 0, true},
-      {"file-size limit below the file's size", [](Session&) {}, 300, false},
+      {"none", [](Session&) {}, 0, nullptr},
+      {"file-size limit below the file's size", [](Session&) {}, 300,
+       "Dateigrößen-Grenze überschritten"},
       {"a folder named like the new file",
-       [](Session& s) { fs::create_directory(s.Folder() / "VA004D17.$$$"); }, 0, false},
+       [](Session& s) { fs::create_directory(s.Folder() / "VA004D17.$$$"); }, 0,
+       "keine Datei (ein Verzeichnis oder Gerät)"},
   };
   for (const Case& test : kCases) {
     SCOPED_TRACE(test.fault);
@@ -140,19 +142,24 @@ TEST(FaultInjection, AParameterFileThatCannotBeWrittenKeepsTheOldOne) {
     const std::string before = session.ReadFile("VA004D17.DAT") + "nach dem Ende\r\n";
     session.WriteFile("VA004D17.DAT", before);
     test.inject(session);
-    session.Type("n");
+    // A failed save is told; the dealer leaves without saving (O, and J to confirm).
+    session.Type(test.cause ? "nOJ" : "n");
+    std::string screen;
     if (test.limitBytes > 0) {
       ChildRun run = RunWithFileLimit(session, test.limitBytes);
       EXPECT_EQ(run.code, 0) << "the program ends normally";
-      EXPECT_NE(run.screen.find("DANN ERSTMAL TSCHÜSS..."), std::string::npos) << run.screen;
+      screen = run.screen;
     } else {
       EXPECT_TRUE(session.Run());
-      EXPECT_TRUE(Shows(session, "DANN ERSTMAL TSCHÜSS..."));
+      screen = session.Screen();
     }
     std::string after = session.ReadFile("VA004D17.DAT");
-    if (test.saved) {
+    if (!test.cause) {
+      EXPECT_NE(screen.find("DANN ERSTMAL TSCHÜSS..."), std::string::npos) << screen;
       EXPECT_EQ(after, before.substr(0, before.size() - 15));
     } else {
+      EXPECT_NE(screen.find("Die Parameter wurden nicht gespeichert."), std::string::npos)
+          << screen;
       EXPECT_EQ(after, before);
     }
     EXPECT_FALSE(fs::is_regular_file(session.Folder() / "VA004D17.$$$"))
@@ -360,7 +367,8 @@ TEST(FaultInjection, AFolderOrAPipeWhereTheProgramExpectsAFileReadsAsNoFile) {
   CopyDemo(session, {"VA004D17.DAT"});
   fs::create_directory(session.Folder() / "VA004D17.DAT");
   session.Type("n");
-  EXPECT_TRUE(session.Run());
+  EXPECT_FALSE(session.Run());
+  EXPECT_TRUE(Shows(session, "Ursache: keine Datei (ein Verzeichnis oder Gerät)"));
   EXPECT_TRUE(fs::is_directory(session.Folder() / "VA004D17.DAT"));
   EXPECT_FALSE(fs::is_regular_file(session.Folder() / "VA004D17.$$$"));
 

@@ -22,6 +22,9 @@ class SmallTmpfs {
   SmallTmpfs(const SmallTmpfs&) = delete;
   SmallTmpfs& operator=(const SmallTmpfs&) = delete;
   bool Mounted() const { return mounted_; }
+  bool MakeReadOnly() {
+    return mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
 
   std::uint64_t FreeBytes() const {
     struct statvfs info {};
