@@ -37,14 +37,15 @@ void SetKeyWaitHook(void (*hook)()) {
 
 Key ReadKey() {
   if (keyWaitHook) keyWaitHook();
+  PresentNow();
+  KeySource* source = CurrentKeySource();
+  if (source) source->WaitUntilScreenSeen();
   CollectTyped();
   if (!typeAhead.empty()) {
     Key key = typeAhead.front();
     typeAhead.pop_front();
     return key;
   }
-  PresentNow();
-  KeySource* source = CurrentKeySource();
   if (!source) throw ScriptEnded();
   return source->WaitForKey();
 }

@@ -42,6 +42,9 @@ class KeySource {
   virtual Key WaitForKey() = 0;
   // Takes a key that has already been typed, without waiting.
   virtual bool PollKey(Key& key) = 0;
+  // Blocks while the dealer cannot see the screen (a terminal window too small for it), so that
+  // no key, typed or stuffed, is acted on unseen. Keys typed meanwhile are kept.
+  virtual void WaitUntilScreenSeen() {}
 };
 
 // Thrown when a script of keys is used up, so that a test session ends instead of hanging.
@@ -66,7 +69,8 @@ class ScriptedKeys : public KeySource {
 };
 
 // The type-ahead buffer in front of the key source.
-Key ReadKey();                               // presents the display, then blocks for the next key
+// Presents the display, waits while the screen cannot be seen, then takes the next key.
+Key ReadKey();
 // The program's idle routine: runs each time ReadKey is asked for a key, before it waits.
 void SetKeyWaitHook(void (*hook)());
 bool KeyWaiting();                           // true when a key can be read at once

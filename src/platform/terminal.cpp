@@ -18,6 +18,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <optional>
@@ -41,6 +42,8 @@ constexpr int kEscapeDelayMs = 25;
 
 volatile std::sig_atomic_t terminalTaken = 0;
 volatile std::sig_atomic_t windowChanged = 0;
+volatile std::sig_atomic_t continued = 0;  // SIGCONT came: take the terminal again, repaint
+volatile std::sig_atomic_t childHasTerminal = 0;
 int wakePipe[2] = {-1, -1};
 std::array<char, 512> resetSequence{};
 std::size_t resetLength = 0;
@@ -70,6 +73,8 @@ bool EndsSession(int signal) {
 }
 std::array<struct sigaction, NSIG> previousActions{};
 struct sigaction previousWindowAction {};
+struct sigaction previousStopAction {};
+struct sigaction previousContinueAction {};
 
 // Async-signal-safe: only write(2) and tcsetattr(3).
 void RestoreFromSignal() {
@@ -94,13 +99,49 @@ void OnEndingSignal(int signal) {
   std::raise(signal);
 }
 
-void OnWindowChange(int) {
-  int saved = errno;
-  windowChanged = 1;
+void WakeUp() {
   char byte = 'w';
   if (wakePipe[1] >= 0 && write(wakePipe[1], &byte, 1) < 0) {
     // A full pipe already holds a wake-up.
   }
+}
+
+void OnWindowChange(int) {
+  int saved = errno;
+  windowChanged = 1;
+  WakeUp();
+  errno = saved;
+}
+
+// SIGTSTP (kill -TSTP, or an editor's Ctrl+Z that stops its whole process group): the terminal is
+// given back before the process stops, unless a host command has it, and taken again on SIGCONT.
+// Our own handler also keeps ncurses from installing its one, which repaints the program's screen
+// over a stopped child's as soon as the job goes on.
+void OnStop(int) {
+  int saved = errno;
+  if (!childHasTerminal) RestoreFromSignal();
+  struct sigaction standard {};
+  sigemptyset(&standard.sa_mask);
+  standard.sa_handler = SIG_DFL;
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &standard, &ours);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  // Stopped here until SIGCONT; in an orphaned process group the stop is dropped and we go on at
+  // once. Either way the terminal is taken again.
+  sigaction(SIGTSTP, &ours, nullptr);
+  continued = 1;
+  WakeUp();
+  errno = saved;
+}
+
+void OnContinue(int) {
+  int saved = errno;
+  continued = 1;
+  WakeUp();
   errno = saved;
 }
 
@@ -115,6 +156,16 @@ void InstallSignalHandlers() {
   window.sa_handler = OnWindowChange;
   window.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &window, &previousWindowAction);
+  struct sigaction stop {};
+  sigemptyset(&stop.sa_mask);
+  stop.sa_handler = OnStop;
+  stop.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &stop, &previousStopAction);
+  struct sigaction resume {};
+  sigemptyset(&resume.sa_mask);
+  resume.sa_handler = OnContinue;
+  resume.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &resume, &previousContinueAction);
 }
 
 // While a host command has the terminal, Ctrl+C and Ctrl+\ are meant for it, not for us: like
@@ -132,6 +183,8 @@ void SetInterruptHandler(void (*handler)(int)) {
 void RemoveSignalHandlers() {
   for (int signal : EndingSignals()) sigaction(signal, &previousActions[signal], nullptr);
   sigaction(SIGWINCH, &previousWindowAction, nullptr);
+  sigaction(SIGTSTP, &previousStopAction, nullptr);
+  sigaction(SIGCONT, &previousContinueAction, nullptr);
 }
 
 // ---- Colours
@@ -208,6 +261,19 @@ std::string TerminalString(const char* capability) {
   return value;
 }
 
+// Straight to the terminal, past ncurses and stdio, which may hold output back while ncurses is
+// out of curses mode.
+void WriteToTerminal(const std::string& bytes) {
+  std::fflush(stdout);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t written = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+}
+
 class Terminal final : public TerminalDisplay {
  public:
   Terminal() = default;
@@ -223,6 +289,7 @@ class Terminal final : public TerminalDisplay {
   void Restore() override;
   Key WaitForKey() override;
   bool PollKey(Key& key) override;
+  void WaitUntilScreenSeen() override;
 
  private:
   void SetUpColours();
@@ -234,6 +301,7 @@ class Terminal final : public TerminalDisplay {
   void ShowCursor(const VideoMemory& video);
   void ShowTooSmall();
   void UpdateSize();
+  void TakeTerminalAgain();
   void HandleWakeUps();
   void ReadInput(int timeoutMs);
   std::optional<Key> TakeKey();
@@ -259,6 +327,7 @@ class Terminal final : public TerminalDisplay {
   std::array<std::optional<CellStyle>, 256> styles_{};
   std::vector<std::pair<int, short>> pairs_;  // (foreground * 256 + background, pair number)
   std::string cursorStyle_;  // Ss, the cursor style request, when the terminal has it
+  std::string enterScreen_;  // smcup, the alternate screen; empty on the Linux console
 
   KeyDecoder decoder_;
   Clock::time_point lastInput_{};
@@ -323,6 +392,7 @@ bool Terminal::Open() {
     glyphs_[static_cast<std::size_t>(byte)] = wide;
   }
   cursorStyle_ = TerminalString("Ss");
+  enterScreen_ = TerminalString("smcup");
   SetUpColours();
   PrepareResetSequence();
   terminalTaken = 1;
@@ -497,11 +567,20 @@ void Terminal::ShowTooSmall() {
   shownShape_.reset();
   std::wstring text = kMessage;
   text += L" (jetzt " + std::to_wstring(COLS) + L"x" + std::to_wstring(LINES) + L")";
-  int width = std::max(COLS, 1);
+  // Broken between words; only a word wider than the window is cut.
+  const auto width = static_cast<std::size_t>(std::max(COLS, 1));
   int row = 0;
-  for (std::size_t at = 0; at < text.size() && row < LINES;
-       at += static_cast<std::size_t>(width), ++row)
-    mvaddnwstr(row, 0, text.c_str() + at, width);
+  std::size_t at = 0;
+  while (at < text.size() && row < LINES) {
+    std::size_t length = std::min(width, text.size() - at);
+    if (at + length < text.size()) {
+      std::size_t blank = text.rfind(L' ', at + length);
+      if (blank != std::wstring::npos && blank > at) length = blank - at;
+    }
+    mvaddnwstr(row++, 0, text.c_str() + at, static_cast<int>(length));
+    at += length;
+    while (at < text.size() && text[at] == L' ') ++at;
+  }
   wnoutrefresh(stdscr);
   doupdate();
 }
@@ -520,14 +599,33 @@ void Terminal::UpdateSize() {
   }
 }
 
-// Called on every present: a flag first, so that an unchanged screen costs no system call.
+// After the process was stopped or a host command had the terminal: the program's modes, the
+// alternate screen and the palette again, and every cell repainted, whatever was drawn meanwhile.
+// A second smcup while the alternate screen is on changes nothing.
+void Terminal::TakeTerminalAgain() {
+  reset_prog_mode();
+  WriteToTerminal(enterScreen_);
+  terminalTaken = 1;
+  DefinePalette();
+  shownShape_.reset();
+  UpdateSize();
+}
+
+// Called on every present: flags first, so that an unchanged screen costs no system call.
 void Terminal::HandleWakeUps() {
-  if (!windowChanged || wakePipe[0] < 0) return;
-  windowChanged = 0;
+  if ((!windowChanged && !continued) || wakePipe[0] < 0) return;
   char buffer[64];
   while (read(wakePipe[0], buffer, sizeof buffer) > 0) {
   }
-  if (!suspended_) UpdateSize();
+  if (suspended_) return;  // the flags stay for Resume
+  bool wasStopped = continued;
+  windowChanged = 0;
+  continued = 0;
+  if (wasStopped) {
+    TakeTerminalAgain();
+  } else {
+    UpdateSize();
+  }
 }
 
 void Terminal::Present(const VideoMemory& video) {
@@ -553,6 +651,7 @@ void Terminal::Suspend() {
   }
   shownShape_.reset();
   terminalTaken = 0;  // the child owns the terminal now; endwin has given it back
+  childHasTerminal = 1;
   endwin();
   SetInterruptHandler(OnInterruptWhileAway);
   suspended_ = true;
@@ -561,13 +660,13 @@ void Terminal::Suspend() {
 void Terminal::Resume() {
   if (!open_ || !suspended_) return;
   suspended_ = false;
+  childHasTerminal = 0;
   SetInterruptHandler(OnEndingSignal);
-  reset_prog_mode();
-  terminalTaken = 1;
-  DefinePalette();
-  HandleWakeUps();
-  UpdateSize();  // repaints everything: the child has drawn over the screen
-  refresh();
+  // The child may have left the alternate screen, been stopped and continued: whatever it did,
+  // everything is taken back and drawn again.
+  windowChanged = 0;
+  continued = 0;
+  TakeTerminalAgain();
 }
 
 void Terminal::Restore() {
@@ -579,6 +678,11 @@ void Terminal::Restore() {
     }
     curs_set(1);
     endwin();
+    // Without an alternate screen the program's rows would stay above what is printed next (the
+    // farewell): a clear screen, as the alternate screen leaves one.
+    if (enterScreen_.empty()) {
+      WriteToTerminal(TerminalString("clear"));
+    }
   }
   delscreen(screen_);
   screen_ = nullptr;
@@ -644,6 +748,10 @@ Key Terminal::WaitForKey() {
     }
     ReadInput(timeoutMs);
   }
+}
+
+void Terminal::WaitUntilScreenSeen() {
+  while (open_ && !suspended_ && tooSmall_) ReadInput(-1);
 }
 
 bool Terminal::PollKey(Key& key) {
