@@ -115,9 +115,10 @@ void TmuxTerminal::Start(const std::vector<PaneProgram>& programs, const std::st
          << "stty -g > stty.before\n";
   for (const PaneProgram& program : programs) {
     script << "rm -f program.status\n"
-           << "sh -c 'echo $$ > program.pid; term=$1; shift; "
+           << "sh -c 'echo $$ > program.pid; eval \"$1\"; term=$2; shift 2; "
               "exec env TERM=\"$term\" LANG=C.UTF-8 \"$@\"' sh "
-           << ShellWord(term) << " " << ShellWord(VELKORA_BINARY_DIR "/" + program.name);
+           << ShellWord(before_) << " " << ShellWord(term) << " "
+           << ShellWord(VELKORA_BINARY_DIR "/" + program.name);
     for (const auto& argument : program.arguments) script << " " << ShellWord(argument);
     script << "\nstatus=$?\n"
            << "echo \"" << program.statusName << "=$status\"\n"

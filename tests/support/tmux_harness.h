@@ -47,6 +47,9 @@ class TmuxTerminal {
   std::string ReadFile(const std::string& name) const;
   bool FileExists(const std::string& name) const;
 
+  // Shell commands that each program's own shell runs right before the program starts
+  // ("ulimit -f 1", "cd /another/folder"); set before Start.
+  void RunBefore(const std::string& shellCommands) { before_ = shellCommands; }
   // Starts the pane's script with velkora-setup alone, or with the programs given in order.
   void Start(const std::string& term = "tmux-256color");
   void Start(const std::vector<PaneProgram>& programs, const std::string& term = "tmux-256color");
@@ -108,6 +111,7 @@ class TmuxTerminal {
   std::string Tmux(const std::vector<std::string>& arguments) const;
 
   std::filesystem::path folder_;
+  std::string before_ = ":";
   std::string socket_;
   pid_t panePid_ = 0;
 };
