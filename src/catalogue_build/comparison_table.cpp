@@ -64,8 +64,12 @@ void ShowComparisonTable() {
       channel.Write(ComparisonLine(n));
       channel.EndLine();
     }
-    channel.Close();
+    bool printed = channel.Close();
     EndLine();
+    if (!printed) {
+      WriteLine("  ACHTUNG: Die Vergleichstabelle konnte nicht gedruckt werden."_cp);
+      WriteLine("  Ursache: "_cp + channel.FailureText());
+    }
     WriteLine("Weiter mit RETURN..."_cp);
     WaitKey("\r");
   }

@@ -19,15 +19,21 @@ class DeviceChannel {
   void Write(std::string_view text);  // code page 437
   void EndLine();
   // Hands the printer its text; false when the file could not be written or the print command
-  // failed.
+  // failed, and FailureText says why.
   bool Close();
+  // Why the last Close failed, in plain German (code page 437), e.g. "LPT1.PRN: keine Datei (ein
+  // Verzeichnis oder Gerät)" or "Druckbefehl lpr nicht gefunden".
+  const std::string& FailureText() const { return failure_; }
 
  private:
   enum class Kind { kClosed, kScreen, kPrinter };
   Kind kind_ = Kind::kClosed;
   std::string pending_;  // printer text, code page 437 with CR LF
+  std::string failure_;
 };
 
 // Runs a host print command (program and arguments split on blanks, found on the PATH, no shell)
-// with the text on its standard input; its own output is discarded. True when it exited with 0.
-bool RunPrintCommand(const std::string& commandLine, std::string_view utf8Text);
+// with the text on its standard input; its own output is discarded. True when it exited with 0;
+// otherwise failure, when given, says why.
+bool RunPrintCommand(const std::string& commandLine, std::string_view utf8Text,
+                     std::string* failure = nullptr);

@@ -122,7 +122,11 @@ bool RecordDosError(int cause) {
 }
 
 std::string DosLastErrorText() {
-  switch (lastError) {
+  return DosErrorText(lastError);
+}
+
+std::string DosErrorText(int cause) {
+  switch (cause) {
     case 0:
       return "kein Fehler"_cp;
     case kDosErrorBadPath:
@@ -162,6 +166,6 @@ std::string DosLastErrorText() {
     case ETXTBSY:
       return "Datei in Benutzung"_cp;
     default:
-      return "Systemfehler "_cp + std::to_string(lastError);
+      return "Systemfehler "_cp + std::to_string(cause);
   }
 }

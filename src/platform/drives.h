@@ -85,6 +85,10 @@ std::optional<DriveAndName> LocateDosPath(std::string_view path);
 // The host file behind a DOS path, for drives that have one.
 std::optional<std::filesystem::path> DosHostPath(std::string_view path);
 
+// The place a host path leads to, every link followed (also one whose target is missing);
+// nothing when the links go round.
+std::optional<std::filesystem::path> RealHostPath(const std::filesystem::path& path);
+
 // The components of a name relative to a drive's root ("SUB\FILE.TXT"), empty ones dropped.
 std::vector<std::string> SplitDosComponents(std::string_view name);
 
@@ -93,5 +97,7 @@ constexpr int kDosErrorBadPath = -1;       // not a valid DOS path
 constexpr int kDosErrorNoDrive = -2;       // no drive of that letter
 constexpr int kDosErrorOutsideDrive = -3;  // a link that leads outside the drive's folder
 constexpr int kDosErrorNotAFile = -4;      // a folder, pipe or device where a file belongs
+// A cause in plain German (code page 437), as DosLastErrorText gives it.
+std::string DosErrorText(int cause);
 // Keeps the cause of the failing call; returns false, so that a failure can return it.
 bool RecordDosError(int cause);

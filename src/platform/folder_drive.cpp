@@ -59,11 +59,31 @@ std::string TemporaryName(std::string_view name) {
 FolderDrive::FolderDrive(fs::path root, std::optional<std::uint64_t> capacityBytes)
     : root_(std::move(root)), capacityBytes_(capacityBytes) {}
 
+std::optional<fs::path> RealHostPath(const fs::path& path) {
+  // weakly_canonical alone stops at a link whose target is missing and takes the link's own
+  // place: the link is followed by hand first, so that a write through it cannot create a file
+  // at its far end unseen.
+  fs::path at = path;
+  for (int links = 0;; ++links) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(at, error)) || error) break;
+    if (links == 40) return std::nullopt;
+    fs::path target = fs::read_symlink(at, error);
+    if (error) return std::nullopt;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  std::error_code error;
+  fs::path real = fs::weakly_canonical(at, error);
+  if (error) return std::nullopt;
+  return real;
+}
+
 // Whether path, which may be a symbolic link, still leads to a place inside the drive's folder.
 bool FolderDrive::InsideRoot(const fs::path& path) {
   std::error_code error;
-  fs::path real = fs::weakly_canonical(path, error);
-  if (error) return false;
+  auto resolved = RealHostPath(path);
+  if (!resolved) return false;
+  const fs::path& real = *resolved;
   auto inside = [&] {
     auto mismatch = std::mismatch(realRoot_.begin(), realRoot_.end(), real.begin(), real.end());
     return mismatch.first == realRoot_.end();

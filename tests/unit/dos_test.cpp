@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/cp437.h"
 #include "session.h"
 
 namespace {
@@ -72,6 +73,21 @@ TEST(DosFiles, NoPathLeadsOutOfItsDrive) {
   EXPECT_FALSE(DosFileExists("C:\\LINK\\SECRET.TXT"));
   EXPECT_FALSE(DosFileExists("C:\\..\\SECRET.TXT"));
   EXPECT_FALSE(DosWriteFile("C:\\LINK\\NEW.TXT", "x"));
+  // A link to a missing file outside, and a chain of links that ends there: a write through
+  // them would create the file outside.
+  std::filesystem::create_symlink(outside / "MISSING.TXT", s.Folder() / "GONE.TXT");
+  std::filesystem::create_symlink("GONE.TXT", s.Folder() / "CHAIN.TXT");
+  for (const char* path : {"C:\\GONE.TXT", "C:\\CHAIN.TXT"}) {
+    EXPECT_FALSE(DosWriteFile(path, "x")) << path;
+    EXPECT_FALSE(DosReplaceFile(path, "x")) << path;
+    EXPECT_FALSE(DosAppendFile(path, "x")) << path;
+    EXPECT_EQ(Cp437ToUtf8(DosLastErrorText()), "Verweis führt aus dem Laufwerk hinaus") << path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside / "MISSING.TXT"));
+  // A link that goes round is refused as well.
+  std::filesystem::create_symlink("ROUND2.TXT", s.Folder() / "ROUND1.TXT");
+  std::filesystem::create_symlink("ROUND1.TXT", s.Folder() / "ROUND2.TXT");
+  EXPECT_FALSE(DosWriteFile("C:\\ROUND1.TXT", "x"));
   std::filesystem::remove_all(outside);
 }
 
