@@ -1,8 +1,11 @@
 // Times the diskette phase on 1.44 MB images: the largest set the build allows (300 KAT files)
 // in two shapes, many small files (the root directory limits) and files of 100 KB (the space
-// limits), and prints the time per file beside the time of one bare mtools call.
+// limits), and prints the time per file beside the time of one bare mtools call. After each run it
+// prints a digest of the set (per image: label, names, sizes and bytes of the files; the disk map
+// on the first diskette), so that a change of the phase can show it makes the same diskettes.
 //
-//   diskette-bench [folder]      the catalogue folder is made in folder (default: /tmp)
+//   diskette-bench [folder] [--manifest file]   the catalogue folder is made in folder (default:
+//                                               /tmp); the manifest file gets the set line by line
 #include <sys/wait.h>
 
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/diskettes.h"
@@ -75,10 +79,73 @@ std::pair<double, int> RunPhase(const fs::path& folder, int files, std::size_t s
   return {seconds, used};
 }
 
+std::string HostOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(("LC_ALL=C.UTF-8 " + command + " 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    pclose(pipe);
+  }
+  return output;
+}
+
+std::uint64_t Fnv(const std::string& bytes, std::uint64_t hash = 1469598103934665603ull) {
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+// The set in the box as lines: "disk01.img label BENCH-01", then "001.KAT 100 <hash of bytes>"
+// per file in directory order, and the disk-map record at the end of diskette 1's control file.
+std::string SetManifest(const fs::path& folder, int used, int files) {
+  std::string manifest;
+  for (int disk = 1; disk <= used; ++disk) {
+    char name[32];
+    std::snprintf(name, sizeof name, "disk%02d.img", disk);
+    std::string image = "'" + (folder / "diskettes" / "a" / name).string() + "'";
+    std::string label = HostOutput("mlabel -s -i " + image + " ::");
+    label = label.substr(0, label.find('\n'));
+    manifest += std::string(name) + " " + label + "\n";
+    std::string listing = HostOutput("mdir -b -i " + image + " ::/");
+    std::size_t start = 0;
+    while (start < listing.size()) {
+      std::size_t end = listing.find('\n', start);
+      if (end == std::string::npos) end = listing.size();
+      std::string path = listing.substr(start, end - start);
+      start = end + 1;
+      if (path.empty()) continue;
+      std::string bytes = HostOutput("mtype -i " + image + " '" + path + "'");
+      char row[96];
+      std::snprintf(row, sizeof row, " %zu %016llx\n", bytes.size(),
+                    static_cast<unsigned long long>(Fnv(bytes)));
+      manifest += "  " + path + row;
+    }
+    if (disk == 1) {
+      std::string ass = HostOutput("mtype -i " + image + " ::/VELKORA.ASS");
+      std::string map = ass.size() >= static_cast<std::size_t>(files) + 2
+                            ? ass.substr(ass.size() - static_cast<std::size_t>(files) - 2)
+                            : ass;
+      manifest += "  map";
+      for (unsigned char c : map) manifest += " " + std::to_string(c);
+      manifest += "\n";
+    }
+  }
+  return manifest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+  fs::path base = fs::temp_directory_path();
+  std::string manifestFile;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == "--manifest" && i + 1 < argc) {
+      manifestFile = argv[++i];
+    } else {
+      base = argument;
+    }
+  }
   fs::path folder = base / "velkora-diskette-bench";
   setenv("MTOOLS_SKIP_CHECK", "1", 1);
 
@@ -105,8 +172,15 @@ int main(int argc, char** argv) {
   for (const Shape& shape : {Shape{"300 KAT files of 100 bytes", 300, 100},
                              Shape{"300 KAT files of 100 KB", 300, 100000}}) {
     auto [seconds, used] = RunPhase(folder, shape.files, shape.sizeBytes);
-    std::printf("%-28s %2d diskettes  %6.2f s  %5.1f ms per file  (%.1f mdir calls)\n", shape.what,
+    std::printf("%-28s %2d diskettes  %6.2f s  %5.2f ms per file  (%.1f mdir calls)\n", shape.what,
                 used, seconds, seconds * 1000 / shape.files, seconds / shape.files / perCall);
+    std::string manifest = SetManifest(folder, used, shape.files);
+    std::printf("%-28s set digest %016llx\n", "",
+                static_cast<unsigned long long>(Fnv(manifest)));
+    if (!manifestFile.empty()) {
+      std::ofstream out(manifestFile, std::ios::app);
+      out << shape.what << "\n" << manifest;
+    }
   }
   UnmountAllDrives();
   fs::remove_all(folder);
