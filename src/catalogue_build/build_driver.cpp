@@ -46,6 +46,13 @@ void ShowControlFileWarnings() {
 void RunBuild() {
   SetColour(14, 5);
   DrawFrame();
+  // Without the host programs of the target drive the build would end on empty diskettes.
+  if (!CheckDisketteTools()) {
+    EndLine();
+    WriteLine("  Weiter mit RETURN..."_cp);
+    WaitKey("\r");
+    return;
+  }
   WriteLine("  Sind genügend formatierte Disketten vorbereitet ? (J/N)"_cp);
   EndLine();
   WaitKey("JNjn");

@@ -1,5 +1,8 @@
 #include "catalogue_build/diskettes.h"
 
+#include <optional>
+#include <vector>
+
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
 #include "platform/cp437.h"
@@ -18,6 +21,21 @@ namespace {
 
 // A disk number is one byte of the disk map, and 255 ends its record.
 constexpr int kMaxDiskettes = 254;
+
+// The diskette being filled. On a diskette drive (a box of images or a floppy device) every
+// diskette of the set is formatted afresh, so its room is known from the format's geometry and
+// the files planned onto it: they are copied in one go when the diskette is full or the set ends.
+// A folder drive (a stick or a folder) has no geometry: each file is copied at once and the
+// room asked of the drive.
+struct DisketteInDrive {
+  std::optional<DisketteGeometry> geometry;
+  std::uint64_t freeClusters = 0;
+  std::uint64_t freeEntries = 0;
+  std::vector<DisketteFile> planned;  // this diskette's files in the order of their rows
+  int filesCopied = 0;                // on a folder drive: files of the set on this medium
+  bool folderNoticeShown = false;     // the folder-has-no-label notice, once per phase
+};
+DisketteInDrive Diskette;
 
 // The drive letter of TargetDrive when it names a mounted drive as "A:" that is not the drive of
 // the program folder (copying there would copy every file onto itself); otherwise 0.
@@ -39,23 +57,60 @@ std::string LastTwo(const std::string& text) {
   return text.size() <= 2 ? text : text.substr(text.size() - 2);
 }
 
+std::string Number(long long value) {
+  return NumberText(value).substr(1);
+}
+
+// The message line of a diskette that the drive could not take ("" when it could).
+std::string CheckMessage(const DisketteCheck& check) {
+  const std::string drive = "Laufwerk ("_cp + TargetDrive + ")"_cp;
+  const std::string path = Utf8ToCp437(check.path);
+  switch (check.state) {
+    case DisketteState::kReady:
+      return {};
+    case DisketteState::kNoDiskette:
+      return "  ACHTUNG: Im "_cp + drive + " liegt keine Diskette."_cp;
+    case DisketteState::kWriteProtected:
+      return "  ACHTUNG: Die Diskette im "_cp + drive + " ist schreibgeschützt."_cp;
+    case DisketteState::kNoDevice:
+      return check.device
+                 ? "  ACHTUNG: Das Gerät "_cp + path + " für "_cp + drive + " gibt es nicht."_cp
+                 : "  ACHTUNG: Den Ordner "_cp + path + " für "_cp + drive + " gibt es nicht."_cp;
+    case DisketteState::kWrongKind:
+      return "  ACHTUNG: "_cp + path + " "_cp + check.detail + "."_cp;
+    case DisketteState::kUnreadable:
+      return "  ACHTUNG: Die Diskette im "_cp + drive + " ist nicht lesbar."_cp;
+    case DisketteState::kHostFull:
+      return "  FEHLER: Kein Platz für die "_cp + Number(DiskNumber) + ". Diskette ("_cp + path +
+             "): "_cp + check.detail + "."_cp;
+    default:
+      return "  ACHTUNG: Die Diskette im "_cp + drive + " ist nicht brauchbar"_cp +
+             (check.detail.empty() ? std::string() : " ("_cp + check.detail + ")"_cp) + "."_cp;
+  }
+}
+
 // The prompt of AskForDiskette; with allowEscape the dealer may give up instead (only where the
 // same request could otherwise repeat without end). False when ESC was pressed.
-bool AskForDisketteOrEscape(bool allowEscape) {
+bool AskOrEscape(bool allowEscape) {
   WriteLine("  Bitte die "_cp + LastTwo(NumberText(static_cast<long long>(DiskNumber))) +
             ". Diskette ins Laufwerk ("_cp + TargetDrive + ") einlegen !!! (RETURN=START)"_cp);
   EndLine();
   WaitKey(allowEscape ? "\r\x1b" : "\r");
-  if (KeyResult == "\x1b") return false;
-  if (!InsertDiskette(TargetLetter(), DiskNumber))
-    WriteLine("  ACHTUNG: Die Diskette im Laufwerk ("_cp + TargetDrive + ") ist nicht lesbar."_cp);
+  return KeyResult != "\x1b";
+}
+
+// The prompt for a diskette to be read (the first one again, for its disk map).
+bool AskForDisketteOrEscape(bool allowEscape) {
+  if (!AskOrEscape(allowEscape)) return false;
+  DisketteCheck check = CheckInsertedDiskette(TargetLetter(), DiskNumber);
+  if (check.state != DisketteState::kReady) WriteLine(CheckMessage(check));
   return true;
 }
 
 // The message of a build that cannot go on; the current drive goes back to the program's.
 bool StopDiskettes(const std::string& reason) {
   EndLine();
-  WriteLine(reason);
+  if (!reason.empty()) WriteLine(reason);
   WriteLine("  Die Erstellung der Disketten wurde abgebrochen."_cp);
   SelectDrive(ProgramDir.substr(0, 2));
   return false;
@@ -72,20 +127,128 @@ bool CheckKatSizes() {
       return StopDiskettes("  "_cp + name + " ist mit"_cp +
                            NumberText(static_cast<long long>(*size)) +
                            " Bytes größer als eine leere Diskette ("_cp +
-                           NumberText(static_cast<long long>(*empty)).substr(1) + " Bytes)."_cp);
+                           Number(static_cast<long long>(*empty)) + " Bytes)."_cp);
     }
   }
   return true;
 }
 
-// The free bytes for a copy of name: the copy replaces a file of that name that a used diskette
-// still holds, so its space counts as free (a second build onto the same diskettes fits again).
-std::uint64_t RoomFor(const std::string& name) {
-  return FreeDiskSpace() + DosFileLength(TargetPath(name)).value_or(0);
+}  // namespace
+
+// The room of a diskette drive's new diskette starts from its geometry, less the label's root
+// entry. A folder that is no FAT mount point has no label: that is said once.
+bool LabelDiskette() {
+  WriteLine("  Schreibe Disknummer..."_cp + NumberText(static_cast<long long>(DiskNumber)) + " ");
+  std::string label = LabelPrefix + "-" + LastTwo(ZeroPad4(DiskNumber));
+  std::string cause;
+  LabelResult result = LabelNewDiskette(TargetLetter(), label, &cause);
+  if (Diskette.geometry) {
+    Diskette.freeClusters = Diskette.geometry->clusters;
+    Diskette.freeEntries =
+        Diskette.geometry->rootEntries - (result == LabelResult::kWritten ? 1 : 0);
+  }
+  switch (result) {
+    case LabelResult::kWritten:
+      return true;
+    case LabelResult::kInvalid:
+      WriteLine("  ACHTUNG: Die Bezeichnung "_cp + label +
+                " hat Zeichen, die DOS nicht erlaubt."_cp);
+      return true;
+    case LabelResult::kFolderWithoutLabel:
+      if (!Diskette.folderNoticeShown)
+        WriteLine("  HINWEIS: Laufwerk ("_cp + TargetDrive +
+                  ") ist ein Ordner und hat keine Diskettenbezeichnung."_cp);
+      Diskette.folderNoticeShown = true;
+      return true;
+    default:
+      WriteLine("  ACHTUNG: Die Bezeichnung "_cp + label + " konnte nicht geschrieben werden"_cp +
+                (cause.empty() ? std::string() : " ("_cp + cause + ")"_cp) + "."_cp);
+      return !Diskette.geometry;
+  }
 }
 
-bool DisketteIsEmpty() {
-  return DosDriveEmpty(TargetLetter());
+namespace {
+
+// Asks for diskette DiskNumber of the new set until the drive holds one that is formatted and
+// labelled. A diskette the drive cannot take is named and asked for again with the same number
+// (ESC gives up); a full host disk under the image box stops the phase.
+bool StartDiskette() {
+  bool allowEscape = false;
+  for (;;) {
+    if (!AskOrEscape(allowEscape))
+      return StopDiskettes("  Die "_cp + Number(DiskNumber) + ". Diskette fehlt."_cp);
+    allowEscape = true;
+    DisketteCheck check = InsertNewDiskette(TargetLetter(), DiskNumber);
+    if (check.state == DisketteState::kHostFull) {
+      WriteLine(CheckMessage(check));
+      return StopDiskettes({});
+    }
+    if (check.state != DisketteState::kReady) {
+      WriteLine(CheckMessage(check));
+    } else if (LabelDiskette()) {
+      Diskette.filesCopied = 0;
+      return true;
+    }
+    WriteLine("  (ESC = Abbruch)"_cp);
+  }
+}
+
+// The next diskette of the set.
+bool NextDiskette() {
+  if (DiskNumber >= kMaxDiskettes)
+    return StopDiskettes("  Dieser Katalog bräuchte 255 oder mehr Disketten."_cp);
+  ++DiskNumber;
+  EndLine();
+  return StartDiskette();
+}
+
+bool FitsPlanned(std::uint64_t sizeBytes) {
+  return Diskette.freeEntries >= 1 &&
+         Diskette.geometry->ClustersFor(sizeBytes) <= Diskette.freeClusters;
+}
+
+void Plan(const std::string& name, std::uint64_t sizeBytes) {
+  WriteLine("  Kopiere..."_cp + name);
+  Diskette.planned.push_back({name, ProgramDir + name, sizeBytes});
+  std::uint64_t clusters = Diskette.geometry->ClustersFor(sizeBytes);
+  Diskette.freeClusters -= std::min(clusters, Diskette.freeClusters);
+  Diskette.freeEntries -= std::min<std::uint64_t>(1, Diskette.freeEntries);
+}
+
+bool IsProgramFile(const std::string& name) {
+  return name.rfind("VELKORA.", 0) == 0;
+}
+
+// Copies the files planned for the diskette in the drive. A copy that fails is named; the same
+// diskette number is asked for again (freshly formatted) and receives all its files anew, so
+// that the set never holds a diskette short of its files. A full host disk stops the phase, and
+// so does a first diskette that cannot take the program files.
+bool CopyPlanned() {
+  for (;;) {
+    BatchCopy copy = CopyFilesToDiskette(TargetLetter(), Diskette.planned);
+    if (copy.failed.empty()) {
+      Diskette.planned.clear();
+      return true;
+    }
+    for (const auto& name : copy.failed)
+      WriteLine("  FEHLER: "_cp + name +
+                " konnte nicht fehlerfrei auf die Diskette kopiert werden"_cp +
+                (copy.cause.empty() ? std::string() : " ("_cp + copy.cause + ")"_cp) + "."_cp);
+    if (copy.hostFull) return StopDiskettes({});
+    std::uint64_t clusters = 0;
+    for (const auto& file : Diskette.planned)
+      clusters += Diskette.geometry->ClustersFor(file.sizeBytes);
+    const std::string& first = copy.failed.front();
+    if (IsProgramFile(first) && (clusters > Diskette.geometry->clusters ||
+                                 Diskette.planned.size() >= Diskette.geometry->rootEntries))
+      return StopDiskettes("  Ohne "_cp + first +
+                           " taugt die 1. Diskette nicht: bitte eine leere nehmen."_cp);
+    EndLine();
+    if (!StartDiskette()) return false;
+    for (const auto& file : Diskette.planned) WriteLine("  Kopiere..."_cp + file.name);
+    Diskette.freeClusters -= std::min(clusters, Diskette.freeClusters);
+    Diskette.freeEntries -= std::min<std::uint64_t>(Diskette.planned.size(), Diskette.freeEntries);
+  }
 }
 
 // The program files of the first diskette, without a space check. A missing file is named and
@@ -93,37 +256,60 @@ bool DisketteIsEmpty() {
 bool CopyProgramFiles() {
   for (const char* name : {"VELKORA.EXE", "VELKORA.ASS", "VELKORA.BIN", "VELKORA.PIC"}) {
     bool optional = std::string(name) == "VELKORA.PIC";
-    if (optional && !DosFileExists(ProgramDir + name)) continue;
-    bool present = DosFileExists(ProgramDir + name);
-    if (!CopyToDiskette(name) && present)
+    auto size = DosFileLength(ProgramDir + name);
+    if (optional && !size) continue;
+    if (Diskette.geometry && size) {
+      Plan(name, *size);
+    } else if (CopyToDiskette(name)) {
+      ++Diskette.filesCopied;
+    } else if (size) {
       return StopDiskettes("  Ohne "_cp + name +
                            " taugt die 1. Diskette nicht: bitte eine leere nehmen."_cp);
+    }
   }
   return true;
 }
 
-// Puts KAT file n on the diskette in the drive or, when it does not fit or its copy fails, on
-// the next diskettes; records in DiskMap the diskette that really holds it.
+// The free bytes for a copy of name on a folder drive: the copy replaces a file of that name
+// that the medium still holds, so its space counts as free.
+std::uint64_t RoomFor(const std::string& name) {
+  return FreeDiskSpace() + DosFileLength(TargetPath(name)).value_or(0);
+}
+
+// KAT file n on a folder drive: copied at once; when it does not fit or its copy fails, it goes
+// to the next medium. A medium that takes no file of the set is asked for again.
+bool PlaceOnFolder(const std::string& name, std::uint64_t size) {
+  for (;;) {
+    if (size <= RoomFor(name) && CopyToDiskette(name)) {
+      ++Diskette.filesCopied;
+      return true;
+    }
+    if (Diskette.filesCopied == 0 && DosDriveEmpty(TargetLetter()) && size > RoomFor(name))
+      return StopDiskettes("  "_cp + name + " ist größer als eine leere Diskette."_cp);
+    if (Diskette.filesCopied > 0) {
+      if (!NextDiskette()) return false;
+    } else {
+      WriteLine("  (ESC = Abbruch)"_cp);
+      EndLine();
+      if (!StartDiskette()) return false;
+    }
+  }
+}
+
+// Puts KAT file n on the diskette in the drive or, when it does not fit, on the next diskette;
+// records in DiskMap the diskette that holds it.
 bool PlaceKatFile(int n) {
   std::string name = FileTable[n][1] + ".KAT";
   auto size = DosFileLength(ProgramDir + name);
   if (!size) {
     CopyToDiskette(name);  // names the missing file
-    DiskMap += static_cast<char>(DiskNumber);
-    return true;
-  }
-  bool placed = *size <= RoomFor(name) && CopyToDiskette(name);
-  while (!placed) {
-    if (DiskNumber >= kMaxDiskettes)
-      return StopDiskettes("  Dieser Katalog bräuchte 255 oder mehr Disketten."_cp);
-    ++DiskNumber;
-    EndLine();
-    AskForDiskette();
-    LabelDiskette();
-    if (*size > RoomFor(name) && DisketteIsEmpty()) {
-      return StopDiskettes("  "_cp + name + " ist größer als eine leere Diskette."_cp);
+  } else if (!Diskette.geometry) {
+    if (!PlaceOnFolder(name, *size)) return false;
+  } else {
+    if (!FitsPlanned(*size)) {
+      if (!CopyPlanned() || !NextDiskette()) return false;
     }
-    placed = CopyToDiskette(name);
+    Plan(name, *size);
   }
   DiskMap += static_cast<char>(DiskNumber);
   return true;
@@ -149,20 +335,22 @@ MapWrite WriteDiskMap() {
   return MapWrite::kWritten;
 }
 
+// The closing lines: how many diskettes the set has and, for a box of images, where they are.
+void ShowSet(int diskettes) {
+  EndLine();
+  WriteLine("  Der Diskettensatz hat "_cp + Number(diskettes) +
+            (diskettes == 1 ? " Diskette."_cp : " Disketten."_cp));
+  std::string box = DisketteBox(TargetLetter());
+  if (box.empty()) return;
+  std::string images =
+      diskettes == 1 ? "disk01.img" : "disk01.img bis disk" + LastTwo(ZeroPad4(diskettes)) + ".img";
+  WriteLine("  Die Abbilder ("_cp + images + ") stehen in "_cp + Utf8ToCp437(box) + "."_cp);
+}
+
 }  // namespace
 
 void AskForDiskette() {
   AskForDisketteOrEscape(false);
-}
-
-bool LabelDiskette() {
-  WriteLine("  Schreibe Disknummer..."_cp + NumberText(static_cast<long long>(DiskNumber)) + " ");
-  std::string label = LabelPrefix + "-" + LastTwo(ZeroPad4(DiskNumber));
-  if (SetVolumeLabel(TargetLetter(), label)) return true;
-  WriteLine("  ACHTUNG: Die Bezeichnung "_cp + label +
-            (IsValidVolumeLabel(label) ? " konnte nicht geschrieben werden."_cp
-                                       : " hat Zeichen, die DOS nicht erlaubt."_cp));
-  return false;
 }
 
 bool CopyToDiskette(const std::string& name) {
@@ -183,6 +371,22 @@ bool CopyToDiskette(const std::string& name) {
   }
 }
 
+bool CheckDisketteTools() {
+  char letter = TargetLetter();
+  if (!letter) return true;  // the diskette phase names a missing target drive itself
+  std::vector<MissingTool> missing = MissingDisketteTools(letter);
+  if (missing.empty()) return true;
+  std::string programs;
+  for (const auto& tool : missing) programs += (programs.empty() ? "" : ", ") + tool.program;
+  WriteLine((missing.size() == 1 ? "  Für die Disketten fehlt das Programm "_cp
+                                 : "  Für die Disketten fehlen die Programme "_cp) +
+            programs + ".");
+  WriteLine("  Es gehört zum Debian-Paket "_cp + missing.front().package +
+            "; als Verwalter (root) installieren mit:"_cp);
+  WriteLine("    apt-get install "_cp + missing.front().package);
+  return false;
+}
+
 bool CreateDiskettes() {
   WriteLine("  Jetzt lege ich Ihre Velkora-Disketten an..."_cp);
   EndLine();
@@ -195,15 +399,17 @@ bool CreateDiskettes() {
     return StopDiskettes("  Die Steuerdatei [VELKORA.ASS] fehlt im Programmverzeichnis."_cp);
   DiskMap.clear();
   DiskNumber = 1;
+  Diskette = DisketteInDrive{};
+  Diskette.geometry = DisketteGeometryOf(TargetLetter());
   SelectDrive(TargetDrive);
   if (!CheckKatSizes()) return false;
 
-  AskForDiskette();
-  LabelDiskette();
-  if (!CopyProgramFiles()) return false;
+  if (!StartDiskette() || !CopyProgramFiles()) return false;
   for (int n = 1; n <= FileCount; ++n)
     if (!PlaceKatFile(n)) return false;
+  if (!CopyPlanned()) return false;
   DiskMap += static_cast<char>(DiskNumber);
+  const int diskettes = DiskNumber;
 
   if (DiskNumber > 1) {
     EndLine();
@@ -228,7 +434,9 @@ bool CreateDiskettes() {
     if (!AskForDisketteOrEscape(true))
       return StopDiskettes("  Das Diskettenverzeichnis fehlt auf der 1. Diskette."_cp);
   }
+  KeepOnlyDiskettes(TargetLetter(), diskettes);
   SelectDrive(ProgramDir.substr(0, 2));
+  ShowSet(diskettes);
   EndLine();
   WriteLine("  So das war's..."_cp);
   EndLine();

@@ -7,12 +7,17 @@
 extern int DiskNumber;
 extern std::string DiskMap;
 
-// Fills the diskettes in TargetDrive. False when the build had to stop; the reason is on the
+// Before the build converts anything: the host programs the target drive needs are installed.
+// False (with lines naming the missing program and its Debian package) when not.
+bool CheckDisketteTools();
+// Fills the diskettes in TargetDrive as a new set: each diskette freshly formatted, the box of
+// images holding exactly the set afterwards. False when the build had to stop; the reason is on the
 // screen and the caller waits for RETURN before it returns to the main menu.
 bool CreateDiskettes();
 // Asks for diskette DiskNumber and waits for RETURN; the drive then holds that diskette.
 void AskForDiskette();
-// Labels the diskette in the drive LabelPrefix-NN; false (with a message line) when it failed.
+// Labels the diskette in the drive LabelPrefix-NN; false (with a message line) when a diskette
+// drive could not write it.
 bool LabelDiskette();
 // Copies ProgramDir + name into the root of the target drive and verifies it; false (with a
 // message line naming the file) when the copy failed or does not match.

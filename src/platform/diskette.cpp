@@ -1,6 +1,9 @@
 #include "platform/diskette.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,51 +17,14 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/diskette_tools.h"
 #include "platform/drive_setup.h"
 #include "platform/drives.h"
 #include "platform/host_process.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
-
-// ---- Running mtools -------------------------------------------------------------------------
-
-struct ToolResult {
-  int code = -1;
-  std::string output;  // standard output
-};
-
-// Runs one mtools program with an argument vector (no shell), stdin from /dev/null so that no
-// question can wait for an answer, and the settings that make mtools need no mtoolsrc and write
-// plain 8.3 entries.
-ToolResult RunTool(const std::vector<std::string>& arguments) {
-  HostProcess process;
-  process.arguments = arguments;
-  std::vector<std::string> environment;
-  for (char** entry = environ; entry && *entry; ++entry) {
-    std::string_view text(*entry);
-    if (text.rfind("MTOOLS", 0) == 0 || text.rfind("LC_ALL=", 0) == 0) continue;
-    environment.emplace_back(text);
-  }
-  environment.insert(
-      environment.end(),
-      {"MTOOLS_SKIP_CHECK=1", "MTOOLS_NO_VFAT=1", "MTOOLS_DATE_STRING=yyyy-mm-dd",
-       "MTOOLS_TWENTY_FOUR_HOUR_CLOCK=1", "MTOOLS_LOCK_TIMEOUT=5", "LC_ALL=C.UTF-8"});
-  process.environment = std::move(environment);
-  process.input = HostProcess::Input::kNull;
-  process.output = HostProcess::Output::kCapture;
-  process.errorsToNull = true;
-  HostResult run = RunHostProcess(process);
-  ToolResult result;
-  if (run.started) {
-    result.code = run.code;
-    result.output = std::move(run.output);
-  }
-  return result;
-}
 
 // "SUB\FILE.TXT" as mtools writes it on the image: "::/SUB/FILE.TXT".
 std::string ImageName(std::string_view name) {
@@ -67,25 +33,26 @@ std::string ImageName(std::string_view name) {
   return out;
 }
 
-// A temporary host file, removed again when it goes out of scope.
-class TemporaryFile {
+// A temporary host file or folder, removed again when it goes out of scope.
+class TemporaryPath {
  public:
-  TemporaryFile() {
+  explicit TemporaryPath(bool folder) {
     std::string pattern = (fs::temp_directory_path() / "velkora-disk-XXXXXX").string();
-    int descriptor = mkstemp(pattern.data());
-    if (descriptor >= 0) {
+    if (folder) {
+      if (mkdtemp(pattern.data())) path_ = pattern;
+    } else if (int descriptor = mkstemp(pattern.data()); descriptor >= 0) {
       close(descriptor);
       path_ = pattern;
-      slot_ = RegisterTemporaryPath(path_);
     }
+    if (!path_.empty()) slot_ = RegisterTemporaryPath(path_);
   }
-  ~TemporaryFile() {
+  ~TemporaryPath() {
     std::error_code error;
     if (!path_.empty()) fs::remove_all(path_, error);
     ForgetTemporaryPath(slot_);
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  TemporaryPath(const TemporaryPath&) = delete;
+  TemporaryPath& operator=(const TemporaryPath&) = delete;
   const fs::path& Path() const { return path_; }
   bool Write(std::string_view bytes) const {
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
@@ -136,29 +103,204 @@ std::optional<DirEntry> ParseListingLine(const std::string& line) {
   return entry;
 }
 
-// The capitals of code page 437 that a label may hold besides ASCII: the same bytes in code page
-// 850, in which mtools writes the image (Ç Ä Å É Æ Ö Ü Ñ ß).
-bool IsLabelCapital(unsigned char byte) {
-  return std::strchr("\x80\x8E\x8F\x90\x92\x99\x9A\xA5\xE1", static_cast<char>(byte)) != nullptr;
+std::vector<DirEntry> ParseListing(const std::string& output) {
+  std::vector<DirEntry> entries;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto entry = ParseListingLine(line);
+    if (entry && entry->name != "." && entry->name != "..") entries.push_back(*entry);
+  }
+  return entries;
+}
+
+// ---- Formats and boot sectors ---------------------------------------------------------------
+
+// The DOS layouts of the diskette formats, as mformat makes them: 512-byte sectors, one reserved
+// sector, two FATs.
+struct FormatLayout {
+  int formatKb;
+  std::uint32_t sectorsPerCluster;
+  std::uint32_t fatSectors;
+  std::uint32_t rootEntries;
+};
+constexpr FormatLayout kFormats[] = {
+    {360, 2, 2, 112}, {720, 2, 3, 112}, {1200, 1, 7, 224}, {1440, 1, 9, 224}, {2880, 2, 9, 240},
+};
+constexpr std::uint32_t kSectorBytes = 512;
+
+// The fields of a FAT boot sector that say what layout the diskette has.
+struct BootSector {
+  std::uint32_t sectorBytes = 0;
+  std::uint32_t sectorsPerCluster = 0;
+  std::uint32_t reservedSectors = 0;
+  std::uint32_t fats = 0;
+  std::uint32_t rootEntries = 0;
+  std::uint32_t totalSectors = 0;
+  std::uint32_t fatSectors = 0;
+};
+
+BootSector ParseBootSector(const unsigned char* bytes) {
+  auto word = [&](int at) { return static_cast<std::uint32_t>(bytes[at] | (bytes[at + 1] << 8)); };
+  BootSector boot;
+  boot.sectorBytes = word(11);
+  boot.sectorsPerCluster = bytes[13];
+  boot.reservedSectors = word(14);
+  boot.fats = bytes[16];
+  boot.rootEntries = word(17);
+  boot.totalSectors = word(19);
+  boot.fatSectors = word(22);
+  return boot;
+}
+
+// A FAT file system of exactly the format's size that DOS could read.
+bool IsDisketteOfFormat(const BootSector& boot, int formatKb) {
+  return boot.sectorBytes == kSectorBytes && boot.sectorsPerCluster >= 1 &&
+         boot.sectorsPerCluster <= 64 &&
+         (boot.sectorsPerCluster & (boot.sectorsPerCluster - 1)) == 0 &&
+         boot.reservedSectors >= 1 && boot.fats >= 1 && boot.fats <= 2 && boot.rootEntries >= 16 &&
+         boot.fatSectors >= 1 && boot.totalSectors == static_cast<std::uint32_t>(formatKb) * 2;
+}
+
+// The plain German words for an errno of a host call (code page 437).
+std::string CauseText(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "Datenträger voll"_cp;
+    case EROFS:
+      return "schreibgeschütztes Dateisystem"_cp;
+    case EACCES:
+    case EPERM:
+      return "keine Zugriffsberechtigung"_cp;
+    case EFBIG:
+      return "Dateigrößen-Grenze überschritten"_cp;
+    case EIO:
+      return "Lese- oder Schreibfehler"_cp;
+    case ENOMEDIUM:
+    case ENXIO:
+      return "keine Diskette im Laufwerk"_cp;
+    default:
+      return Utf8ToCp437(std::strerror(error));
+  }
+}
+
+// What a host path is, for a message that names it ("ist ein Ordner").
+std::string KindText(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return "ist ein Ordner"_cp;
+  if (S_ISREG(info.st_mode)) return "ist eine Datei"_cp;
+  if (S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode)) return "ist ein Gerät"_cp;
+  return "ist weder Ordner noch Gerät"_cp;
+}
+
+DisketteCheck Check(DisketteState state, const fs::path& path = {}, std::string detail = {}) {
+  return DisketteCheck{state, path.string(), std::move(detail), false};
+}
+
+// The cause of an mtools failure as its own error output names it.
+std::string ToolCause(const std::string& errors, bool* hostFull) {
+  if (errors.find("No space left") != std::string::npos ||
+      errors.find("Disk quota") != std::string::npos) {
+    *hostFull = true;
+    return "Datenträger voll"_cp;
+  }
+  if (errors.find("Disk full") != std::string::npos) return "Diskette voll"_cp;
+  if (errors.find("Read-only") != std::string::npos) return "schreibgeschützt"_cp;
+  if (errors.find("Permission denied") != std::string::npos) return "keine Zugriffsberechtigung"_cp;
+  if (errors.find("Input/output") != std::string::npos) return "Lese- oder Schreibfehler"_cp;
+  return {};
 }
 
 // ---- The diskette drive ---------------------------------------------------------------------
 
+// A diskette drive: either a box of images, one per diskette number, or a device whose diskette
+// the dealer changes. Every mtools call goes to Medium(): the image in the drive or the device.
 class DisketteDrive : public Drive {
  public:
-  DisketteDrive(fs::path box, int formatKb) : box_(std::move(box)), formatKb_(formatKb) {}
+  DisketteDrive(fs::path path, int formatKb, bool device, bool mayCreateParents)
+      : path_(std::move(path)),
+        formatKb_(formatKb),
+        device_(device),
+        mayCreateParents_(mayCreateParents) {}
 
-  bool Insert(int number) {
+  DisketteCheck Insert(int number) {
     number_ = number;
     Forget();
-    return ImageReady();
+    ready_ = device_ ? CheckDevice(false) : PrepareImage();
+    ready_.device = device_;
+    return ready_;
   }
+
+  DisketteCheck InsertNew(int number) {
+    number_ = number;
+    Forget();
+    ready_ = device_ ? FormatDevice() : FormatImage();
+    ready_.device = device_;
+    return ready_;
+  }
+
   int FormatKb() const { return formatKb_; }
+  bool IsDevice() const { return device_; }
+  const fs::path& Box() const { return path_; }
+
+  // Removes the images numbered above count.
+  void KeepOnly(int count) {
+    if (device_) return;
+    std::error_code error;
+    for (int number = count + 1; number <= 999; ++number) {
+      fs::path image = ImagePath(number);
+      if (!fs::is_regular_file(image, error)) continue;
+      fs::remove(image, error);
+    }
+  }
+
+  BatchCopy CopyFiles(const std::vector<DisketteFile>& files) {
+    BatchCopy result;
+    for (const auto& file : files) result.failed.push_back(file.name);
+    if (files.empty()) {
+      result.failed.clear();
+      return result;
+    }
+    if (!Ready()) return result;
+    // mcopy names each copy after its source: the sources are links named as the diskette's
+    // entries are to be named, so that each gets its plain upper-case 8.3 entry.
+    TemporaryPath links(true);
+    if (links.Path().empty()) return result;
+    std::vector<std::string> arguments{"mcopy", "-o", "-i", Medium().string()};
+    for (const auto& file : files) {
+      auto source = DosHostPath(file.source);
+      if (!source) return result;
+      fs::path link = links.Path() / file.name;
+      std::error_code error;
+      fs::create_symlink(fs::absolute(*source, error), link, error);
+      if (error) return result;
+      arguments.push_back(link.string());
+    }
+    arguments.push_back("::/");
+    ToolResult copy = RunDisketteTool(arguments, true);
+    Forget();
+    result.cause = ToolCause(copy.errors, &result.hostFull);
+    if (copy.code < 0 && result.cause.empty()) result.cause = "mcopy nicht gefunden"_cp;
+    std::map<std::string, std::uint64_t> sizes;
+    for (const auto& entry : List(""))
+      if (!entry.directory) sizes[entry.name] = entry.sizeBytes;
+    result.failed.clear();
+    for (const auto& file : files) {
+      auto found = sizes.find(file.name);
+      if (found == sizes.end() || found->second != file.sizeBytes)
+        result.failed.push_back(file.name);
+    }
+    return result;
+  }
 
   std::optional<std::string> ReadAll(std::string_view name) override {
-    if (!ImageReady()) return std::nullopt;
+    if (!Ready()) return std::nullopt;
     // mtype copies the bytes unchanged (no -t); a missing file is a failure exit.
-    ToolResult read = RunTool({"mtype", "-i", ImagePath().string(), ImageName(name)});
+    ToolResult read = RunDisketteTool({"mtype", "-i", Medium().string(), ImageName(name)});
     if (read.code != 0) return std::nullopt;
     auto length = Length(name);
     if (!length || *length != read.output.size()) return std::nullopt;
@@ -166,11 +308,11 @@ class DisketteDrive : public Drive {
   }
 
   bool WriteAll(std::string_view name, std::string_view bytes) override {
-    if (!ImageReady()) return false;
-    TemporaryFile source;
+    if (!Ready()) return false;
+    TemporaryPath source(false);
     if (source.Path().empty() || !source.Write(bytes)) return false;
-    ToolResult copy = RunTool(
-        {"mcopy", "-o", "-i", ImagePath().string(), source.Path().string(), ImageName(name)});
+    ToolResult copy = RunDisketteTool(
+        {"mcopy", "-o", "-i", Medium().string(), source.Path().string(), ImageName(name)});
     Forget();
     if (copy.code != 0) return false;
     // mcopy can fail without saying so; the entry must be there with every byte.
@@ -195,10 +337,10 @@ class DisketteDrive : public Drive {
   }
 
   bool Delete(std::string_view name) override {
-    if (!ImageReady()) return false;
+    if (!Ready()) return false;
     auto entry = Find(name);
     if (!entry || entry->directory) return false;
-    bool deleted = RunTool({"mdel", "-i", ImagePath().string(), ImageName(name)}).code == 0;
+    bool deleted = RunDisketteTool({"mdel", "-i", Medium().string(), ImageName(name)}).code == 0;
     Forget();
     return deleted && !Find(name);
   }
@@ -210,25 +352,14 @@ class DisketteDrive : public Drive {
   }
 
   std::vector<DirEntry> List(std::string_view directory) override {
-    std::vector<DirEntry> entries;
-    if (!ImageReady()) return entries;
+    if (!Ready()) return {};
     const ToolResult& listing = Listing(directory);
-    if (listing.code != 0) return entries;
-    std::size_t start = 0;
-    while (start < listing.output.size()) {
-      std::size_t end = listing.output.find('\n', start);
-      if (end == std::string::npos) end = listing.output.size();
-      std::string line = listing.output.substr(start, end - start);
-      start = end + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      auto entry = ParseListingLine(line);
-      if (entry && entry->name != "." && entry->name != "..") entries.push_back(*entry);
-    }
-    return entries;
+    if (listing.code != 0) return {};
+    return ParseListing(listing.output);
   }
 
   std::uint64_t FreeBytes() override {
-    if (!ImageReady()) return 0;
+    if (!Ready()) return 0;
     const ToolResult& listing = Listing("");
     if (listing.code != 0) return 0;
     // "                          1 457 664 bytes free"
@@ -245,8 +376,8 @@ class DisketteDrive : public Drive {
   }
 
   bool SetLabel(std::string_view label) override {
-    if (!ImageReady()) return false;
-    std::vector<std::string> arguments{"mlabel", "-i", ImagePath().string()};
+    if (!Ready()) return false;
+    std::vector<std::string> arguments{"mlabel", "-i", Medium().string()};
     if (label.empty()) {
       arguments.push_back("-c");
       arguments.push_back("::");
@@ -254,14 +385,14 @@ class DisketteDrive : public Drive {
       arguments.push_back("::" + Cp437ToUtf8(label));
     }
     // mlabel leaves the volume unlabelled without a failure exit on some labels: read it back.
-    bool labelled = RunTool(arguments).code == 0;
+    bool labelled = RunDisketteTool(arguments).code == 0;
     Forget();
     return labelled && Label() == label;
   }
 
   std::string Label() override {
-    if (!ImageReady()) return "";
-    ToolResult shown = RunTool({"mlabel", "-s", "-i", ImagePath().string(), "::"});
+    if (!Ready()) return "";
+    ToolResult shown = RunDisketteTool({"mlabel", "-s", "-i", Medium().string(), "::"});
     const std::string marker = "Volume label is ";
     auto at = shown.output.find(marker);
     if (shown.code != 0 || at == std::string::npos) return "";
@@ -274,46 +405,212 @@ class DisketteDrive : public Drive {
   }
 
   std::optional<fs::path> HostPath(std::string_view) override { return std::nullopt; }
-  std::string Describe() override { return ImagePath().string(); }
-
-  fs::path ImagePath() const {
-    char name[32];
-    std::snprintf(name, sizeof name, "disk%02d.img", number_);
-    return box_ / name;
-  }
+  std::string Describe() override { return Medium().string(); }
 
  private:
   std::uint64_t ImageBytes() const { return static_cast<std::uint64_t>(formatKb_) * 1024; }
 
-  // The image of the diskette in the drive exists with its full size; a new one is formatted.
-  // A short or odd-sized file is left alone: mtools would read a truncated image without
-  // complaint, and reformatting it would destroy what the dealer kept on it.
-  bool ImageReady() {
-    std::error_code error;
-    fs::path image = ImagePath();
-    if (fs::exists(image, error)) {
-      return fs::is_regular_file(image, error) && fs::file_size(image, error) == ImageBytes() &&
-             !error;
-    }
-    Forget();
-    fs::create_directories(box_, error);
-    ToolResult format =
-        RunTool({"mformat", "-C", "-f", std::to_string(formatKb_), "-i", image.string(), "::"});
-    if (format.code != 0 || fs::file_size(image, error) != ImageBytes() || error) {
-      fs::remove(image, error);
-      return false;
-    }
-    return true;
+  fs::path ImagePath(int number) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "disk%02d.img", number);
+    return path_ / name;
+  }
+  fs::path Medium() const { return device_ ? path_ : ImagePath(number_); }
+
+  // The drive can be read and written: the last insertion found a diskette (a drive used before
+  // any insertion looks now).
+  bool Ready() {
+    if (!checked_) Insert(number_);
+    if (!device_ && ready_.state == DisketteState::kReady && !fs::exists(Medium()))
+      ready_ = PrepareImage();
+    return ready_.state == DisketteState::kReady;
   }
 
-  // The mdir output of a directory. The image in the drive changes only through this drive while
-  // it is in; a new insertion and every own change forget what was listed.
+  // The box folder exists. A box that is missing is made only where the dealer named it: the
+  // folder itself, inside an existing folder (the default boxes inside the program folder are
+  // made with their parents); a path that is something else is named.
+  DisketteCheck PrepareBox() {
+    struct stat info {};
+    if (stat(path_.c_str(), &info) == 0) {
+      if (!S_ISDIR(info.st_mode))
+        return Check(DisketteState::kWrongKind, path_,
+                     KindText(info) + " und kein Ordner für Diskettenabbilder"_cp);
+      return Check(DisketteState::kReady);
+    }
+    if (errno != ENOENT) return Check(DisketteState::kFailed, path_, CauseText(errno));
+    std::error_code error;
+    if (mayCreateParents_) {
+      fs::create_directories(path_, error);
+    } else if (fs::is_directory(path_.parent_path(), error)) {
+      fs::create_directory(path_, error);
+    } else {
+      return Check(DisketteState::kNoDevice, path_);
+    }
+    if (error) return Check(DisketteState::kFailed, path_, CauseText(error.value()));
+    return Check(DisketteState::kReady);
+  }
+
+  // Reads the first sector of the medium and says whether it is a diskette of the format.
+  DisketteCheck ReadBoot(int descriptor, const fs::path& where) {
+    unsigned char sector[kSectorBytes];
+    ssize_t got = pread(descriptor, sector, sizeof sector, 0);
+    if (got == 0) return Check(DisketteState::kNoDiskette, where);
+    if (got < 0 && errno == ENOMEDIUM) return Check(DisketteState::kNoDiskette, where);
+    if (got != static_cast<ssize_t>(sizeof sector) ||
+        !IsDisketteOfFormat(ParseBootSector(sector), formatKb_))
+      return Check(DisketteState::kUnreadable, where);
+    return Check(DisketteState::kReady);
+  }
+
+  // An image for reading: the image of the number, a missing one freshly formatted. A short or
+  // odd-sized file is left alone: mtools would read a truncated image without complaint, and
+  // reformatting it would destroy what the dealer kept on it.
+  DisketteCheck PrepareImage() {
+    checked_ = true;
+    fs::path image = Medium();
+    struct stat info {};
+    if (stat(image.c_str(), &info) != 0) return FormatImage();
+    if (!S_ISREG(info.st_mode))
+      return Check(DisketteState::kWrongKind, image,
+                   KindText(info) + " und kein Diskettenabbild"_cp);
+    if (static_cast<std::uint64_t>(info.st_size) != ImageBytes())
+      return Check(DisketteState::kUnreadable, image);
+    return Check(DisketteState::kReady);
+  }
+
+  // The image of a new set's diskette: a readable image of the format is formatted anew in
+  // place, a missing one made with all its room taken on the host disk first, so that a full
+  // host disk shows here and not as a copy that breaks off.
+  DisketteCheck FormatImage() {
+    checked_ = true;
+    if (DisketteCheck box = PrepareBox(); box.state != DisketteState::kReady) return box;
+    fs::path image = Medium();
+    struct stat info {};
+    bool made = false;
+    int descriptor = -1;
+    if (stat(image.c_str(), &info) == 0) {
+      if (!S_ISREG(info.st_mode))
+        return Check(DisketteState::kWrongKind, image,
+                     KindText(info) + " und kein Diskettenabbild"_cp);
+      // No write bit stands for the write-protect tab (root could write the file anyway).
+      if ((info.st_mode & 0222) == 0 || access(image.c_str(), W_OK) != 0)
+        return Check(DisketteState::kWriteProtected, image);
+      descriptor = open(image.c_str(), O_RDWR | O_CLOEXEC);
+      if (descriptor < 0) return Check(DisketteState::kFailed, image, CauseText(errno));
+      if (static_cast<std::uint64_t>(info.st_size) != ImageBytes()) {
+        close(descriptor);
+        return Check(DisketteState::kUnreadable, image);
+      }
+      DisketteCheck boot = ReadBoot(descriptor, image);
+      if (boot.state != DisketteState::kReady) {
+        close(descriptor);
+        return Check(DisketteState::kUnreadable, image);
+      }
+    } else {
+      descriptor = open(image.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (descriptor < 0) {
+        int cause = errno;
+        return Check(
+            cause == ENOSPC || cause == EDQUOT ? DisketteState::kHostFull : DisketteState::kFailed,
+            image, CauseText(cause));
+      }
+      made = true;
+    }
+    int allocated = posix_fallocate(descriptor, 0, static_cast<off_t>(ImageBytes()));
+    close(descriptor);
+    auto fail = [&](DisketteState state, std::string detail) {
+      std::error_code error;
+      if (made) fs::remove(image, error);
+      return Check(state, image, std::move(detail));
+    };
+    if (allocated != 0)
+      return fail(allocated == ENOSPC || allocated == EDQUOT ? DisketteState::kHostFull
+                                                             : DisketteState::kFailed,
+                  CauseText(allocated));
+    ToolResult format = RunDisketteTool(
+        {"mformat", "-f", std::to_string(formatKb_), "-i", image.string(), "::"}, true);
+    bool hostFull = false;
+    std::string cause = ToolCause(format.errors, &hostFull);
+    if (format.code != 0)
+      return fail(hostFull ? DisketteState::kHostFull : DisketteState::kFailed, cause);
+    return VerifyFormatted(image);
+  }
+
+  // The formatted medium has the layout of the format table, which the build plans by.
+  DisketteCheck VerifyFormatted(const fs::path& where) {
+    int descriptor = open(where.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return Check(DisketteState::kFailed, where, CauseText(errno));
+    unsigned char sector[kSectorBytes];
+    ssize_t got = pread(descriptor, sector, sizeof sector, 0);
+    close(descriptor);
+    auto geometry = FormatGeometry(formatKb_);
+    if (got != static_cast<ssize_t>(sizeof sector) || !geometry)
+      return Check(DisketteState::kFailed, where);
+    BootSector boot = ParseBootSector(sector);
+    const FormatLayout* layout = nullptr;
+    for (const auto& format : kFormats)
+      if (format.formatKb == formatKb_) layout = &format;
+    if (!IsDisketteOfFormat(boot, formatKb_) || boot.rootEntries != layout->rootEntries ||
+        boot.sectorsPerCluster != layout->sectorsPerCluster ||
+        boot.fatSectors != layout->fatSectors || boot.fats != 2 || boot.reservedSectors != 1)
+      return Check(DisketteState::kFailed, where);
+    return Check(DisketteState::kReady);
+  }
+
+  // The device and its diskette: there, the right kind, a diskette in it, written only when not
+  // write-protected, and a diskette of the format.
+  DisketteCheck CheckDevice(bool forWriting) {
+    checked_ = true;
+    struct stat info {};
+    if (stat(path_.c_str(), &info) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return Check(DisketteState::kNoDevice, path_);
+      return Check(DisketteState::kFailed, path_, CauseText(errno));
+    }
+    bool regular = S_ISREG(info.st_mode);
+    if (!regular && !S_ISBLK(info.st_mode) && !S_ISCHR(info.st_mode))
+      return Check(DisketteState::kWrongKind, path_,
+                   KindText(info) + " und kein Diskettenlaufwerk"_cp);
+    if (forWriting && regular && (info.st_mode & 0222) == 0)
+      return Check(DisketteState::kWriteProtected, path_);
+    int descriptor = open(path_.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (descriptor < 0) {
+      int cause = errno;
+      if (cause == ENOMEDIUM || cause == ENXIO) return Check(DisketteState::kNoDiskette, path_);
+      if (cause == ENODEV) return Check(DisketteState::kNoDevice, path_);
+      if (forWriting && (cause == EROFS || (regular && cause == EACCES)))
+        return Check(DisketteState::kWriteProtected, path_);
+      return Check(DisketteState::kFailed, path_, CauseText(cause));
+    }
+    int readOnly = 0;
+    if (forWriting && S_ISBLK(info.st_mode) && ioctl(descriptor, BLKROGET, &readOnly) == 0 &&
+        readOnly) {
+      close(descriptor);
+      return Check(DisketteState::kWriteProtected, path_);
+    }
+    DisketteCheck boot = ReadBoot(descriptor, path_);
+    close(descriptor);
+    return boot;
+  }
+
+  DisketteCheck FormatDevice() {
+    DisketteCheck check = CheckDevice(true);
+    if (check.state != DisketteState::kReady) return check;
+    ToolResult format = RunDisketteTool(
+        {"mformat", "-f", std::to_string(formatKb_), "-i", path_.string(), "::"}, true);
+    bool hostFull = false;
+    if (format.code != 0)
+      return Check(DisketteState::kFailed, path_, ToolCause(format.errors, &hostFull));
+    return VerifyFormatted(path_);
+  }
+
+  // The mdir output of a directory. The diskette in the drive changes only through this drive
+  // while it is in; a new insertion and every own change forget what was listed.
   const ToolResult& Listing(std::string_view directory) {
     std::string key(directory);
     if (auto known = listings_.find(key); known != listings_.end()) return known->second;
     std::string target = ImageName(directory);
     if (target.back() != '/') target += '/';
-    return listings_[key] = RunTool({"mdir", "-a", "-i", ImagePath().string(), target});
+    return listings_[key] = RunDisketteTool({"mdir", "-a", "-i", Medium().string(), target});
   }
   void Forget() { listings_.clear(); }
 
@@ -328,70 +625,107 @@ class DisketteDrive : public Drive {
     return std::nullopt;
   }
 
-  fs::path box_;
+  fs::path path_;  // the box folder or the device
   int formatKb_;
+  bool device_;
+  bool mayCreateParents_;
   int number_ = 1;
+  bool checked_ = false;
+  DisketteCheck ready_;
   std::map<std::string, ToolResult> listings_;
 };
 
-std::map<int, std::uint64_t>& EmptyBytesByFormat() {
-  static std::map<int, std::uint64_t> measured;
-  return measured;
+DisketteDrive* DisketteDriveFor(char drive) {
+  return dynamic_cast<DisketteDrive*>(DriveFor(drive));
+}
+
+// A path the dealer wrote for a diskette drive names a device when it is one or lies in /dev:
+// such a path is never made into a box folder.
+bool NamesDevice(const fs::path& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && (S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode)))
+    return true;
+  std::string text = path.lexically_normal().string();
+  return text.rfind("/dev/", 0) == 0;
 }
 
 }  // namespace
 
-std::unique_ptr<Drive> CreateDisketteDrive(char, const DriveSettings& settings) {
-  return std::make_unique<DisketteDrive>(settings.path, settings.formatKb);
+std::unique_ptr<Drive> CreateDisketteDrive(char letter, const DriveSettings& settings,
+                                           const fs::path& programFolder) {
+  bool device = settings.type == DriveSettings::Type::kDevice || NamesDevice(settings.path);
+  const fs::path defaultBox =
+      programFolder / "diskettes" / std::string(1, static_cast<char>(letter | 0x20));
+  bool insideProgram =
+      !programFolder.empty() && settings.path.lexically_normal() == defaultBox.lexically_normal();
+  return std::make_unique<DisketteDrive>(settings.path, settings.formatKb, device, insideProgram);
+}
+
+std::optional<DisketteGeometry> FormatGeometry(int formatKb) {
+  for (const auto& format : kFormats) {
+    if (format.formatKb != formatKb) continue;
+    std::uint32_t sectors = static_cast<std::uint32_t>(formatKb) * 2;
+    std::uint32_t rootSectors = format.rootEntries * 32 / kSectorBytes;
+    std::uint32_t dataSectors = sectors - 1 - 2 * format.fatSectors - rootSectors;
+    return DisketteGeometry{format.sectorsPerCluster * kSectorBytes,
+                            dataSectors / format.sectorsPerCluster, format.rootEntries};
+  }
+  return std::nullopt;
+}
+
+std::optional<DisketteGeometry> DisketteGeometryOf(char drive) {
+  auto* diskette = DisketteDriveFor(drive);
+  if (!diskette) return std::nullopt;
+  return FormatGeometry(diskette->FormatKb());
 }
 
 bool InsertDiskette(char drive, int number) {
+  return CheckInsertedDiskette(drive, number).state == DisketteState::kReady;
+}
+
+DisketteCheck CheckInsertedDiskette(char drive, int number) {
   Drive* mounted = DriveFor(drive);
-  if (!mounted || number < 1 || number > 999) return false;
+  if (!mounted || number < 1 || number > 999) return Check(DisketteState::kNotMounted);
   if (auto* diskette = dynamic_cast<DisketteDrive*>(mounted)) return diskette->Insert(number);
-  return true;
+  return Check(DisketteState::kReady);
+}
+
+DisketteCheck InsertNewDiskette(char drive, int number) {
+  Drive* mounted = DriveFor(drive);
+  if (!mounted || number < 1 || number > 999) return Check(DisketteState::kNotMounted);
+  if (auto* diskette = dynamic_cast<DisketteDrive*>(mounted)) return diskette->InsertNew(number);
+  return Check(DisketteState::kReady);
+}
+
+void KeepOnlyDiskettes(char drive, int count) {
+  if (auto* diskette = DisketteDriveFor(drive)) diskette->KeepOnly(count);
+}
+
+std::string DisketteBox(char drive) {
+  auto* diskette = DisketteDriveFor(drive);
+  return diskette && !diskette->IsDevice() ? diskette->Box().string() : std::string();
 }
 
 std::optional<std::uint64_t> EmptyDisketteBytes(char drive) {
-  auto* diskette = dynamic_cast<DisketteDrive*>(DriveFor(drive));
-  if (!diskette) return std::nullopt;
-  auto& measured = EmptyBytesByFormat();
-  int format = diskette->FormatKb();
-  if (auto known = measured.find(format); known != measured.end()) return known->second;
-  // Measured on a fresh image of the same format, as mformat lays it out.
-  TemporaryFile folder;
-  if (folder.Path().empty()) return std::nullopt;
-  std::error_code error;
-  fs::remove(folder.Path(), error);
-  DisketteDrive fresh(folder.Path(), format);
-  std::uint64_t free = fresh.FreeBytes();
-  fs::remove_all(folder.Path(), error);
-  if (free == 0) return std::nullopt;
-  measured[format] = free;
-  return free;
+  auto geometry = DisketteGeometryOf(drive);
+  if (!geometry) return std::nullopt;
+  return geometry->EmptyBytes();
 }
 
-bool IsValidVolumeLabel(std::string_view label) {
-  if (label.empty() || label.size() > 11 || label.front() == ' ') return false;
-  for (char c : label) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80) {
-      if (!IsLabelCapital(byte)) return false;
-    } else if (byte < 32 || byte == 127 || (byte >= 'a' && byte <= 'z') ||
-               std::strchr("*?/\\|.,;:+=<>[]\"", c)) {
-      return false;
-    }
+BatchCopy CopyFilesToDiskette(char drive, const std::vector<DisketteFile>& files) {
+  if (auto* diskette = DisketteDriveFor(drive)) return diskette->CopyFiles(files);
+  BatchCopy none;
+  for (const auto& file : files) none.failed.push_back(file.name);
+  return none;
+}
+
+std::vector<MissingTool> MissingDisketteTools(char drive) {
+  std::vector<MissingTool> missing;
+  if (DisketteDriveFor(drive)) {
+    for (const char* tool : {"mformat", "mlabel", "mcopy", "mdir", "mtype", "mdel"})
+      if (FindDisketteTool(tool).empty()) missing.push_back({tool, "mtools"});
+  } else if (!FatDeviceOfFolder(drive).empty() && FindDisketteTool("fatlabel").empty()) {
+    missing.push_back({"fatlabel", "dosfstools"});
   }
-  return true;
-}
-
-bool SetVolumeLabel(char drive, std::string_view label) {
-  Drive* mounted = DriveFor(drive);
-  if (!mounted || !IsValidVolumeLabel(label)) return false;
-  return mounted->SetLabel(label);
-}
-
-std::string VolumeLabel(char drive) {
-  Drive* mounted = DriveFor(drive);
-  return mounted ? mounted->Label() : "";
+  return missing;
 }

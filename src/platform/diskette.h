@@ -1,21 +1,83 @@
 #pragma once
 // Diskette drives: a drive letter backed by a box of FAT12 images (disk01.img, disk02.img, ... in
-// the box folder), and the volume operations the system uses on any drive.
+// the box folder) or by a real floppy drive (a device such as /dev/fd0, written through mtools),
+// and the volume operations the system uses on any drive.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// The dealer puts diskette `number` into the drive: afterwards the drive holds image `number`.
-// A missing image is created freshly formatted (a new diskette out of the box); an image that
-// exists is used as it is, never reformatted. On a folder drive (mounted real media) the dealer
-// changes the medium himself and nothing happens here. False when the drive is not mounted or
-// the image cannot be created or is damaged.
+// The layout of an empty diskette of one format, as DOS and mformat lay it out.
+struct DisketteGeometry {
+  std::uint32_t clusterBytes = 0;
+  std::uint32_t clusters = 0;     // data clusters of the empty diskette
+  std::uint32_t rootEntries = 0;  // 224 on 1.44 MB; the volume label takes one of them
+  std::uint64_t EmptyBytes() const { return std::uint64_t{clusterBytes} * clusters; }
+  // The clusters a file of sizeBytes takes (an empty file takes none).
+  std::uint64_t ClustersFor(std::uint64_t sizeBytes) const {
+    return (sizeBytes + clusterBytes - 1) / clusterBytes;
+  }
+};
+// The geometry of a format in KB (360, 720, 1200, 1440, 2880); none for another size.
+std::optional<DisketteGeometry> FormatGeometry(int formatKb);
+// The geometry of the diskettes of a drive; none when the drive is no diskette drive (a folder).
+std::optional<DisketteGeometry> DisketteGeometryOf(char drive);
+
+// What became of a diskette that the dealer put into the drive.
+enum class DisketteState {
+  kReady,
+  kNotMounted,      // no such drive
+  kNoDiskette,      // the drive is empty
+  kWriteProtected,  // only for a diskette that is to be written
+  kNoDevice,        // the device or the box folder named in the settings does not exist
+  kWrongKind,       // the path exists but is not what the drive needs (what it is: in detail)
+  kUnreadable,      // not a diskette of the drive's format
+  kHostFull,        // no room for the image on the host disk
+  kFailed           // another failure, cause in detail
+};
+struct DisketteCheck {
+  DisketteState state = DisketteState::kReady;
+  std::string path;     // host path named in the message (UTF-8)
+  std::string detail;   // the cause in plain German (code page 437), may be empty
+  bool device = false;  // the drive is a device, not a box of images
+};
+
+// The dealer puts diskette `number` into the drive to read it: afterwards the drive holds image
+// `number` (a missing image is created freshly formatted), or the device's diskette as it is. On
+// a folder drive (mounted real media) the dealer changes the medium himself.
 bool InsertDiskette(char drive, int number);
+DisketteCheck CheckInsertedDiskette(char drive, int number);
+
+// The dealer puts diskette `number` of a new set into the drive: a diskette drive formats it
+// afresh (same format, nothing of an earlier set stays), so that its free room is the geometry's.
+// A diskette that is not a readable diskette of the drive's format is not formatted but refused.
+DisketteCheck InsertNewDiskette(char drive, int number);
+
+// After a set of `count` diskettes: removes the box's images of higher numbers, so that the box
+// holds exactly the set. Nothing happens on other drives.
+void KeepOnlyDiskettes(char drive, int count);
+// The host folder of a drive's image box (UTF-8), empty for other drives.
+std::string DisketteBox(char drive);
 
 // The free bytes of an empty, freshly formatted diskette of the drive; none when the drive is
 // no diskette drive.
 std::optional<std::uint64_t> EmptyDisketteBytes(char drive);
+
+// Copies files into the root of the diskette in the drive in one go, each under its own name,
+// and checks with one listing that each is there with its size. Returns the names that are not
+// (all of them when the copy failed as a whole); cause says why in plain German.
+struct DisketteFile {
+  std::string name;    // 8.3 name on the diskette
+  std::string source;  // DOS path of the file to copy (on a folder drive)
+  std::uint64_t sizeBytes = 0;
+};
+struct BatchCopy {
+  std::vector<std::string> failed;
+  bool hostFull = false;
+  std::string cause;
+};
+BatchCopy CopyFilesToDiskette(char drive, const std::vector<DisketteFile>& files);
 
 // A volume label DOS accepts: 1 to 11 characters, capitals, no characters DOS forbids in labels.
 bool IsValidVolumeLabel(std::string_view label);
@@ -23,3 +85,18 @@ bool IsValidVolumeLabel(std::string_view label);
 // Sets the volume label of a drive (code page 437 text) and checks that it has been written.
 bool SetVolumeLabel(char drive, std::string_view label);
 std::string VolumeLabel(char drive);
+
+// The label of a diskette of the set: a folder drive keeps it on the FAT file system mounted at
+// the folder (fatlabel); a folder that is no such mount point has no volume label.
+enum class LabelResult { kWritten, kInvalid, kFailed, kFolderWithoutLabel };
+LabelResult LabelNewDiskette(char drive, std::string_view label, std::string* cause = nullptr);
+// The device of the FAT file system mounted at a folder drive's folder; empty when none.
+std::string FatDeviceOfFolder(char drive);
+
+// The host programs a drive needs that are not installed, with their Debian package; empty
+// when all are there or the drive needs none.
+struct MissingTool {
+  std::string program;
+  std::string package;
+};
+std::vector<MissingTool> MissingDisketteTools(char drive);

@@ -6,7 +6,7 @@ void SetUpDrives(const std::filesystem::path& programFolder, const PlatformSetti
   for (const auto& [letter, drive] : settings.drives) {
     if (drive.type == DriveSettings::Type::kFolder) {
       MountDrive(letter, std::make_unique<FolderDrive>(drive.path, drive.capacityBytes));
-    } else if (auto diskette = CreateDisketteDrive(letter, drive)) {
+    } else if (auto diskette = CreateDisketteDrive(letter, drive, programFolder)) {
       MountDrive(letter, std::move(diskette));
     }
   }

@@ -9,5 +9,7 @@
 
 void SetUpDrives(const std::filesystem::path& programFolder, const PlatformSettings& settings);
 
-// A drive backed by a box of FAT12 diskette images (one image per diskette number).
-std::unique_ptr<Drive> CreateDisketteDrive(char letter, const DriveSettings& settings);
+// A drive backed by a box of FAT12 diskette images (one image per diskette number) or by a
+// floppy device. Only the default box inside the program folder is made with its parents.
+std::unique_ptr<Drive> CreateDisketteDrive(char letter, const DriveSettings& settings,
+                                           const std::filesystem::path& programFolder);

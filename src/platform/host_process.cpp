@@ -337,7 +337,11 @@ HostResult RunHostProcess(const HostProcess& process) {
       break;
     }
   }
-  if (process.errorsToNull) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (process.errorsTo >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, process.errorsTo, 2);
+  } else if (process.errorsToNull) {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults = SignalsAtDefault(), none;

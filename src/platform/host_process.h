@@ -30,6 +30,7 @@ struct HostProcess {
   Output output = Output::kInherit;
   std::string outputFile;  // host path for kFile and kAppendToFile
   bool errorsToNull = false;
+  int errorsTo = -1;  // a descriptor that takes the error output instead, when not -1
 };
 
 struct HostResult {

@@ -63,9 +63,10 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
       DriveSettings& drive = settings.drives[letter];
       if (drive.path.empty())
         drive.path = folder / "diskettes" / std::string(1, Lower(std::string(1, letter))[0]);
-      if (key == "type" && (value == "diskette" || value == "folder")) {
-        drive.type =
-            value == "folder" ? DriveSettings::Type::kFolder : DriveSettings::Type::kDiskette;
+      if (key == "type" && (value == "diskette" || value == "folder" || value == "device")) {
+        drive.type = value == "folder"   ? DriveSettings::Type::kFolder
+                     : value == "device" ? DriveSettings::Type::kDevice
+                                         : DriveSettings::Type::kDiskette;
       } else if (key == "path") {
         drive.path = Resolve(folder, value);
       } else if (key == "format" && (value == "360" || value == "720" || value == "1200" ||

@@ -3,8 +3,10 @@
 // the drive letters, the printer and the command VELKORA. The system itself never reads it.
 //
 //   [drive A]              one section per drive letter
-//   type = diskette        diskette (a box of FAT12 images) or folder
-//   path = diskettes/a     relative to the program folder, or absolute
+//   type = diskette        diskette (a box of FAT12 images), device (a floppy drive such as
+//                          /dev/fd0, written through mtools) or folder
+//   path = diskettes/a     relative to the program folder, or absolute; a diskette drive whose
+//                          path is a device or lies in /dev is a device drive
 //   format = 1440          diskette format in KB: 360, 720, 1200, 1440, 2880
 //   capacity = 1457664     for a folder drive: the bytes it may hold (default: the host's free
 //   space)
@@ -22,7 +24,7 @@
 #include <string>
 
 struct DriveSettings {
-  enum class Type { kDiskette, kFolder };
+  enum class Type { kDiskette, kFolder, kDevice };
   Type type = Type::kDiskette;
   std::filesystem::path path;
   int formatKb = 1440;

@@ -3,6 +3,7 @@
 #include "catalogue_build/diskettes.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
@@ -169,23 +170,20 @@ TEST_F(DiskettePhase, MissingProgramFolderFilesAreNamedAndAskForNoDiskette) {
   EXPECT_EQ(Show(MapOnDiskette(3)), Show(Bytes({1, 1, 1, 1, 255})));
 }
 
-TEST_F(DiskettePhase, FullFirstDisketteStopsTheBuildInsteadOfMakingASetWithoutProgram) {
+TEST_F(DiskettePhase, ProgramFilesLargerThanADisketteStopTheBuildInsteadOfMakingASetWithoutThem) {
   SKIP_WITHOUT_MTOOLS();
-  ASSERT_TRUE(InsertDiskette('A', 1));
-  ASSERT_TRUE(DosWriteFile("A:\\ALT.DAT", std::string(1450000, 'o')));
   KatFiles({10});
   ProgramFiles();
-  session.WriteFile("VELKORA.EXE", std::string(20000, 'E'));
+  session.WriteFile("VELKORA.EXE", std::string(1460000, 'E'));
   session.Press(keys::kEnter);
   ASSERT_FALSE(Create());
   EXPECT_TRUE(ShowsInOrder(
-      {"  Kopiere...VELKORA.EXE",
-       "  FEHLER: VELKORA.EXE konnte nicht fehlerfrei auf die Diskette kopiert werden.", "",
+      {"  Kopiere...VELKORA.EXE", "  Kopiere...VELKORA.BIN",
+       "  FEHLER: VELKORA.EXE konnte nicht fehlerfrei auf die Diskette kopiert werden (D",
+       "iskette voll).", "",
        "  Ohne VELKORA.EXE taugt die 1. Diskette nicht: bitte eine leere nehmen.",
        "  Die Erstellung der Disketten wurde abgebrochen."}));
-  std::string listing = ImageListing(Image(1));
-  EXPECT_EQ(listing.find("VELKORA"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("ALT      DAT"), std::string::npos) << "a used diskette keeps its files";
+  EXPECT_EQ(ImageListing(Image(1)).find("VELKORA  EXE"), std::string::npos);
   EXPECT_TRUE(ImageIsSound(Image(1)));
   EXPECT_EQ(CurrentDrive(), 'C');
 }
@@ -219,45 +217,82 @@ TEST_F(DiskettePhase, KatFileLargerThanAnEmptyDisketteStopsBeforeTheFirstPrompt)
 
 TEST_F(DiskettePhase, FullRootDirectoryContinuesTheSetOnTheNextDiskette) {
   SKIP_WITHOUT_MTOOLS();
-  // 224 root entries on 1.44 MB: the label, three program files and 220 KAT files.
+  // 224 root entries on 1.44 MB: the label, three program files and 220 KAT files. The set is
+  // planned from the geometry, so the 221st file goes to diskette 2 without a failed copy.
   KatFiles(std::vector<std::size_t>(223, 10));
   ProgramFiles();
   session.Press(keys::kEnter, 3);
   ASSERT_TRUE(Create());
-  EXPECT_TRUE(
-      ShowsInOrder({"  Kopiere...221.KAT",
-                    "  FEHLER: 221.KAT konnte nicht fehlerfrei auf die Diskette kopiert werden.",
-                    "", kPromptTwo, "", "  Schreibe Disknummer... 2", "  Kopiere...221.KAT",
-                    "  Kopiere...222.KAT", "  Kopiere...223.KAT"}));
+  EXPECT_TRUE(ShowsInOrder({"  Kopiere...220.KAT", "", kPromptTwo, "", "  Schreibe Disknummer... 2",
+                            "  Kopiere...221.KAT", "  Kopiere...222.KAT", "  Kopiere...223.KAT"}));
+  EXPECT_EQ(session.Screen().find("FEHLER"), std::string::npos) << session.Screen();
   std::string map(220, 1);
   map += std::string(3, 2) + "\x02\xFF";
   EXPECT_EQ(Show(MapOnDiskette(223)), Show(map));
+  EXPECT_NE(ImageListing(Image(1)).find("220      KAT"), std::string::npos);
   EXPECT_EQ(ImageListing(Image(1)).find("221      KAT"), std::string::npos);
   EXPECT_NE(ImageListing(Image(2)).find("3 files"), std::string::npos);
   for (int disk : {1, 2}) EXPECT_TRUE(ImageIsSound(Image(disk)));
 }
 
 TEST_F(DiskettePhase, SetOf255DiskettesStopsWithAMessage) {
-  // A folder drive stands for a drive whose diskettes never get emptier: every new diskette
-  // refuses the copy, so the set would grow without end.
-  fs::create_directories(session.Folder() / "medium");
+  // A folder drive whose medium holds one KAT file: the dealer puts in an empty one for each
+  // further diskette, and the set would need 255.
+  const fs::path medium = session.Folder() / "medium";
+  fs::create_directories(medium);
   PlatformIni().drives['A'].type = DriveSettings::Type::kFolder;
-  PlatformIni().drives['A'].path = session.Folder() / "medium";
+  PlatformIni().drives['A'].path = medium;
+  PlatformIni().drives['A'].capacityBytes = 3000;
+  SetUpDrives(session.Folder(), PlatformIni());
+  KatFiles(std::vector<std::size_t>(255, 2000));
+  ProgramFiles();
+  DealerKeys dealer;
+  for (int disk = 1; disk <= 254; ++disk)
+    dealer.Add(keys::kEnter, [&] {
+      fs::remove_all(medium);
+      fs::create_directories(medium);
+    });
+  InstallKeySource(&dealer);
+  ASSERT_FALSE(Create());
+  InstallKeySource(&session.Keys());
+  EXPECT_TRUE(
+      ShowsInOrder({"  Bitte die 54. Diskette ins Laufwerk (A:) einlegen !!! (RETURN=START)", "",
+                    "  Schreibe Disknummer... 254", "  Kopiere...254.KAT", "",
+                    "  Dieser Katalog bräuchte 255 oder mehr Disketten.",
+                    "  Die Erstellung der Disketten wurde abgebrochen."}));
+  EXPECT_EQ(CurrentDrive(), 'C');
+}
+
+TEST_F(DiskettePhase, FullStickIsAskedForAgainWithTheSameNumber) {
+  // A folder drive (a stick) that still holds another's files: diskette 2 has no room, so it is
+  // asked for again as diskette 2 instead of being counted empty; the dealer clears it.
+  const fs::path medium = session.Folder() / "medium";
+  fs::create_directories(medium);
+  PlatformIni().drives['A'].type = DriveSettings::Type::kFolder;
+  PlatformIni().drives['A'].path = medium;
   PlatformIni().drives['A'].capacityBytes = 3000;
   SetUpDrives(session.Folder(), PlatformIni());
   KatFiles({2000, 2000});
   ProgramFiles();
-  session.Press(keys::kEnter, 254);
-  ASSERT_FALSE(Create());
-  EXPECT_EQ(session.Keys().Remaining(), 0u);
-  EXPECT_TRUE(
-      ShowsInOrder({"  Bitte die 54. Diskette ins Laufwerk (A:) einlegen !!! (RETURN=START)", "",
-                    "  Schreibe Disknummer... 254", "  Kopiere...002.KAT",
-                    "  FEHLER: 002.KAT konnte nicht fehlerfrei auf die Diskette kopiert werden.",
-                    "", "  Dieser Katalog bräuchte 255 oder mehr Disketten.",
-                    "  Die Erstellung der Disketten wurde abgebrochen."}));
-  EXPECT_FALSE(fs::exists(session.Folder() / "medium" / "002.KAT"));
-  EXPECT_EQ(CurrentDrive(), 'C');
+  DealerKeys dealer;
+  dealer.Add(keys::kEnter);
+  dealer.Add(keys::kEnter, [&] {
+    fs::remove_all(medium);
+    fs::create_directories(medium);
+    std::ofstream(medium / "FREMD.DAT") << std::string(2500, 'f');
+  });
+  dealer.Add(keys::kEnter, [&] { fs::remove(medium / "FREMD.DAT"); });
+  // Diskette 1 again for the disk map.
+  dealer.Add(keys::kEnter,
+             [&] { fs::copy_file(session.Folder() / "VELKORA.ASS", medium / "VELKORA.ASS"); });
+  InstallKeySource(&dealer);
+  ASSERT_TRUE(Create());
+  InstallKeySource(&session.Keys());
+  EXPECT_TRUE(ShowsInOrder({kPromptTwo, "", "  Schreibe Disknummer... 2", "  (ESC = Abbruch)", "",
+                            kPromptTwo, "", "  Schreibe Disknummer... 2", "  Kopiere...002.KAT"}));
+  EXPECT_EQ(session.Screen().find("3. Diskette"), std::string::npos);
+  EXPECT_TRUE(ShowsInOrder({"  Der Diskettensatz hat 2 Disketten."}));
+  EXPECT_TRUE(fs::exists(medium / "002.KAT"));
 }
 
 TEST_F(DiskettePhase, ControlFileMissingOnDisketteOneAsksForItAgain) {

@@ -1,6 +1,6 @@
 // Faults injected into whole runs of the program: files that cannot be written (a file-size limit
 // in a child process, a folder in the way), missing program files, source texts that cannot be
-// read, write-protected and full diskettes, the control file gone from diskette 1 at the end. In
+// read, write-protected diskettes, the control file gone from diskette 1 at the end. In
 // every case the program goes on or stops with its message, and nothing of the dealer's is lost.
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,9 +12,9 @@
 #include <functional>
 #include <optional>
 
-#include "catalogue_format/catalogue_decoder.h"
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
+#include "catalogue_format/catalogue_decoder.h"
 #include "dealer_keys.h"
 #include "diskette_images.h"
 #include "platform/drives.h"
@@ -257,45 +257,36 @@ TEST(FaultInjection, KatAndControlFilesThatCannotBeWrittenStopTheBuildWithAMessa
   }
 }
 
-TEST(FaultInjection, WriteProtectedOrFullFirstDisketteStopsTheBuildAndKeepsItsFiles) {
+TEST(FaultInjection, WriteProtectedFirstDisketteIsAskedForAgainAndKeepsItsFiles) {
   SKIP_WITHOUT_MTOOLS();
-  // Each fault twice: RETURN after the messages and what is left, then the messages themselves,
-  // on the screen before RETURN.
-  for (bool full : {false, true}) {
+  // The write-protect tab as a file without write bits (even root honours it) and as an
+  // immutable file; each time RETURN after the messages and what is left, then the messages.
+  for (bool immutable : {false, true}) {
     for (bool pressReturn : {true, false}) {
-      SCOPED_TRACE(std::string(full ? "full" : "write-protected") +
+      SCOPED_TRACE(std::string(immutable ? "immutable" : "no write bits") +
                    (pressReturn ? "" : ", message"));
       Session session;
       CopyDemo(session);
       fs::path image = FormatImage(session, 1);
+      ASSERT_EQ(RunOnHost("mlabel -i " + Quoted(image) + " ::ALT").code, 0);
       std::optional<Immutable> protect;
-      if (full) {
-        // A file of the dealer's fills the diskette up to a few hundred bytes.
-        session.WriteFile("blob.bin", std::string(1457664, 'x'));
-        ASSERT_EQ(RunOnHost("mcopy -i " + Quoted(image) + " " +
-                            Quoted(session.Folder() / "blob.bin") + " ::/ALT.DAT")
-                      .code,
-                  0);
-      } else {
+      if (immutable) {
         protect.emplace(image);
-        REQUIRE_OR_SKIP(protect->Set(), "chattr +i (e2fsprogs, root and a file system that supports it)");
+        REQUIRE_OR_SKIP(protect->Set(),
+                        "chattr +i (e2fsprogs, root and a file system that supports it)");
+      } else {
+        fs::permissions(image, fs::perms::owner_read | fs::perms::group_read);
       }
       const std::string hash = FileHash(image);
       TypeBuild(session);
+      session.Press(keys::kEscape);  // no other diskette at hand
       if (!pressReturn) {
         EXPECT_FALSE(session.Run());
-        if (!full) {
-          EXPECT_TRUE(Shows(
-              session, "  ACHTUNG: Die Bezeichnung SONNBERG-01 konnte nicht geschrieben werden."))
-              << session.Screen();
-        }
-        EXPECT_TRUE(Shows(session,
-                          "  FEHLER: VELKORA.EXE konnte nicht fehlerfrei auf die Diskette kopiert "
-                          "werden."))
+        EXPECT_TRUE(
+            Shows(session, "  ACHTUNG: Die Diskette im Laufwerk (A:) ist schreibgeschützt."))
             << session.Screen();
-        EXPECT_TRUE(Shows(
-            session, "  Ohne VELKORA.EXE taugt die 1. Diskette nicht: bitte eine leere nehmen."))
-            << session.Screen();
+        EXPECT_TRUE(Shows(session, "  (ESC = Abbruch)")) << session.Screen();
+        EXPECT_TRUE(Shows(session, "  Die 1. Diskette fehlt.")) << session.Screen();
         EXPECT_TRUE(Shows(session, "  Die Erstellung der Disketten wurde abgebrochen."))
             << session.Screen();
         EXPECT_EQ(session.RowTrimmed(session.CursorRow() - 1), "  Weiter mit RETURN...");
@@ -305,13 +296,8 @@ TEST(FaultInjection, WriteProtectedOrFullFirstDisketteStopsTheBuildAndKeepsItsFi
       EXPECT_FALSE(session.Run());
       EXPECT_TRUE(Shows(session, "(F 3) = Einrichtung starten")) << "back in the main menu";
       protect.reset();
-      if (!full) {
-        EXPECT_EQ(FileHash(image), hash) << "the protected diskette is unchanged";
-      } else {
-        EXPECT_EQ(ImageFile(image, "ALT.DAT"), std::string(1457664, 'x'));
-        EXPECT_EQ(ImageListing(image).find("VELKORA  EXE"), std::string::npos)
-            << "no broken copy stays";
-      }
+      EXPECT_EQ(FileHash(image), hash) << "the protected diskette is unchanged";
+      EXPECT_EQ(ImageLabel(image), "ALT");
       EXPECT_TRUE(ImageIsSound(image));
       EXPECT_TRUE(session.FileExists("VELKORA.ASS"));
     }

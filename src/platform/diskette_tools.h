@@ -1,0 +1,26 @@
+#pragma once
+// The host programs behind the diskette drives (mtools, and dosfstools' fatlabel for a mounted
+// FAT folder), found where Debian puts them and run without a shell.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ToolResult {
+  int code = -1;       // exit code; -1 when the program could not be started
+  std::string output;  // standard output
+  std::string errors;  // error output, when asked for
+};
+
+// The full path of a host program: the PATH first, then the system folders that a normal
+// user's PATH lacks (/usr/sbin, /sbin: fatlabel and fsck.fat live there). Empty when none.
+std::string FindDisketteTool(const std::string& name);
+// The system folders looked in after the PATH (a test may empty them).
+std::vector<std::filesystem::path>& SystemToolFolders();
+
+// Runs one program with an argument vector, stdin from /dev/null so that no question can wait
+// for an answer, and the settings that make mtools need no mtoolsrc and write plain 8.3 entries.
+ToolResult RunDisketteTool(const std::vector<std::string>& arguments, bool keepErrors = false);
+
+// The mount table that tells which folder is the mount point of which FAT device (the process's
+// own; a test may name another).
+std::filesystem::path& MountTableFile();
