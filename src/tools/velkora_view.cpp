@@ -1,8 +1,10 @@
 // velkora-view: the catalogue viewer's host entry. Builds the machine as velkora-setup does
 // (the program folder as C:, the drives of platform.ini), then shows the catalogue of one drive.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/dos.h"
@@ -12,6 +14,7 @@
 #include "shell/parameters.h"
 #include "version.h"
 #include "viewer/viewer.h"
+#include "viewer/web_export.h"
 
 namespace {
 
@@ -19,19 +22,21 @@ namespace fs = std::filesystem;
 
 void PrintUsage() {
   std::fputs(
-      "Aufruf: velkora-view [--help | --version] [LAUFWERK: | ORDNER]\n"
+      "Aufruf: velkora-view [--help | --version] [--html ZIELORDNER] [LAUFWERK: | ORDNER]\n"
       "\n"
       "Der Katalogbetrachter des VELKORA-Diskettenkatalogs: zeigt einen erstellten Katalog\n"
       "(VELKORA.ASS und die KAT-Dateien), wie der Kunde ihn sieht.\n"
       "  LAUFWERK:  ein Laufwerk aus platform.ini im aktuellen Ordner, z. B. A: f\u00fcr die\n"
       "             erste Diskette eines Satzes (Vorgabe C:, der aktuelle Ordner)\n"
       "  ORDNER     ein Katalogordner, als Laufwerk C: benutzt\n"
+      "  --html ZIELORDNER  schreibt den Katalog als Website (index.html) in den Ordner\n"
+      "             und endet; ein vorhandener Ordner wird nur als Ganzes ersetzt\n"
       "\n"
       "  -h, --help     diesen Aufruf zeigen\n"
       "      --version  die Version zeigen\n"
       "\n"
       "Endestatus: 0 normales Ende; 1 Katalog nicht lesbar; 2 falscher Aufruf, unbekanntes\n"
-      "Laufwerk oder kein Ordner.\n"
+      "Laufwerk oder kein Ordner; 3 Website nicht schreibbar; 130 abgebrochen.\n"
       "Mehr: man velkora-view\n",
       stdout);
 }
@@ -41,12 +46,25 @@ bool IsDriveArgument(const std::string& argument) {
          ((argument[0] >= 'A' && argument[0] <= 'Z') || (argument[0] >= 'a' && argument[0] <= 'z'));
 }
 
+void StopExport(int) {
+  WebExportStop = 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string where;
+  std::optional<std::string> site;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
+    if (argument == "--html") {
+      if (site || i + 1 >= argc) {
+        PrintUsage();
+        return 2;
+      }
+      site = argv[++i];
+      continue;
+    }
     if (argument == "--help" || argument == "-h") {
       PrintUsage();
       return 0;
@@ -63,6 +81,7 @@ int main(int argc, char** argv) {
   }
 
   std::error_code error;
+  fs::path siteFolder = site ? fs::absolute(*site, error) : fs::path();
   fs::path folder = fs::current_path(error);
   char drive = 'C';
   if (IsDriveArgument(where)) {
@@ -83,10 +102,21 @@ int main(int argc, char** argv) {
   SetUpDrives(folder, PlatformIni());
   ProgramDir = "C:\\";
   if (!DosDriveMounted(drive)) {
-    std::fprintf(stderr, "velkora-view: Laufwerk %c: ist nicht eingerichtet (platform.ini)\n", drive);
+    std::fprintf(stderr, "velkora-view: Laufwerk %c: ist nicht eingerichtet (platform.ini)\n",
+                 drive);
     return 2;
   }
   SelectDrive(std::string(1, drive) + ":");
+
+  if (site) {
+    if (!Settings().problems.empty()) std::fputs(Settings().problems.c_str(), stderr);
+    // A signal stops the export at the next file; the half-written site is removed.
+    struct sigaction action {};
+    action.sa_handler = StopExport;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    return ExportWebSite(drive, siteFolder.string(), stdout, stderr);
+  }
 
   int status = RunOnTerminal("velkora-view", [drive] { return RunViewer(drive); });
   if (!PlatformIni().problems.empty()) std::fputs(PlatformIni().problems.c_str(), stderr);

@@ -64,6 +64,54 @@ void ReadParameters(const DecodedSection& address, const DecodedSection& paramet
   title.layout = LayoutOf(settings);
   catalogue.dealerAddress = {RecordOf(parameters, 5), RecordOf(parameters, 7),
                              RecordOf(parameters, 9)};
+  for (const std::string& line : ListEntries(RecordOf(parameters, 3)))
+    catalogue.order.orderHeadLines.push_back(Trim(line));
+  for (const std::string& line : ListEntries(RecordOf(parameters, 4)))
+    catalogue.order.orderFootLines.push_back(Trim(line));
+}
+
+int AmountOf(std::string_view bytes) {
+  return ByteAt(bytes, 0) * 100 + std::min(ByteAt(bytes, 1), 99);
+}
+
+std::vector<std::string> TrimmedEntries(std::string_view list) {
+  std::vector<std::string> entries;
+  for (const std::string& entry : ListEntries(list)) entries.push_back(Trim(entry));
+  return entries;
+}
+
+// Sections 4 to 6: the diskette colours, the media with their tiered prices, the payment types.
+void ReadOrderTerms(const DecodedSection& colours, const DecodedSection& media,
+                    const DecodedSection& payments, OrderTerms& order) {
+  order.coloursSmall = TrimmedEntries(RecordOf(colours, 0));
+  order.coloursLarge = TrimmedEntries(RecordOf(colours, 1));
+
+  std::vector<std::string> names = TrimmedEntries(RecordOf(media, 0));
+  std::size_t tiers = static_cast<std::size_t>(ByteAt(RecordOf(media, 2), 0));
+  order.surchargeLargeHundredths = AmountOf(RecordOf(media, 3));
+  order.surchargeSmallHundredths = AmountOf(RecordOf(media, 4));
+  for (std::size_t t = 0; t < tiers; ++t) order.tierStarts.push_back(Trim(RecordOf(media, 5 + t)));
+  std::size_t listed = static_cast<std::size_t>(ByteAt(RecordOf(media, 1), 0));
+  for (std::size_t k = 0; k < listed && k < names.size(); ++k) {
+    Medium medium{names[k], {}};
+    for (std::size_t t = 0; t < tiers; ++t)
+      medium.pricesHundredths.push_back(AmountOf(RecordOf(media, 5 + tiers + k * tiers + t)));
+    order.media.push_back(std::move(medium));
+  }
+
+  // An entry is the hotkey, the name padded to 44, " » ", the cost and the currency.
+  static const std::string kCostMark = " » "_cp;
+  for (const std::string& entry : ListEntries(RecordOf(payments, 0))) {
+    if (entry.empty()) continue;
+    PaymentType type;
+    type.hotkey = entry[0];
+    std::string rest = entry.substr(1);
+    std::size_t mark = rest.find(kCostMark);
+    type.name = Trim(rest.substr(0, mark));
+    if (mark != std::string::npos) type.cost = Trim(rest.substr(mark + kCostMark.size()));
+    order.payments.push_back(std::move(type));
+  }
+  order.foreignCostHundredths = AmountOf(RecordOf(payments, 1));
 }
 
 // Section 3: the rubric menu and one file menu per menu section. Menus without a title line leave
@@ -195,12 +243,17 @@ std::string ReadControlFile(std::string_view bytes, Catalogue& catalogue) {
   const DecodedSection* address = SectionNumber(decoded, 1);
   const DecodedSection* parameters = SectionNumber(decoded, 2);
   const DecodedSection* menus = SectionNumber(decoded, 3);
+  const DecodedSection* colours = SectionNumber(decoded, 4);
+  const DecodedSection* media = SectionNumber(decoded, 5);
+  const DecodedSection* payments = SectionNumber(decoded, 6);
   const DecodedSection* logo = SectionNumber(decoded, 7);
   const DecodedSection* keys = SectionNumber(decoded, 8);
   const DecodedSection* texts = SectionNumber(decoded, 9);
   const DecodedSection* diskMap = SectionNumber(decoded, 12);
   if (address && parameters) ReadParameters(*address, *parameters, catalogue);
   if (menus) ReadMenus(*menus, catalogue);
+  if (colours && media && payments)
+    ReadOrderTerms(*colours, *media, *payments, catalogue.order);
   if (logo) ReadLogo(*logo, catalogue);
   if (keys) ReadKeys(*keys, catalogue);
   if (texts) ReadFixedTexts(*texts, catalogue);

@@ -47,6 +47,30 @@ struct Logo {
   int frameShape = 0;
 };
 
+// What an order costs, from sections 4 to 6 and the order-form lines of section 2. Amounts are
+// in hundredths (whole units, then hundredths, as the control file holds them).
+struct Medium {
+  std::string name;
+  std::vector<int> pricesHundredths;  // one per price tier
+};
+struct PaymentType {
+  char hotkey = 0;
+  std::string name;  // the name padded to 44, as the payment menu holds it, trimmed
+  std::string cost;  // the cost text of the menu ("5.00 DM")
+};
+struct OrderTerms {
+  std::vector<std::string> orderHeadLines;  // the order form's head and foot lines, trimmed
+  std::vector<std::string> orderFootLines;
+  std::vector<std::string> coloursSmall;  // diskette colours, 5 1/4 inch
+  std::vector<std::string> coloursLarge;  // 3 1/2 inch
+  std::vector<Medium> media;
+  std::vector<std::string> tierStarts;  // the start quantity of each price tier
+  int surchargeLargeHundredths = 0;     // high-density surcharge, 3 1/2 inch
+  int surchargeSmallHundredths = 0;     // 5 1/4 inch
+  std::vector<PaymentType> payments;
+  int foreignCostHundredths = 0;
+};
+
 struct Catalogue {
   std::array<std::string, 6> sampleAddress;  // customer number, name, street, town, phone, birthday
   std::string edition;
@@ -64,6 +88,7 @@ struct Catalogue {
   std::vector<std::string> helpLines;      // the type character removed
   std::vector<int> diskOfFile;             // index f-1: the diskette that holds f's KAT file
   int diskCount = 1;
+  OrderTerms order;
 };
 
 // Splits a list into its entries; text after the last "|" counts as one more entry.

@@ -15,9 +15,6 @@
 
 namespace {
 
-// The bar of a control file that lost it: the catalogue's own five items.
-constexpr const char* kDefaultMenuBar =
-    " @A@NGEBOTE  @B@ESTELLUNG  @P@ROGRAMM  @I@NSTALL  @F@EIERABEND ";
 constexpr int kBarRow = 1;
 constexpr int kMenuTopRow = 2;
 constexpr int kLowestMenuRow = 24;

@@ -18,6 +18,10 @@ constexpr int kReaderFoundAttribute = 0x4E;    // a found word: yellow on red
 constexpr int kReaderHeadAttribute = 0x30;     // head and key line
 constexpr int kReaderKeyAttribute = 0x3F;      // key names in the key line
 
+// The bar of a control file that lost it: the catalogue's own five items.
+constexpr const char* kDefaultMenuBar =
+    " @A@NGEBOTE  @B@ESTELLUNG  @P@ROGRAMM  @I@NSTALL  @F@EIERABEND ";
+
 // Fills a rectangle with one character in one attribute; cells off the screen are left out.
 void FillBox(int row, int column, int height, int width, char character, int attribute);
 // A box with a frame of shape 0 to 9 (0: no frame, blanks instead) and a blank inside.

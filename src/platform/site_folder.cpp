@@ -1,0 +1,211 @@
+#include "platform/site_folder.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBufferBytes = 1 << 18;
+
+mode_t CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+bool SyncPath(const std::string& path, int flags) {
+  int fd = open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+}
+
+}  // namespace
+
+std::string HostErrorText(int error) {
+  switch (error) {
+    case ENOSPC:
+      return "Datentr\u00e4ger voll";
+    case EDQUOT:
+      return "Speicherkontingent ersch\u00f6pft";
+    case EACCES:
+    case EPERM:
+      return "keine Schreibberechtigung";
+    case EFBIG:
+      return "Dateigr\u00f6\u00dfen-Grenze \u00fcberschritten";
+    case EROFS:
+      return "schreibgesch\u00fctztes Dateisystem";
+    case ENOENT:
+      return "Ordner nicht gefunden";
+    case ENOTDIR:
+      return "kein Ordner";
+    case EMFILE:
+    case ENFILE:
+      return "zu viele offene Dateien";
+    case EIO:
+      return "Ein-/Ausgabefehler";
+    default:
+      return std::strerror(error);
+  }
+}
+
+SiteFolder::~SiteFolder() {
+  Abandon();
+}
+
+bool SiteFolder::Fail(const std::string& what, int error) {
+  if (problem_.empty()) problem_ = what + ": " + HostErrorText(error);
+  return false;
+}
+
+bool SiteFolder::Begin(const std::string& target, std::string_view markerFile,
+                       std::string_view marker) {
+  Abandon();
+  problem_.clear();
+  bytes_ = 0;
+  files_ = 0;
+  std::error_code error;
+  fs::path path = fs::absolute(fs::path(target), error);
+  if (error || path.filename().empty()) path = fs::path(target);
+  if (path.filename().empty()) path = path.parent_path();  // "site/" names "site"
+  target_ = path.string();
+  fs::file_status status = fs::symlink_status(path, error);
+  if (fs::exists(status)) {
+    if (!fs::is_directory(fs::status(path, error))) {
+      problem_ = target_ + " ist kein Ordner";
+      return false;
+    }
+    bool empty = fs::is_empty(path, error);
+    if (error) return Fail(target_, error.value());
+    if (!empty) {
+      std::ifstream in(path / std::string(markerFile), std::ios::binary);
+      std::string head(4096, '\0');
+      in.read(head.data(), static_cast<std::streamsize>(head.size()));
+      head.resize(static_cast<std::size_t>(in.gcount()));
+      if (head.find(marker) == std::string::npos) {
+        problem_ = target_ +
+                   " ist nicht leer und keine fr\u00fchere Katalog-Website; er wird nicht "
+                   "ersetzt";
+        return false;
+      }
+    }
+  }
+  std::string pattern =
+      (path.parent_path() / ("." + path.filename().string() + ".neu-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) return Fail(path.parent_path().string(), errno);
+  temporary_ = name.data();
+  // mkdtemp makes the folder for its owner alone; the site gets a folder's usual rights.
+  chmod(temporary_.c_str(), 0777 & ~CurrentUmask());
+  return true;
+}
+
+bool SiteFolder::Create(std::string_view name, SiteFile& file) {
+  if (temporary_.empty()) return false;
+  file.Close();
+  file.folder_ = this;
+  file.path_ = temporary_ + "/" + std::string(name);
+  file.file_ = open(file.path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (file.file_ < 0) return Fail(file.path_, errno);
+  file.buffer_.clear();
+  file.buffer_.reserve(kBufferBytes);
+  return true;
+}
+
+bool SiteFolder::WriteFile(std::string_view name, std::string_view bytes) {
+  SiteFile file;
+  return Create(name, file) && file.Write(bytes) && file.Close();
+}
+
+SiteFile::~SiteFile() {
+  if (file_ >= 0) close(file_);
+}
+
+bool SiteFile::Flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    ssize_t wrote = write(file_, buffer_.data() + done, buffer_.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      int cause = wrote < 0 ? errno : ENOSPC;
+      buffer_.clear();
+      return folder_->Fail(path_, cause);
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  folder_->bytes_ += buffer_.size();
+  buffer_.clear();
+  return true;
+}
+
+bool SiteFile::Write(std::string_view bytes) {
+  if (file_ < 0) return false;
+  buffer_.append(bytes);
+  return buffer_.size() < kBufferBytes || Flush();
+}
+
+bool SiteFile::Close() {
+  if (file_ < 0) return false;
+  bool flushed = Flush();
+  int closed = close(file_);
+  file_ = -1;
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  if (!flushed) return false;
+  if (closed != 0) return folder_->Fail(path_, errno);
+  ++folder_->files_;
+  return true;
+}
+
+bool SiteFolder::Commit() {
+  if (temporary_.empty()) return false;
+  // One flush of the file system holding the new folder, not one per file.
+  int folder = open(temporary_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0 || syncfs(folder) != 0) {
+    int cause = errno;
+    if (folder >= 0) close(folder);
+    return Fail(temporary_, cause);
+  }
+  close(folder);
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(target_, error))) {
+    // Swap in one step where the file system can; otherwise move the old site aside first.
+    if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS) return Fail(target_, errno);
+      std::string aside = temporary_ + ".alt";
+      if (rename(target_.c_str(), aside.c_str()) != 0) return Fail(target_, errno);
+      if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+        int cause = errno;
+        rename(aside.c_str(), target_.c_str());
+        return Fail(target_, cause);
+      }
+      temporary_ = aside;
+    }
+    fs::remove_all(temporary_, error);  // the old site, now under the temporary name
+  } else if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+    return Fail(target_, errno);
+  }
+  temporary_.clear();
+  SyncPath(fs::path(target_).parent_path().string(), O_RDONLY | O_DIRECTORY);
+  return true;
+}
+
+void SiteFolder::Abandon() {
+  if (temporary_.empty()) return;
+  std::error_code error;
+  fs::remove_all(temporary_, error);
+  temporary_.clear();
+}

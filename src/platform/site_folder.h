@@ -1,0 +1,68 @@
+#pragma once
+// A host folder written whole, for the catalogue's web site: every file goes into a new folder
+// beside the target, which takes the target's place only when all is written (an existing target
+// is swapped out in one step, then removed). A failed or abandoned write leaves the target as it
+// was and no temporary folder behind. Texts of problems are German, in UTF-8.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class SiteFolder;
+
+// One file of the site being written; buffered, so that many small writes cost few calls.
+class SiteFile {
+ public:
+  SiteFile() = default;
+  ~SiteFile();
+  SiteFile(const SiteFile&) = delete;
+  SiteFile& operator=(const SiteFile&) = delete;
+  bool Write(std::string_view bytes);
+  bool Close();
+
+ private:
+  friend class SiteFolder;
+  bool Flush();
+  SiteFolder* folder_ = nullptr;
+  int file_ = -1;
+  std::string path_;
+  std::string buffer_;
+};
+
+class SiteFolder {
+ public:
+  SiteFolder() = default;
+  ~SiteFolder();  // abandons what is not committed
+  SiteFolder(const SiteFolder&) = delete;
+  SiteFolder& operator=(const SiteFolder&) = delete;
+
+  // Checks the target and makes the temporary folder. An existing target is replaced only when it
+  // is an empty folder or its file `markerFile` holds `marker` (an earlier site of ours), so that
+  // a mistyped folder name never costs other files.
+  bool Begin(const std::string& target, std::string_view markerFile, std::string_view marker);
+  // Starts a file of the site; several may be open at once.
+  bool Create(std::string_view name, SiteFile& file);
+  // A whole file at once.
+  bool WriteFile(std::string_view name, std::string_view bytes);
+  // Flushes everything to the disk and puts the new folder in the target's place. Every file
+  // must have been closed.
+  bool Commit();
+  // Removes the temporary folder and all in it.
+  void Abandon();
+
+  const std::string& Problem() const { return problem_; }
+  std::uint64_t BytesWritten() const { return bytes_; }
+  int FilesWritten() const { return files_; }
+
+ private:
+  friend class SiteFile;
+  bool Fail(const std::string& what, int error);
+
+  std::string target_;
+  std::string temporary_;
+  std::string problem_;
+  std::uint64_t bytes_ = 0;
+  int files_ = 0;
+};
+
+// The cause of a failed host file call in plain German (UTF-8).
+std::string HostErrorText(int error);
