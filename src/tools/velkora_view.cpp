@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   SelectDrive(std::string(1, drive) + ":");
 
   if (site) {
-    if (!Settings().problems.empty()) std::fputs(Settings().problems.c_str(), stderr);
+    if (!PlatformIni().problems.empty()) std::fputs(PlatformIni().problems.c_str(), stderr);
     // A signal stops the export at the next file; the half-written site is removed.
     struct sigaction action {};
     action.sa_handler = StopExport;

@@ -1,0 +1,179 @@
+// The web site of the demo catalogue in a real browser: Debian's chromium, headless. The title
+// page shows the rubrics, the search page finds the lines a search over the KAT files finds, and
+// the title and a text page are photographed (into the build folder, to be looked at).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/text_conversion.h"
+#include "host_tools.h"
+#include "platform/cp437.h"
+#include "session.h"
+#include "shell/parameters.h"
+#include "ui/screen.h"
+#include "viewer/catalogue_model.h"
+#include "viewer/web_export.h"
+#include "viewer/web_pages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs a program with its arguments (no shell) and returns what it wrote to its output; a run
+// longer than the time allowed is ended.
+std::string RunProgram(const std::vector<std::string>& arguments, int timeoutSeconds = 60) {
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) return "";
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(output[1], 1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(output[1]);
+  std::string text;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd wait{output[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
+      kill(child, SIGKILL);
+      break;
+    }
+    char buffer[65536];
+    ssize_t got = read(output[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(output[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return text;
+}
+
+class WebBrowser : public ::testing::Test {
+ public:
+  void SetUp() override {
+    chromium_ = FindHostTool("chromium");
+    for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo"))
+      if (entry.is_regular_file())
+        fs::copy_file(entry.path(), session_.Folder() / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
+    LoadParameters();
+    ASSERT_TRUE(ConvertTextFiles());
+    ASSERT_TRUE(WriteControlFile());
+    site_ = session_.Folder() / "web";
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    ASSERT_EQ(ExportWebSite('C', site_.string(), quiet, quiet), kWebExportWritten);
+    std::fclose(quiet);
+  }
+
+  // The browser's fixed switches: headless, nothing from the network, a fresh profile. As root
+  // chromium refuses to start without --no-sandbox.
+  std::vector<std::string> Browser(std::vector<std::string> more) {
+    fs::path profile = session_.Folder() / ("profil" + std::to_string(++runs_));
+    std::vector<std::string> arguments = {chromium_,
+                                          "--headless",
+                                          "--disable-gpu",
+                                          "--no-first-run",
+                                          "--disable-background-networking",
+                                          "--disable-component-update",
+                                          "--disable-sync",
+                                          "--user-data-dir=" + profile.string()};
+    if (geteuid() == 0) arguments.push_back("--no-sandbox");
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+  }
+  std::string Url(const std::string& page) const { return "file://" + (site_ / page).string(); }
+  std::string DumpDom(const std::string& page) {
+    return RunProgram(Browser({"--dump-dom", Url(page)}));
+  }
+  // A photograph of a page, kept in the build folder.
+  fs::path Screenshot(const std::string& page, const std::string& name, const char* size) {
+    fs::path shots = fs::path(VELKORA_BINARY_DIR) / "web-screenshots";
+    fs::create_directories(shots);
+    fs::path file = shots / name;
+    fs::remove(file);
+    RunProgram(Browser({"--screenshot=" + file.string(), std::string("--window-size=") + size,
+                        "--hide-scrollbars", Url(page)}));
+    return file;
+  }
+
+  Session session_;
+  std::string chromium_;
+  fs::path site_;
+  int runs_ = 0;
+};
+
+TEST_F(WebBrowser, TitlePageShowsTheRubricsAndTheSearchFindsTheLinesOfTheTexts) {
+  REQUIRE_OR_SKIP(!chromium_.empty(), "chromium (Debian package chromium)");
+  Catalogue catalogue;
+  ASSERT_EQ(ReadControlFile(session_.ReadFile("VELKORA.ASS"), catalogue), "");
+
+  std::string index = DumpDom("index.html");
+  ASSERT_NE(index.find("</html>"), std::string::npos) << "chromium showed no page";
+  for (std::size_t r = 0; r < catalogue.rubrics.size(); ++r) {
+    std::string link = "<a href=\"" + RubricPageName(r) + "\" accesskey=\"" +
+                       Cp437ToUtf8(std::string(1, catalogue.rubrics[r].hotkey)) + "\">";
+    EXPECT_NE(index.find(link), std::string::npos) << link;
+  }
+
+  // The word's lines, found as the viewer finds them: in any mix of small and capital letters.
+  const std::string word = "preis";
+  std::set<std::string> expected;
+  for (const auto& entry : fs::directory_iterator(site_)) {
+    std::string name = entry.path().filename().string();
+    if (!name.starts_with("text-")) continue;
+    std::vector<std::string> lines = ReadKatFile(session_.ReadFile(name.substr(5, 3) + ".KAT"));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (ToUpper(lines[i]).find("PREIS") != std::string::npos)
+        expected.insert(name + "#z" + std::to_string(i + 1));
+  }
+  ASSERT_FALSE(expected.empty());
+  ASSERT_LT(expected.size(), 50u);
+  std::string search = DumpDom("suche.html?q=" + word);
+  std::set<std::string> found;
+  for (std::size_t at = search.find("href=\"text-"); at != std::string::npos;
+       at = search.find("href=\"text-", at + 1)) {
+    std::string link = search.substr(at + 6, search.find('"', at + 6) - at - 6);
+    if (link.find('#') != std::string::npos) found.insert(link);
+  }
+  EXPECT_EQ(found, expected) << search;
+  EXPECT_NE(search.find("<mark>"), std::string::npos);
+  EXPECT_NE(search.find(std::to_string(expected.size()) + " Zeile"), std::string::npos);
+  std::string nothing = DumpDom("suche.html?q=xyzzyquux");
+  EXPECT_NE(nothing.find("Keine Zeile enthält eines der Suchworte."), std::string::npos) << nothing;
+
+  for (auto [page, name, size] : {std::tuple{"index.html", "titel.png", "1280,1000"},
+                                  std::tuple{"text-001.html", "text.png", "1280,1000"},
+                                  std::tuple{"index.html", "titel-telefon.png", "412,900"}}) {
+    fs::path shot = Screenshot(page, name, size);
+    std::string png = Contents(shot);
+    EXPECT_TRUE(png.starts_with("\x89PNG")) << shot;
+    EXPECT_GT(png.size(), 5000u) << shot;
+  }
+}
+
+}  // namespace

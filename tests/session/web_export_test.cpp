@@ -1,0 +1,419 @@
+// velkora-view --html on real builds: the demo catalogue, a two-diskette set and a hostile
+// catalogue, written as a web site and read back page by page: every link resolves, every text
+// page holds its KAT text, every catalogue text is escaped, and the target folder is replaced
+// only as a whole.
+#include "viewer/web_export.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/diskettes.h"
+#include "catalogue_build/text_conversion.h"
+#include "diskette_images.h"
+#include "host_tools.h"
+#include "platform/cp437.h"
+#include "platform/drive_setup.h"
+#include "platform/runtime.h"
+#include "platform/settings.h"
+#include "session.h"
+#include "shell/parameters.h"
+#include "viewer/catalogue_model.h"
+#include "viewer/web_pages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Site = std::map<std::string, std::string>;  // file name -> bytes
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Site ReadSite(const fs::path& folder) {
+  Site site;
+  for (const auto& entry : fs::directory_iterator(folder))
+    site[entry.path().filename().string()] = Contents(entry.path());
+  return site;
+}
+
+// The values of an attribute, e.g. every href="..." of a page.
+std::vector<std::string> Values(const std::string& text, const std::string& attribute) {
+  std::vector<std::string> found;
+  std::string opening = attribute + "=\"";
+  for (std::size_t at = text.find(opening); at != std::string::npos;
+       at = text.find(opening, at + 1)) {
+    char before = at > 0 ? text[at - 1] : ' ';
+    if (before != ' ' && before != '\n') continue;
+    std::size_t start = at + opening.size();
+    found.push_back(text.substr(start, text.find('"', start) - start));
+  }
+  return found;
+}
+
+// A page's text without the marks of the hotkeys.
+std::string WithoutHotkeyMarks(const std::string& html) {
+  return std::regex_replace(html, std::regex("<span class=\"taste\">([^<]*)</span>"), "$1");
+}
+
+// Every href and src of every page: relative, to a written file, to an id that file holds.
+std::vector<std::string> BrokenLinks(const Site& site) {
+  std::map<std::string, std::set<std::string>> ids;
+  for (const auto& [name, bytes] : site)
+    for (const std::string& id : Values(bytes, "id")) ids[name].insert(id);
+  std::vector<std::string> broken;
+  for (const auto& [name, bytes] : site) {
+    if (!name.ends_with(".html")) continue;
+    std::vector<std::string> links = Values(bytes, "href");
+    for (const std::string& source : Values(bytes, "src")) links.push_back(source);
+    for (const std::string& link : links) {
+      std::string where = name + ": " + link;
+      if (link.empty() || link.find(':') != std::string::npos || link[0] == '/') {
+        broken.push_back(where + " (not a relative link)");
+        continue;
+      }
+      std::string file = link.substr(0, link.find_first_of("#?"));
+      std::size_t hash = link.find('#');
+      std::string anchor = hash == std::string::npos ? "" : link.substr(hash + 1);
+      auto target = site.find(file.empty() ? name : file);
+      if (target == site.end()) {
+        broken.push_back(where + " (no such file)");
+        continue;
+      }
+      if (!anchor.empty() && !ids[target->first].count(anchor))
+        broken.push_back(where + " (no such anchor)");
+    }
+  }
+  return broken;
+}
+
+// Bytes HTML forbids or that would run: controls other than the line end, and script elements
+// other than the site's own two.
+std::vector<std::string> UnsafeBytes(const Site& site) {
+  std::vector<std::string> found;
+  for (const auto& [name, bytes] : site) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      auto byte = static_cast<unsigned char>(bytes[i]);
+      if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
+        found.push_back(name + ": control byte " + std::to_string(byte));
+        break;
+      }
+    }
+    if (!name.ends_with(".html")) continue;
+    std::string rest = bytes;
+    for (const char* own :
+         {"<script src=\"suchindex.js\"></script>", "<script src=\"suche.js\"></script>"})
+      for (std::size_t at; (at = rest.find(own)) != std::string::npos;)
+        rest.erase(at, std::string_view(own).size());
+    if (rest.find("<script") != std::string::npos) found.push_back(name + ": a script element");
+    if (rest.find(" on") != std::string::npos && std::regex_search(rest, std::regex(R"( on\w+=)")))
+      found.push_back(name + ": an event attribute");
+  }
+  return found;
+}
+
+class WebExport : public ::testing::Test {
+ public:
+  void CopyDemo() {
+    for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo"))
+      if (entry.is_regular_file())
+        fs::copy_file(entry.path(), session_.Folder() / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
+  }
+  void Build() {
+    LoadParameters();
+    ASSERT_TRUE(ConvertTextFiles());
+    ASSERT_TRUE(WriteControlFile());
+  }
+  // Runs the export as velkora-view --html does; keeps what it printed.
+  int Export(char drive, const fs::path& folder) {
+    char* outText = nullptr;
+    char* errText = nullptr;
+    std::size_t outSize = 0, errSize = 0;
+    std::FILE* out = open_memstream(&outText, &outSize);
+    std::FILE* err = open_memstream(&errText, &errSize);
+    int status = ExportWebSite(drive, folder.string(), out, err);
+    std::fclose(out);
+    std::fclose(err);
+    output_ = outText;
+    errors_ = errText;
+    std::free(outText);
+    std::free(errText);
+    return status;
+  }
+  fs::path SiteFolder() const { return session_.Folder() / "web"; }
+  Catalogue ReadCatalogue() {
+    Catalogue catalogue;
+    EXPECT_EQ(ReadControlFile(session_.ReadFile("VELKORA.ASS"), catalogue), "");
+    return catalogue;
+  }
+  // Each text page holds its KAT file, record for record, in the catalogue's order of lines.
+  void ExpectTextPagesHoldTheirKatFiles(const Site& site, const fs::path& katFolder) {
+    int pages = 0;
+    for (const auto& [name, bytes] : site) {
+      if (!name.starts_with("text-")) continue;
+      ++pages;
+      std::string kat = name.substr(5, 3) + ".KAT";
+      std::vector<std::string> lines = ReadKatFile(Contents(katFolder / kat));
+      EXPECT_NE(bytes.find("Sätze: " + std::to_string(lines.size()) + "<"), std::string::npos)
+          << name;
+      std::size_t at = 0;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line =
+            "<span id=\"z" + std::to_string(i + 1) + "\">" + Html(lines[i]) + "</span>\n";
+        at = bytes.find(line, at);
+        ASSERT_NE(at, std::string::npos) << name << " line " << i + 1 << ": " << line;
+      }
+      EXPECT_NE(site.at(kWebSearchIndex).find("{p:\"" + name + "\""), std::string::npos) << name;
+    }
+    EXPECT_GT(pages, 0);
+  }
+
+  Session session_;
+  std::string output_;
+  std::string errors_;
+};
+
+TEST_F(WebExport, DemoCatalogueBecomesASiteWhoseLinksAllResolve) {
+  CopyDemo();
+  Build();
+  ASSERT_EQ(Export('C', SiteFolder()), kWebExportWritten) << errors_;
+  Site site = ReadSite(SiteFolder());
+  Catalogue catalogue = ReadCatalogue();
+
+  for (const char* name :
+       {"index.html", "bestellen.html", "suche.html", "stil.css", "suche.js", "suchindex.js"})
+    EXPECT_TRUE(site.count(name)) << name;
+  for (std::size_t r = 0; r < catalogue.menus.size(); ++r)
+    EXPECT_TRUE(site.count(RubricPageName(r))) << r;
+  EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+  EXPECT_EQ(UnsafeBytes(site), std::vector<std::string>{});
+  ExpectTextPagesHoldTheirKatFiles(site, session_.Folder());
+
+  // Every page: HTML5, UTF-8, the one style sheet, nothing from outside.
+  for (const auto& [name, bytes] : site) {
+    if (!name.ends_with(".html")) continue;
+    EXPECT_TRUE(bytes.starts_with("<!DOCTYPE html>\n<html lang=\"de\">")) << name;
+    EXPECT_NE(bytes.find("<meta charset=\"utf-8\">"), std::string::npos) << name;
+    EXPECT_NE(bytes.find("<link rel=\"stylesheet\" href=\"stil.css\">"), std::string::npos) << name;
+    EXPECT_EQ(bytes.find("style="), std::string::npos) << name;
+  }
+  EXPECT_EQ(site["stil.css"].find("url("), std::string::npos);
+  EXPECT_EQ(site["stil.css"].find("@import"), std::string::npos);
+  EXPECT_NE(site["stil.css"].find("@media print"), std::string::npos);
+
+  // The title page: the title screen's logo and windows, the rubrics with their hotkeys.
+  const std::string& index = site["index.html"];
+  ASSERT_FALSE(catalogue.rubrics.empty());
+  for (std::size_t r = 0; r < catalogue.rubrics.size(); ++r) {
+    const MenuEntry& rubric = catalogue.rubrics[r];
+    std::string accessKey = "accesskey=\"" + Html(std::string(1, rubric.hotkey)) + "\"";
+    std::string link = "<a href=\"" + RubricPageName(r) + "\" " + accessKey + ">";
+    EXPECT_NE(index.find(link), std::string::npos) << link;
+    EXPECT_NE(WithoutHotkeyMarks(index).find(Html(rubric.text)), std::string::npos)
+        << Cp437ToUtf8(rubric.text);
+  }
+  EXPECT_NE(index.find("Händler"), std::string::npos);
+  EXPECT_NE(index.find("Besteller"), std::string::npos);
+  EXPECT_NE(index.find("╔"), std::string::npos);  // the logo's frame
+  for (const std::string& line : catalogue.logo.lines)
+    if (!line.empty()) {
+      EXPECT_NE(index.find(Html(line.substr(0, 20))), std::string::npos);
+    }
+
+  // The order page: media, tiers, payment types, the dealer's address on the form.
+  const std::string& order = site["bestellen.html"];
+  for (const Medium& medium : catalogue.order.media)
+    EXPECT_NE(order.find(Html(medium.name)), std::string::npos) << Cp437ToUtf8(medium.name);
+  for (const PaymentType& payment : catalogue.order.payments)
+    EXPECT_NE(order.find(Html(payment.name)), std::string::npos) << Cp437ToUtf8(payment.name);
+  EXPECT_NE(order.find("Bestellformular"), std::string::npos);
+  EXPECT_NE(order.find(Html(Trim(catalogue.dealerAddress[0]))), std::string::npos);
+
+  EXPECT_NE(output_.find("Fertig: "), std::string::npos) << output_;
+  EXPECT_NE(output_.find(" Seiten "), std::string::npos) << output_;
+}
+
+TEST_F(WebExport, TwoDisketteSetIsReadDisketteByDiskette) {
+  SKIP_WITHOUT_MTOOLS();
+  session_.WriteFile("ARCHIV1.TXT", ArchiveText(1, 2600));
+  session_.WriteFile("ARCHIV2.TXT", ArchiveText(2, 2600));
+  CopyDemo();
+  session_.WriteFile("VELKORA.MEN",
+                     session_.ReadFile("VELKORA.MEN") +
+                         Cp("══ Rubrik 4\r\n         X Archiv\r\nARCHIV1  1 Archiv eins\r\n"
+                            "ARCHIV2  2 Archiv zwei\r\n"));
+  PlatformIni().drives['A'].formatKb = 360;
+  SetUpDrives(session_.Folder(), PlatformIni());
+  LoadParameters();
+  TargetDrive = "A:";
+  ASSERT_TRUE(ConvertTextFiles());
+  ASSERT_TRUE(WriteControlFile());
+  session_.Keys() = ScriptedKeys(std::vector<Key>(4, keys::kEnter));
+  ASSERT_TRUE(CreateDiskettes());
+  ASSERT_EQ(static_cast<unsigned char>(DiskMap.back()), 2) << Show(DiskMap);
+  // The KAT files are read from the diskettes only.
+  fs::path copies = session_.Folder() / "kat";
+  fs::create_directories(copies);
+  for (const auto& entry : fs::directory_iterator(session_.Folder()))
+    if (entry.path().extension() == ".KAT") {
+      fs::copy_file(entry.path(), copies / entry.path().filename());
+      fs::remove(entry.path());
+    }
+
+  ASSERT_EQ(Export('A', SiteFolder()), kWebExportWritten) << errors_;
+  Site site = ReadSite(SiteFolder());
+  EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+  ExpectTextPagesHoldTheirKatFiles(site, copies);
+  EXPECT_TRUE(site.count(TextPageName(std::stoi(FileTable[1][1])))) << FileTable[1][1];
+  std::string rubric = site[RubricPageName(3)];
+  EXPECT_NE(rubric.find("Archiv eins"), std::string::npos);
+  EXPECT_NE(rubric.find("Archiv zwei"), std::string::npos);
+}
+
+TEST_F(WebExport, HostileCatalogueTextsComeOutEscaped) {
+  CopyDemo();
+  session_.WriteFile("BOESE.TXT",
+                     "<script>alert(\"x\")</script> & \"Zitat\" 'a' </pre><!--\r\n"
+                     "\x1b[31mrot\x07 & mehr\r\n");
+  session_.WriteFile("VELKORA.MEN", Cp("═\r\n         R <b>&\"Rubrik\"</b>\r\n"
+                                       "BOESE    S <script>x</script> & \"Eintrag\"\r\n"
+                                       "         @ @<i>Marke</i>\r\n"));
+  Build();
+  // A KAT file with bytes a build never writes: 0, 1, a run of a control byte, a lone 255.
+  std::string kat = session_.ReadFile("001.KAT");
+  kat += Bytes({0, 1, 60, 115, 62, 5, 7, 255, 27, 91, 52, 255, 62, 60, 38});
+  session_.WriteFile("001.KAT", kat);
+  ASSERT_EQ(Export('C', SiteFolder()), kWebExportWritten) << errors_;
+  Site site = ReadSite(SiteFolder());
+
+  EXPECT_EQ(UnsafeBytes(site), std::vector<std::string>{});
+  EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+  const std::string& text = site["text-001.html"];
+  EXPECT_NE(text.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &quot;Zitat&quot; "
+                      "&#39;a&#39; &lt;/pre&gt;&lt;!--"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("&lt;s&gt;"), std::string::npos) << text;  // the damaged record
+  EXPECT_NE(
+      WithoutHotkeyMarks(site["index.html"]).find("&lt;b&gt;&amp;&quot;Rubrik&quot;&lt;/b&gt;"),
+      std::string::npos);
+  std::string rubric = WithoutHotkeyMarks(site["rubrik-01.html"]);
+  EXPECT_NE(rubric.find("&lt;script&gt;x&lt;/script&gt; &amp; &quot;Eintrag&quot;"),
+            std::string::npos)
+      << rubric;
+  EXPECT_NE(rubric.find("&lt;i&gt;Marke&lt;/i&gt;"), std::string::npos) << rubric;
+  // In the search index every text stays inside its string: no quote, no angle bracket.
+  const std::string& index = site[kWebSearchIndex];
+  EXPECT_EQ(index.find('<'), std::string::npos);
+  EXPECT_NE(index.find("\\u003cscript\\u003ealert(\\u0022x\\u0022)"), std::string::npos) << index;
+  EXPECT_NE(errors_.find("001.KAT ist beschädigt"), std::string::npos) << errors_;
+}
+
+TEST_F(WebExport, TargetFolderIsReplacedOnlyAsAWhole) {
+  CopyDemo();
+  Build();
+  fs::path web = SiteFolder();
+  ASSERT_EQ(Export('C', web), kWebExportWritten) << errors_;
+  std::ofstream(web / "alt.txt") << "von gestern";
+  ASSERT_EQ(Export('C', web), kWebExportWritten) << errors_;
+  EXPECT_FALSE(fs::exists(web / "alt.txt"));
+  EXPECT_TRUE(fs::exists(web / "index.html"));
+
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a folder of other files",
+       [](const fs::path& p) {
+         fs::create_directories(p);
+         std::ofstream(p / "wichtig.txt") << "bleibt";
+       },
+       "ist nicht leer und keine frühere Katalog-Website"},
+      {"a file", [](const fs::path& p) { std::ofstream(p) << "bleibt"; }, "ist kein Ordner"},
+      {"a folder below a missing one", [](const fs::path&) {}, "Ordner nicht gefunden"},
+  };
+  for (const Case& test : cases) {
+    fs::path target = session_.Folder() / test.name;
+    if (std::string(test.name) == "a folder below a missing one") target = target / "web";
+    test.prepare(target);
+    Site before = fs::is_directory(target) ? ReadSite(target) : Site{};
+    EXPECT_EQ(Export('C', target), kWebExportUnwritable) << test.name;
+    EXPECT_NE(errors_.find(test.message), std::string::npos) << test.name << ": " << errors_;
+    if (fs::is_directory(target)) {
+      EXPECT_EQ(ReadSite(target), before) << test.name;
+    }
+  }
+  // Nothing of the exports is left beside the sites.
+  for (const auto& entry : fs::directory_iterator(session_.Folder()))
+    EXPECT_EQ(entry.path().filename().string().find(".neu-"), std::string::npos) << entry.path();
+}
+
+// A small tmpfs mounted at a folder (needs root).
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const fs::path& folder, std::size_t sizeBytes) : folder_(folder) {
+    fs::create_directories(folder);
+    std::string options = "size=" + std::to_string(sizeBytes);
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+TEST_F(WebExport, AFullDiskKeepsTheEarlierSiteAndLeavesNothingBehind) {
+  CopyDemo();
+  Build();
+  SmallTmpfs disk(session_.Folder() / "klein", 512 * 1024);
+  REQUIRE_OR_SKIP(disk.Mounted(), "a small tmpfs (needs root)");
+  fs::path web = session_.Folder() / "klein" / "web";
+  ASSERT_EQ(Export('C', web), kWebExportWritten) << errors_;
+  Site before = ReadSite(web);
+  // A text that no longer fits beside the earlier site.
+  session_.WriteFile("GROSS.TXT", ArchiveText(7, 5000));
+  session_.WriteFile("VELKORA.MEN", session_.ReadFile("VELKORA.MEN") +
+                                        Cp("═\r\n         G Groß\r\nGROSS    G Großer Text\r\n"));
+  Build();
+  EXPECT_EQ(Export('C', web), kWebExportUnwritable);
+  EXPECT_NE(errors_.find("Datenträger voll"), std::string::npos) << errors_;
+  EXPECT_EQ(ReadSite(web), before);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(session_.Folder() / "klein"))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"web"});
+}
+
+TEST_F(WebExport, AnUnreadableCatalogueIsToldAndWritesNothing) {
+  EXPECT_EQ(Export('C', SiteFolder()), kWebExportUnreadable);
+  EXPECT_NE(errors_.find("Die Steuerdatei VELKORA.ASS fehlt auf Laufwerk C:"), std::string::npos)
+      << errors_;
+  CopyDemo();
+  Build();
+  fs::remove(session_.Folder() / "002.KAT");
+  EXPECT_EQ(Export('C', SiteFolder()), kWebExportUnreadable);
+  EXPECT_NE(errors_.find("Die Datei 002.KAT fehlt auf Laufwerk C:"), std::string::npos) << errors_;
+  EXPECT_FALSE(fs::exists(SiteFolder()));
+  for (const auto& entry : fs::directory_iterator(session_.Folder()))
+    EXPECT_EQ(entry.path().filename().string().find(".neu-"), std::string::npos) << entry.path();
+}
+
+}  // namespace
