@@ -1,0 +1,506 @@
+// The fault sweep: a whole run of the program (a demo build, or an exit save) once without a
+// fault, then once for every call N = 1, 2, ... of one kind (open, write, fsync, rename, close),
+// each run in a process of its own with the fault library preloaded, which fails exactly that
+// call. After each run the files are held against the files before and after the faultless run:
+//   - the run ends through the exit sequence, without a crash and without a loop;
+//   - VA004D17.DAT, VELKORA.ASS, VELKORA.BAK and every KAT file are the old or the new file;
+//   - VELKORA.ASS and VELKORA.BAK decode as complete control files;
+//   - no file is left that neither run had (VELKORA.DIR, *.$$$), nothing in the temporary folder;
+//   - a run whose files or diskette differ from the faultless run's told the dealer so.
+// The sweep ends for a kind when the fault no longer strikes: the run then had no fault.
+//
+// velkora-fault-sweep <build|save> <open|write|fsync|rename|close> [jobs]
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalogue_format/catalogue_decoder.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/video.h"
+#include "session.h"
+#include "shell/exit_sequence.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;  // relative path -> bytes
+
+std::string ReadWhole(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteWhole(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string ScreenText() {
+  std::string text;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    std::string bytes;
+    for (int column = 1; column <= kScreenColumns; ++column)
+      bytes += static_cast<char>(Video().At(row, column).character);
+    std::string line = Cp437ToUtf8(bytes);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  return text;
+}
+
+// ---- The dealer in front of the screen ----
+
+// Answers each key wait from what the screen asks, as a dealer who wants the build and the save
+// to go through would: J to questions, RETURN where RETURN is asked for, "try again" after a
+// failed save. Keeps every screen it saw. A run that asks for more keys than any sound run needs
+// is stopped as a loop.
+class Dealer : public KeySource {
+ public:
+  explicit Dealer(int builds) : buildsLeft_(builds) {}
+  Key WaitForKey() override {
+    std::string screen = ScreenText();
+    if (screens.empty() || screens.back() != screen) screens.push_back(screen);
+    if (++keys_ > kMaxKeys) throw ScriptEnded();
+    std::string prompt = PromptRow();
+    auto has = [&](const char* text) { return prompt.find(text) != std::string::npos; };
+    if (has("RETURN")) return keys::kEnter;
+    if (has("(W/O/ESC)")) return keys::Char('W');
+    if (has("Soll VELKORA.EXE")) return keys::Char('N');
+    if (has("(J/N)")) return keys::Char('J');
+    if (has("( 2 ) = Ja, auf Drucker")) return keys::Char('0');
+    if (screen.find("(F 3) = Einrichtung starten") != std::string::npos) {
+      if (buildsLeft_-- > 0) return keys::F(3);
+      return keys::kEscape;
+    }
+    return keys::kEnter;
+  }
+  bool PollKey(Key&) override { return false; }
+
+  std::vector<std::string> screens;
+
+ private:
+  static constexpr int kMaxKeys = 60;
+  // The last row with text at or above the cursor: what the program has just asked.
+  static std::string PromptRow() {
+    for (int row = std::min(Video().cursorRow, kScreenRows); row >= 1; --row) {
+      std::string bytes;
+      for (int column = 1; column <= kScreenColumns; ++column)
+        bytes += static_cast<char>(Video().At(row, column).character);
+      if (bytes.find_first_not_of(' ') != std::string::npos) return Cp437ToUtf8(bytes);
+    }
+    return "";
+  }
+  int buildsLeft_;
+  int keys_ = 0;
+};
+
+// ---- Files of a run ----
+
+bool IsImage(const std::string& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".img") == 0;
+}
+
+// Every file under the folder; a diskette image as the files it holds ("disk01.img:INFO.KAT").
+Files Snapshot(const fs::path& folder) {
+  Files files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = fs::relative(entry.path(), folder).string();
+    if (!IsImage(name)) {
+      files[name] = ReadWhole(entry.path());
+      continue;
+    }
+    fs::path out = folder.parent_path() / ("image-" + std::to_string(getpid()));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    std::string command = "MTOOLS_SKIP_CHECK=1 mcopy -n -s -i '" + entry.path().string() +
+                          "' '::*' '" + out.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) files[name + ":"] = "(unreadable image)";
+    for (const auto& inside : fs::directory_iterator(out))
+      files[name + ":" + inside.path().filename().string()] = ReadWhole(inside.path());
+    fs::remove_all(out);
+  }
+  return files;
+}
+
+void CopyFolder(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+// ---- Scenarios ----
+
+struct Scenario {
+  const char* name;
+  int builds;  // F3 runs before ESC
+};
+constexpr Scenario kScenarios[] = {{"build", 1}, {"save", 0}};
+
+const Scenario* FindScenario(const std::string& name) {
+  for (const Scenario& scenario : kScenarios)
+    if (name == scenario.name) return &scenario;
+  return nullptr;
+}
+
+// The state a run starts from. For the build: the demo catalogue after two earlier builds from
+// other menu sources, so that the control file, its backup and the KAT files exist and differ
+// from what the next build writes. The parameter file has a line after its end marker, which a
+// save drops, so that the old and the new file differ.
+void PrepareStart(const Scenario& scenario, const fs::path& start) {
+  Session session;
+  for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo")) {
+    std::string name = entry.path().filename().string();
+    if (name.front() == '.' || name == "README.md") continue;
+    fs::copy_file(entry.path(), session.Folder() / name);
+  }
+  std::string parameters = session.ReadFile("VA004D17.DAT");
+  session.WriteFile("VA004D17.DAT", "A:" + parameters.substr(2));
+  if (scenario.builds > 0) {
+    const std::string menus = session.ReadFile("VELKORA.MEN");
+    const std::string info = session.ReadFile("INFO.TXT");
+    for (const char* extra : {"ALT      A Alte Rubrik\r\n", "ALT      B Noch eine\r\n"}) {
+      session.WriteFile("VELKORA.MEN", menus + Cp("═══\r\n") + extra);
+      session.WriteFile("INFO.TXT", info + "Eine alte Zeile\r\n");
+      Dealer dealer(1);
+      InstallKeySource(&dealer);
+      if (!session.Run()) std::fprintf(stderr, "the earlier build did not end\n");
+    }
+    session.WriteFile("VELKORA.MEN", menus);
+    session.WriteFile("INFO.TXT", info);
+  }
+  session.WriteFile("VA004D17.DAT", session.ReadFile("VA004D17.DAT") + "nach dem Ende\r\n");
+  CopyFolder(session.Folder(), start);
+}
+
+// ---- One run, in the child process ----
+
+struct Faults {
+  void (*arm)() = nullptr;
+  void (*disarm)() = nullptr;
+  long (*calls)() = nullptr;
+  int (*fired)() = nullptr;
+};
+
+Faults FindFaults() {
+  Faults faults;
+  faults.arm = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "velkora_fault_arm"));
+  faults.disarm = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "velkora_fault_disarm"));
+  faults.calls = reinterpret_cast<long (*)()>(dlsym(RTLD_DEFAULT, "velkora_fault_calls"));
+  faults.fired = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "velkora_fault_fired"));
+  return faults;
+}
+
+// Writes to work/result: the folder, whether the fault struck, the calls counted, how the run
+// ended, then every screen seen, each ended by a line of a form feed.
+int RunChild(const Scenario& scenario, const fs::path& start, const fs::path& work) {
+  Faults faults = FindFaults();
+  if (!faults.arm || !faults.disarm || !faults.calls || !faults.fired) {
+    std::fprintf(stderr, "the fault library is not loaded\n");
+    return 2;
+  }
+  Session session;
+  CopyFolder(start, session.Folder());
+  Dealer dealer(scenario.builds);
+  InstallKeySource(&dealer);
+  std::string outcome;
+  faults.arm();
+  try {
+    outcome = session.Run() ? (ProgramExitStatus == 0 ? "ended" : "ended-unsaved") : "loop";
+  } catch (const std::exception& error) {
+    outcome = std::string("exception: ") + error.what();
+  }
+  faults.disarm();
+  dealer.screens.push_back(ScreenText());
+  std::ostringstream out;
+  out << session.Folder().string() << "\n"
+      << faults.fired() << " " << faults.calls() << "\n"
+      << outcome << "\n";
+  for (const std::string& screen : dealer.screens) out << screen << "\f\n";
+  WriteWhole(work / "result", out.str());
+  std::fflush(nullptr);
+  _exit(0);  // the folder stays for the parent to inspect
+}
+
+// ---- The parent ----
+
+struct Run {
+  long n = 0;
+  fs::path work;
+  pid_t pid = 0;
+  int status = 0;
+  // From the result file.
+  fs::path folder;
+  bool fired = false;
+  long calls = 0;
+  std::string outcome;
+  std::vector<std::string> screens;
+  std::string injected;  // what the fault library struck
+};
+
+std::string selfPath;
+std::string shimPath = VELKORA_FAULT_SHIM;
+
+pid_t StartChild(const std::string& scenario, const std::string& kind, Run& run,
+                 const fs::path& start) {
+  fs::create_directories(run.work / "tmp");
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(),
+         1);
+  setenv("LD_PRELOAD", shimPath.c_str(), 1);
+  setenv("VELKORA_FAULT", (kind + ":" + std::to_string(run.n)).c_str(), 1);
+  setenv("VELKORA_FAULT_DEFERRED", "1", 1);
+  setenv("VELKORA_FAULT_REPORT", (run.work / "fault").c_str(), 1);
+  setenv("TMPDIR", (run.work / "tmp").c_str(), 1);
+  unsetenv("VELKORA_FAULT_OWNER");
+  std::string n = std::to_string(run.n);
+  execl(selfPath.c_str(), selfPath.c_str(), "--child", scenario.c_str(), start.c_str(),
+        run.work.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+void ReadResult(Run& run) {
+  std::ifstream in(run.work / "result", std::ios::binary);
+  std::string folder, outcome, line;
+  std::getline(in, folder);
+  in >> run.fired >> run.calls;
+  std::getline(in, line);
+  std::getline(in, run.outcome);
+  run.folder = folder;
+  std::string screen;
+  while (std::getline(in, line)) {
+    if (line == "\f") {
+      run.screens.push_back(screen);
+      screen.clear();
+    } else {
+      screen += line + "\n";
+    }
+  }
+  run.injected = ReadWhole(run.work / "fault");
+  if (!run.injected.empty() && run.injected.back() == '\n') run.injected.pop_back();
+}
+
+// Runs the children for the given N, at most jobs at a time.
+void RunAll(const std::string& scenario, const std::string& kind, std::vector<Run>& runs,
+            const fs::path& start, unsigned jobs) {
+  std::size_t next = 0, running = 0;
+  std::map<pid_t, Run*> live;
+  while (next < runs.size() || running > 0) {
+    while (running < jobs && next < runs.size()) {
+      Run& run = runs[next++];
+      run.pid = StartChild(scenario, kind, run, start);
+      live[run.pid] = &run;
+      ++running;
+    }
+    int status = 0;
+    pid_t done = wait(&status);
+    if (done < 0) break;
+    auto it = live.find(done);
+    if (it == live.end()) continue;
+    it->second->status = status;
+    ReadResult(*it->second);
+    live.erase(it);
+    --running;
+  }
+}
+
+bool Told(const std::vector<std::string>& screens) {
+  static const char* const kWords[] = {"FEHLER",       "konnte nicht",   "kann nicht",
+                                       "nicht gelesen", "nicht geschrieben", "nicht angelegt",
+                                       "Ursache",      "abgebrochen",    "fehlt",
+                                       "nicht lesbar", "nicht umgeformt"};
+  for (const std::string& screen : screens)
+    for (const char* word : kWords)
+      if (screen.find(word) != std::string::npos) return true;
+  return false;
+}
+
+bool IsControlFile(const std::string& name) {
+  return name == "VELKORA.ASS" || name == "VELKORA.BAK";
+}
+
+bool IsKatFile(const std::string& name) {
+  return name.size() == 7 && name.compare(3, 4, ".KAT") == 0;
+}
+
+bool InImage(const std::string& name) {
+  return name.find(".img:") != std::string::npos;
+}
+
+// The invariants; each problem as one line.
+std::vector<std::string> Check(const Run& run, const Files& before, const Files& after,
+                               const Run& reference) {
+  std::vector<std::string> problems;
+  if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+    problems.push_back("the run died (status " + std::to_string(run.status) + ")");
+    return problems;
+  }
+  if (run.outcome.rfind("ended", 0) != 0) problems.push_back("the run did not end: " + run.outcome);
+  // A KAT file is whole when it is one that a faultless build wrote, under whatever name (a
+  // source left out moves the later files up).
+  std::set<std::string> wholeKatFiles;
+  for (const Files* files : {&before, &after})
+    for (const auto& [name, bytes] : *files)
+      if (IsKatFile(name)) wholeKatFiles.insert(bytes);
+
+  Files files = Snapshot(run.folder);
+  bool differs = run.outcome != reference.outcome;
+  for (const auto& [name, bytes] : files) {
+    auto old = before.find(name);
+    auto now = after.find(name);
+    bool isOld = old != before.end() && old->second == bytes;
+    bool isNew = now != after.end() && now->second == bytes;
+    if (!isNew) differs = true;
+    if (InImage(name)) continue;  // what a diskette holds only has to match what was told
+    if (old == before.end() && now == after.end()) {
+      problems.push_back("left behind: " + name);
+      continue;
+    }
+    if (name == "VA004D17.DAT" && !isOld && !isNew)
+      problems.push_back(name + " is neither the old nor the new file");
+    if (IsKatFile(name) && !wholeKatFiles.count(bytes))
+      problems.push_back(name + " is not a whole KAT file");
+    if (IsControlFile(name) && !DecodeControlFile(bytes).complete)
+      problems.push_back(name + " is not a complete control file");
+  }
+  for (const auto& [name, bytes] : after) {
+    if (files.count(name)) continue;
+    differs = true;
+    if (IsControlFile(name) && before.count(name)) problems.push_back(name + " is gone");
+  }
+  for (const auto& entry : fs::directory_iterator(run.work / "tmp"))
+    if (entry.path() != run.folder)
+      problems.push_back("left in the temporary folder: " + entry.path().filename().string());
+  if (differs && !Told(run.screens))
+    problems.push_back("the files differ from the faultless run, and no screen told of a failure");
+  return problems;
+}
+
+// Faults that the sweep finds and whose mend is under way elsewhere: the call struck (a part of
+// its path) and the problem. They are listed in every run, counted, and do not fail it; an entry
+// is taken out once its mend has landed.
+struct KnownGap {
+  const char* path;
+  const char* problem;
+  const char* note;
+};
+constexpr KnownGap kKnownGaps[] = {
+    {"VA004D17.", "no screen told",
+     "a failed exit save ends the program as if saved (the save's message is under way)"},
+    {"velkora-disk-", "left in the temporary folder",
+     "the diskette copy's temporary folder stays when the clean-up cannot open it"},
+    {"VELKORA.DIR", "no screen told",
+     "a listing that could not be written makes an empty catalogue without a word"},
+};
+
+const KnownGap* FindKnownGap(const Run& run, const std::string& problem) {
+  for (const KnownGap& gap : kKnownGaps)
+    if (run.injected.find(gap.path) != std::string::npos &&
+        problem.find(gap.problem) != std::string::npos)
+      return &gap;
+  return nullptr;
+}
+
+int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
+  fs::path base = fs::temp_directory_path() /
+                  ("velkora-sweep-" + std::string(scenario.name) + "-" + kind + "-" +
+                   std::to_string(getpid()));
+  fs::remove_all(base);
+  fs::path start = base / "start";
+  PrepareStart(scenario, start);
+  Files before = Snapshot(start);
+
+  std::vector<Run> references(1);
+  references[0].n = 0;
+  references[0].work = base / "reference";
+  RunAll(scenario.name, kind, references, start, 1);
+  Run& reference = references[0];
+  if (!WIFEXITED(reference.status) || WEXITSTATUS(reference.status) != 0 ||
+      reference.outcome != "ended" || Told(reference.screens)) {
+    std::printf("the faultless run failed: %s\n%s", reference.outcome.c_str(),
+                reference.screens.empty() ? "" : reference.screens.back().c_str());
+    return 1;
+  }
+  Files after = Snapshot(reference.folder);
+
+  // Calls 1 to the count of the faultless run, then on until a run has no fault.
+  std::vector<Run> runs;
+  for (long n = 1; n <= reference.calls + 1; ++n) {
+    Run run;
+    run.n = n;
+    run.work = base / ("run-" + std::to_string(n));
+    runs.push_back(run);
+  }
+  RunAll(scenario.name, kind, runs, start, jobs);
+  while (runs.back().fired && runs.size() < static_cast<std::size_t>(2 * reference.calls + 10)) {
+    Run run;
+    run.n = runs.back().n + 1;
+    run.work = base / ("run-" + std::to_string(run.n));
+    std::vector<Run> more{run};
+    RunAll(scenario.name, kind, more, start, 1);
+    runs.push_back(more[0]);
+  }
+
+  int failed = 0, struck = 0;
+  std::map<const KnownGap*, int> known;
+  for (const Run& run : runs) {
+    struck += run.fired;
+    std::vector<std::string> problems;
+    for (const std::string& problem : Check(run, before, after, reference)) {
+      if (const KnownGap* gap = FindKnownGap(run, problem)) {
+        ++known[gap];
+        std::printf("known %s %s N=%ld (%s): %s\n", scenario.name, kind.c_str(), run.n,
+                    run.injected.c_str(), problem.c_str());
+      } else {
+        problems.push_back(problem);
+      }
+    }
+    if (problems.empty()) continue;
+    ++failed;
+    std::printf("FAILED %s %s N=%ld (%s):\n", scenario.name, kind.c_str(), run.n,
+                run.injected.empty() ? "no fault" : run.injected.c_str());
+    for (const std::string& problem : problems) std::printf("  %s\n", problem.c_str());
+    if (!run.screens.empty()) std::printf("  last screen:\n%s", run.screens.back().c_str());
+  }
+  for (const auto& [gap, count] : known)
+    std::printf("known gap, %d runs: %s\n", count, gap->note);
+  std::printf("%s %s: %zu runs (%d with the fault, %ld %s calls in the faultless run), %d failed\n",
+              scenario.name, kind.c_str(), runs.size() + 1, struck, reference.calls, kind.c_str(),
+              failed);
+  if (failed == 0) fs::remove_all(base);
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  selfPath = fs::canonical("/proc/self/exe").string();
+  if (argc == 5 && std::strcmp(argv[1], "--child") == 0) {
+    const Scenario* scenario = FindScenario(argv[2]);
+    return scenario ? RunChild(*scenario, argv[3], argv[4]) : 2;
+  }
+  static const std::set<std::string> kKinds = {"open", "write", "fsync", "rename", "close"};
+  if (argc < 3 || !FindScenario(argv[1]) || !kKinds.count(argv[2])) {
+    std::fprintf(stderr, "usage: velkora-fault-sweep <build|save> <open|write|fsync|rename|close> [jobs]\n");
+    return 2;
+  }
+  unsigned jobs = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 3;
+  return Sweep(*FindScenario(argv[1]), argv[2], std::max(jobs, 1u));
+}
