@@ -402,10 +402,6 @@ struct KnownGap {
   const char* note;
 };
 constexpr KnownGap kKnownGaps[] = {
-    {"VA004D17.", "no screen told",
-     "a failed exit save ends the program as if saved (the save's message is under way)"},
-    {"velkora-disk-", "left in the temporary folder",
-     "the diskette copy's temporary folder stays when the clean-up cannot open it"},
     {"VELKORA.DIR", "no screen told",
      "a listing that could not be written makes an empty catalogue without a word"},
 };
