@@ -378,11 +378,15 @@ bool CheckDisketteTools() {
   if (missing.empty()) return true;
   std::string programs;
   for (const auto& tool : missing) programs += (programs.empty() ? "" : ", ") + tool.program;
-  WriteLine((missing.size() == 1 ? "  Für die Disketten fehlt das Programm "_cp
-                                 : "  Für die Disketten fehlen die Programme "_cp) +
-            programs + ".");
-  WriteLine("  Es gehört zum Debian-Paket "_cp + missing.front().package +
-            "; als Verwalter (root) installieren mit:"_cp);
+  if (missing.size() == 1) {
+    WriteLine("  Für die Disketten fehlt das Programm "_cp + programs + ".");
+  } else {
+    WriteLine("  Für die Disketten fehlen diese Programme:"_cp);
+    WriteLine("    " + programs);
+  }
+  WriteLine((missing.size() == 1 ? "  Es gehört zum Debian-Paket "_cp
+                                 : "  Sie gehören zum Debian-Paket "_cp) +
+            missing.front().package + "; als Verwalter (root) installieren mit:"_cp);
   WriteLine("    apt-get install "_cp + missing.front().package);
   return false;
 }

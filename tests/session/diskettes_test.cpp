@@ -1,15 +1,25 @@
 // The diskette phase of the build: prompts, labels, copies, further diskettes and the disk map on
-// the first diskette, on real images in the default box of A:.
+// the first diskette, on real images in the default box of A:, on a device (a stand-in file or a
+// loop device) and on folder drives.
 #include "catalogue_build/diskettes.h"
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 
+#include "catalogue_build/build_driver.h"
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
 #include "dealer_keys.h"
 #include "diskette_images.h"
 #include "platform/diskette.h"
+#include "platform/diskette_tools.h"
 #include "platform/dos.h"
 #include "platform/drive_setup.h"
 #include "platform/machine.h"
@@ -51,6 +61,14 @@ class DiskettePhase : public ::testing::Test {
     }
   }
 
+  // Drive A: as the platform settings give it.
+  void DriveA(DriveSettings::Type type, const fs::path& path, int formatKb = 1440) {
+    PlatformIni().drives['A'].type = type;
+    PlatformIni().drives['A'].path = path;
+    PlatformIni().drives['A'].formatKb = formatKb;
+    SetUpDrives(session.Folder(), PlatformIni());
+  }
+
   bool Create() {
     bool finished = false;
     session.Call([&] { finished = CreateDiskettes(); });
@@ -69,12 +87,35 @@ class DiskettePhase : public ::testing::Test {
     return ass.size() < files + 2 ? ass : ass.substr(ass.size() - files - 2);
   }
 
+  // A line as the screen shows it: wrapped at column 80 (long paths wrap), each row trimmed.
+  static std::string Wrapped(const std::string& utf8) {
+    std::u32string line;
+    for (std::size_t i = 0; i < utf8.size();) {
+      unsigned char lead = static_cast<unsigned char>(utf8[i]);
+      std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      line += static_cast<char32_t>(i);  // the start of each character
+      i += length;
+    }
+    std::string out;
+    for (std::size_t start = 0; start < line.size(); start += 80) {
+      std::size_t from = line[start],
+                  to = start + 80 < line.size() ? line[start + 80] : utf8.size();
+      std::string row = utf8.substr(from, to - from);
+      if (to < utf8.size()) {
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        row += "\n";
+      }
+      out += row;
+    }
+    return out;
+  }
+
   // The rows in order, each found after the one before on the screen.
   ::testing::AssertionResult ShowsInOrder(const std::vector<std::string>& rows) const {
     std::string screen = "\n" + session.Screen() + "\n";
     std::size_t at = 0;
     for (const auto& row : rows) {
-      auto found = screen.find("\n" + row + "\n", at);
+      auto found = screen.find("\n" + Wrapped(row) + "\n", at);
       if (found == std::string::npos)
         return ::testing::AssertionFailure() << "missing row \"" << row << "\" in\n" << screen;
       at = found + 1;
@@ -357,4 +398,382 @@ TEST_F(DiskettePhase, LabelPrefixCharactersNeverChangeWhatIsDone) {
   session.Press(keys::kEnter);
   ASSERT_TRUE(Create());
   EXPECT_EQ(ImageLabel(Image(1)), "KATALOG&-01");
+}
+
+TEST_F(DiskettePhase, EveryBuildMakesAFreshSetAndTheBoxHoldsExactlyIt) {
+  SKIP_WITHOUT_MTOOLS();
+  // Last month's set: three diskettes, the first one also holding a file of the dealer's.
+  KatFiles({700000, 700000, 700000, 700000, 700000});
+  ProgramFiles();
+  session.Press(keys::kEnter, 4);
+  ASSERT_TRUE(Create());
+  ASSERT_TRUE(fs::exists(Image(3)));
+  ASSERT_EQ(RunOnHost("mlabel -i " + Quoted(Image(1)) + " ::ALT").code, 0);
+  session.WriteFile("ALT.DAT", "old");
+  ASSERT_EQ(RunOnHost("mcopy -i " + Quoted(Image(1)) + " " + Quoted(session.Folder() / "ALT.DAT") +
+                      " ::/ALT.DAT")
+                .code,
+            0);
+  std::ofstream(session.Folder() / "diskettes" / "a" / "notes.txt") << "the dealer's own";
+
+  // This month's set fits on one diskette.
+  KatFiles({100, 200});
+  ProgramFiles();
+  session.Press(keys::kEnter);
+  ASSERT_TRUE(Create());
+  std::string listing = ImageListing(Image(1));
+  for (const char* gone : {"ALT", "003", "004"})
+    EXPECT_EQ(listing.find(gone), std::string::npos) << gone << "\n" << listing;
+  EXPECT_NE(listing.find("5 files"), std::string::npos) << listing;
+  EXPECT_EQ(ImageLabel(Image(1)), "DEMO-01");
+  EXPECT_TRUE(ImageIsSound(Image(1)));
+  EXPECT_FALSE(fs::exists(Image(2)));
+  EXPECT_FALSE(fs::exists(Image(3)));
+  EXPECT_TRUE(fs::exists(session.Folder() / "diskettes" / "a" / "notes.txt"));
+  EXPECT_EQ(Show(MapOnDiskette(2)), Show(Bytes({1, 1, 1, 255})));
+  const std::string box = (session.Folder() / "diskettes" / "a").string();
+  EXPECT_NE(
+      session.Screen().find("  Der Diskettensatz hat 1 Diskette.\n  Die Abbilder (disk01.img) "
+                            "stehen in "),
+      std::string::npos)
+      << session.Screen();
+
+  // A set of two says so, and names both images.
+  KatFiles({900000, 900000});
+  ProgramFiles();
+  session.Press(keys::kEnter, 3);
+  ASSERT_TRUE(Create());
+  EXPECT_TRUE(ShowsInOrder({"  Der Diskettensatz hat 2 Disketten.", "", "  So das war's..."}));
+  EXPECT_TRUE(ShowsInOrder({"  Die Abbilder (disk01.img bis disk02.img) stehen in " + box + "."}));
+}
+
+TEST_F(DiskettePhase, UnreadableOrWriteProtectedSpillDisketteIsAskedForAgainWithItsNumber) {
+  SKIP_WITHOUT_MTOOLS();
+  struct Case {
+    const char* fault;
+    std::function<void(const fs::path&)> spoil;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"random bytes",
+       [](const fs::path& image) {
+         std::mt19937 random(7);
+         std::string bytes(1474560, '\0');
+         for (char& c : bytes) c = static_cast<char>(random());
+         std::ofstream(image, std::ios::binary) << bytes;
+       },
+       "  ACHTUNG: Die Diskette im Laufwerk (A:) ist nicht lesbar."},
+      {"read-only image",
+       [](const fs::path& image) {
+         RunOnHost("mformat -C -f 1440 -i " + Quoted(image) + " ::");
+         fs::permissions(image, fs::perms::owner_read | fs::perms::group_read);
+       },
+       "  ACHTUNG: Die Diskette im Laufwerk (A:) ist schreibgeschützt."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    fs::remove_all(session.Folder() / "diskettes");
+    fs::create_directories(session.Folder() / "diskettes" / "a");
+    c.spoil(Image(2));
+    const std::string spoilt = ImageFile(Image(2), "");
+    KatFiles({400000, 400000, 400000, 400000});
+    ProgramFiles();
+    DealerKeys dealer;
+    dealer.Add(keys::kEnter);
+    dealer.Add(keys::kEnter);
+    dealer.Add(keys::kEnter, [&] { fs::remove(Image(2)); });  // another diskette
+    dealer.Add(keys::kEnter);
+    InstallKeySource(&dealer);
+    ASSERT_TRUE(Create());
+    InstallKeySource(&session.Keys());
+    EXPECT_TRUE(
+        ShowsInOrder({"  Kopiere...003.KAT", "", kPromptTwo, "", c.message, "  (ESC = Abbruch)",
+                      kPromptTwo, "", "  Schreibe Disknummer... 2", "  Kopiere...004.KAT"}));
+    EXPECT_EQ(session.Screen().find("größer als eine leere Diskette"), std::string::npos);
+    EXPECT_EQ(session.Screen().find("3. Diskette"), std::string::npos);
+    EXPECT_EQ(Show(MapOnDiskette(4)), Show(Bytes({1, 1, 1, 2, 2, 255})));
+    EXPECT_EQ(ImageLabel(Image(2)), "DEMO-02");
+    EXPECT_EQ(ImageFile(Image(2), "004.KAT"), session.ReadFile("004.KAT"));
+    EXPECT_TRUE(ImageIsSound(Image(2)));
+    EXPECT_FALSE(fs::exists(Image(3)));
+  }
+}
+
+TEST_F(DiskettePhase, FullHostDiskUnderTheBoxStopsThePhaseWithItsCause) {
+  SKIP_WITHOUT_MTOOLS();
+  REQUIRE_OR_SKIP(geteuid() == 0, "root (a small tmpfs as the image box)");
+  // Room for one image and a little more.
+  const fs::path box = session.Folder() / "diskettes" / "a";
+  fs::create_directories(box);
+  ASSERT_EQ(mount("tmpfs", box.c_str(), "tmpfs", 0, "size=1600k"), 0) << std::strerror(errno);
+  struct Unmount {
+    fs::path place;
+    ~Unmount() { umount(place.c_str()); }
+  } unmount{box};
+  KatFiles({1000000, 1000000});
+  ProgramFiles();
+  const std::string controlBefore = session.ReadFile("VELKORA.ASS");
+  session.Press(keys::kEnter, 2);
+  ASSERT_FALSE(Create());
+  EXPECT_TRUE(ShowsInOrder({"  FEHLER: Kein Platz für die 2. Diskette (" + box.string() +
+                            "/disk02.img): Datenträger voll."}));
+  EXPECT_TRUE(ShowsInOrder({"", "  Die Erstellung der Disketten wurde abgebrochen."}));
+  EXPECT_EQ(session.Screen().find("größer als eine leere Diskette"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Image(2))) << "no image of a diskette that could not be made";
+  EXPECT_EQ(session.ReadFile("VELKORA.ASS"), controlBefore) << "the control file is kept";
+  EXPECT_TRUE(ImageIsSound(Image(1)));
+  EXPECT_EQ(CurrentDrive(), 'C');
+}
+
+TEST_F(DiskettePhase, DeviceDriveNamesEachMissingDisketteAndWritesTheOneThatIsThere) {
+  SKIP_WITHOUT_MTOOLS();
+  // A regular file stands in for the floppy device: missing (no such device), empty (no diskette
+  // in the drive), without write bits (write-protected), then a formatted diskette.
+  const fs::path device = session.Folder() / "fd0";
+  DriveA(DriveSettings::Type::kDevice, device);
+  KatFiles({1000, 2000});
+  ProgramFiles();
+  DealerKeys dealer;
+  dealer.Add(keys::kEnter);
+  dealer.Add(keys::kEnter, [&] { std::ofstream{device}; });
+  dealer.Add(keys::kEnter, [&] {
+    fs::remove(device);
+    RunOnHost("mformat -C -f 1440 -i " + Quoted(device) + " ::");
+    fs::permissions(device, fs::perms::owner_read);
+  });
+  dealer.Add(keys::kEnter, [&] { fs::permissions(device, fs::perms::owner_all); });
+  InstallKeySource(&dealer);
+  ASSERT_TRUE(Create());
+  InstallKeySource(&session.Keys());
+  EXPECT_TRUE(ShowsInOrder(
+      {"  ACHTUNG: Das Gerät " + device.string() + " für Laufwerk (A:) gibt es nicht.",
+       "  (ESC = Abbruch)", kPromptOne, "", "  ACHTUNG: Im Laufwerk (A:) liegt keine Diskette.",
+       "  (ESC = Abbruch)", kPromptOne, "",
+       "  ACHTUNG: Die Diskette im Laufwerk (A:) ist schreibgeschützt.", "  (ESC = Abbruch)",
+       kPromptOne, "", "  Schreibe Disknummer... 1", "  Kopiere...VELKORA.EXE",
+       "  Kopiere...002.KAT", "", "  Der Diskettensatz hat 1 Diskette.", "", "  So das war's..."}));
+  EXPECT_EQ(session.Screen().find("Abbilder"), std::string::npos) << "a device has no images";
+  EXPECT_TRUE(fs::is_regular_file(device));
+  EXPECT_TRUE(ImageIsSound(device));
+  EXPECT_EQ(ImageLabel(device), "DEMO-01");
+  EXPECT_EQ(ImageFile(device, "002.KAT"), session.ReadFile("002.KAT"));
+  std::string ass = ImageFile(device, "VELKORA.ASS");
+  ASSERT_GE(ass.size(), 4u);
+  EXPECT_EQ(Show(ass.substr(ass.size() - 4)), Show(Bytes({1, 1, 1, 255})));
+}
+
+TEST_F(DiskettePhase, DrivePathsThatAreNoDiskettesAreNamedAndNeverMadeIntoFolders) {
+  fs::create_directories(session.Folder() / "ordner");
+  session.WriteFile("datei", "x");
+  struct Case {
+    DriveSettings::Type type;
+    fs::path path;
+    std::string message;
+  };
+  const fs::path folder = session.Folder();
+  const Case cases[] = {
+      {DriveSettings::Type::kDevice, folder / "ordner",
+       "  ACHTUNG: " + (folder / "ordner").string() +
+           " ist ein Ordner und kein Diskettenlaufwerk."},
+      {DriveSettings::Type::kDiskette, folder / "datei",
+       "  ACHTUNG: " + (folder / "datei").string() +
+           " ist eine Datei und kein Ordner für Diskettenabbilder."},
+      // A diskette drive's path in /dev names a device, even where there is none.
+      {DriveSettings::Type::kDiskette, "/dev/velkora-no-such-fd",
+       "  ACHTUNG: Das Gerät /dev/velkora-no-such-fd für Laufwerk (A:) gibt es nicht."},
+      // A box is made only as the folder the dealer named, never with the folders above it.
+      {DriveSettings::Type::kDiskette, folder / "fehlt" / "box",
+       "  ACHTUNG: Den Ordner " + (folder / "fehlt" / "box").string() +
+           " für Laufwerk (A:) gibt es nicht."},
+  };
+  KatFiles({10});
+  ProgramFiles();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    DriveA(c.type, c.path);
+    session.Press(keys::kEnter).Press(keys::kEscape);
+    ASSERT_FALSE(Create());
+    EXPECT_TRUE(ShowsInOrder({kPromptOne, "", c.message, "  (ESC = Abbruch)", kPromptOne, "", "",
+                              "  Die 1. Diskette fehlt.",
+                              "  Die Erstellung der Disketten wurde abgebrochen."}));
+    EXPECT_FALSE(fs::exists("/dev/velkora-no-such-fd"));
+    EXPECT_FALSE(fs::exists(folder / "fehlt"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "datei"));
+    EXPECT_TRUE(fs::is_empty(folder / "ordner"));
+  }
+}
+
+TEST_F(DiskettePhase, LoopDeviceIsWrittenAsAFloppyDrive) {
+  SKIP_WITHOUT_MTOOLS();
+  REQUIRE_OR_SKIP(geteuid() == 0, "root (loop devices)");
+  REQUIRE_OR_SKIP(HostHasTool("losetup"), "losetup (Debian package mount)");
+  const fs::path backing = session.Folder() / "floppy.img";
+  ASSERT_EQ(RunOnHost("mformat -C -f 1440 -i " + Quoted(backing) + " ::").code, 0);
+  struct Loop {
+    std::string device;
+    explicit Loop(const std::string& options) {
+      device = RunOnHost("losetup -f --show " + options).output;
+      while (!device.empty() && device.back() == '\n') device.pop_back();
+    }
+    ~Loop() {
+      if (device.rfind("/dev/", 0) == 0) RunOnHost("losetup -d " + device);
+    }
+  };
+  KatFiles({400000, 400000, 400000, 400000});
+  ProgramFiles();
+  {
+    // Write-protected: the loop device is read-only.
+    Loop loop("-r " + Quoted(backing));
+    ASSERT_EQ(loop.device.rfind("/dev/loop", 0), 0u) << loop.device;
+    DriveA(DriveSettings::Type::kDiskette, loop.device);  // a device, found by its path
+    session.Press(keys::kEnter).Press(keys::kEscape);
+    ASSERT_FALSE(Create());
+    EXPECT_TRUE(ShowsInOrder(
+        {kPromptOne, "", "  ACHTUNG: Die Diskette im Laufwerk (A:) ist schreibgeschützt."}));
+  }
+  Loop loop(Quoted(backing));
+  ASSERT_EQ(loop.device.rfind("/dev/loop", 0), 0u) << loop.device;
+  DriveA(DriveSettings::Type::kDiskette, loop.device);
+  // The same device holds each diskette of the set in turn: the dealer changes it.
+  DealerKeys dealer;
+  dealer.Add(keys::kEnter);
+  std::string firstDiskette;
+  dealer.Add(keys::kEnter, [&] {
+    RunOnHost("sync");
+    std::ifstream in(backing, std::ios::binary);
+    firstDiskette.assign(std::istreambuf_iterator<char>(in), {});
+  });
+  dealer.Add(keys::kEnter,
+             [&] { std::ofstream(backing, std::ios::binary | std::ios::in) << firstDiskette; });
+  InstallKeySource(&dealer);
+  ASSERT_TRUE(Create());
+  InstallKeySource(&session.Keys());
+  EXPECT_TRUE(ShowsInOrder({"  Kopiere...003.KAT", "", kPromptTwo, "", "  Schreibe Disknummer... 2",
+                            "  Kopiere...004.KAT", "", "  ACHTUNG - ACHTUNG - ACHTUNG", "",
+                            kPromptOne, "", "", "  Der Diskettensatz hat 2 Disketten."}));
+  RunOnHost("sync");
+  EXPECT_TRUE(ImageIsSound(backing));
+  EXPECT_EQ(ImageLabel(backing), "DEMO-01");
+  std::string ass = ImageFile(backing, "VELKORA.ASS");
+  EXPECT_EQ(Show(ass.substr(ass.size() - 6)), Show(Bytes({1, 1, 1, 2, 2, 255})));
+  EXPECT_NE(ImageListing(backing).find("003      KAT"), std::string::npos);
+}
+
+TEST_F(DiskettePhase, FolderDriveLabelsItsFatMountOrSaysOnceThatAFolderHasNone) {
+  const fs::path medium = session.Folder() / "stick";
+  fs::create_directories(medium);
+  DriveA(DriveSettings::Type::kFolder, medium);
+  PlatformIni().drives['A'].capacityBytes = 3000;
+  SetUpDrives(session.Folder(), PlatformIni());
+  KatFiles({2000, 2000});
+  ProgramFiles();
+  DealerKeys dealer;
+  dealer.Add(keys::kEnter);
+  dealer.Add(keys::kEnter, [&] {
+    fs::remove_all(medium);
+    fs::create_directories(medium);
+  });
+  dealer.Add(keys::kEnter,
+             [&] { fs::copy_file(session.Folder() / "VELKORA.ASS", medium / "VELKORA.ASS"); });
+  InstallKeySource(&dealer);
+  ASSERT_TRUE(Create());
+  InstallKeySource(&session.Keys());
+  const std::string notice =
+      "  HINWEIS: Laufwerk (A:) ist ein Ordner und hat keine Diskettenbezeichnung.";
+  EXPECT_TRUE(ShowsInOrder({"  Schreibe Disknummer... 1", notice, "  Kopiere...VELKORA.EXE"}));
+  std::string screen = session.Screen();
+  EXPECT_EQ(screen.find(notice.substr(2)), screen.rfind(notice.substr(2))) << "said once";
+}
+
+TEST_F(DiskettePhase, FolderThatIsAFatMountPointGetsTheLabelOnItsDevice) {
+  SKIP_WITHOUT_MTOOLS();
+  REQUIRE_OR_SKIP(HostHasTool("fatlabel"), "fatlabel (Debian package dosfstools)");
+  // The mount table names an image as the device of the FAT file system at the folder; the
+  // label goes onto it through fatlabel as onto a stick's partition.
+  const fs::path medium = session.Folder() / "stick";
+  const fs::path device = session.Folder() / "sdb1.img";
+  fs::create_directories(medium);
+  ASSERT_EQ(RunOnHost("mformat -C -f 1440 -i " + Quoted(device) + " ::").code, 0);
+  const fs::path table = session.Folder() / "mountinfo";
+  std::ofstream(table) << "22 1 8:1 / /elsewhere rw - ext4 /dev/sda1 rw\n"
+                       << "97 22 8:17 / " << fs::canonical(medium).string()
+                       << " rw,relatime shared:5 - vfat " << device.string() << " rw\n";
+  const fs::path before = MountTableFile();
+  MountTableFile() = table;
+  struct Restore {
+    fs::path table;
+    ~Restore() { MountTableFile() = table; }
+  } restore{before};
+  DriveA(DriveSettings::Type::kFolder, medium);
+  KatFiles({100});
+  ProgramFiles();
+  session.Press(keys::kEnter);
+  ASSERT_TRUE(Create());
+  EXPECT_EQ(session.Screen().find("HINWEIS"), std::string::npos) << session.Screen();
+  EXPECT_EQ(ImageLabel(device), "DEMO-01");
+  EXPECT_TRUE(ImageIsSound(device));
+  EXPECT_TRUE(fs::exists(medium / "001.KAT"));
+}
+
+TEST_F(DiskettePhase, RealFatMountGetsTheLabel) {
+  SKIP_WITHOUT_MTOOLS();
+  REQUIRE_OR_SKIP(geteuid() == 0, "root (a loop mount of a FAT image)");
+  REQUIRE_OR_SKIP(HostHasTool("fatlabel") && HostHasTool("losetup"),
+                  "fatlabel (dosfstools) and losetup (mount)");
+  const fs::path image = session.Folder() / "stick.img";
+  const fs::path medium = session.Folder() / "stick";
+  fs::create_directories(medium);
+  ASSERT_EQ(RunOnHost("mformat -C -f 1440 -i " + Quoted(image) + " ::").code, 0);
+  std::string device = RunOnHost("losetup -f --show " + Quoted(image)).output;
+  while (!device.empty() && device.back() == '\n') device.pop_back();
+  ASSERT_EQ(device.rfind("/dev/loop", 0), 0u) << device;
+  struct Detach {
+    std::string device;
+    fs::path place;
+    bool mounted = false;
+    ~Detach() {
+      if (mounted) umount(place.c_str());
+      RunOnHost("losetup -d " + device);
+    }
+  } detach{device, medium};
+  if (mount(device.c_str(), medium.c_str(), "vfat", 0, nullptr) != 0) {
+    // A kernel without FAT support (some containers) cannot show this; the mount table test
+    // above drives the same fatlabel call.
+    GTEST_SKIP() << "this kernel cannot mount vfat: " << std::strerror(errno);
+  }
+  detach.mounted = true;
+  DriveA(DriveSettings::Type::kFolder, medium);
+  KatFiles({100});
+  ProgramFiles();
+  session.Press(keys::kEnter);
+  ASSERT_TRUE(Create());
+  EXPECT_EQ(session.Screen().find("HINWEIS"), std::string::npos) << session.Screen();
+  EXPECT_EQ(RunOnHost("fatlabel " + device).output, "DEMO-01\n");
+}
+
+TEST_F(DiskettePhase, WithoutMtoolsF3NamesTheProgramAndItsPackageBeforeConverting) {
+  // No PATH and no system folders: as on a machine without mtools.
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const auto folders = SystemToolFolders();
+  setenv("PATH", "", 1);
+  SystemToolFolders().clear();
+  struct Restore {
+    std::string path;
+    std::vector<fs::path> folders;
+    ~Restore() {
+      setenv("PATH", path.c_str(), 1);
+      SystemToolFolders() = folders;
+    }
+  } restore{path, folders};
+  session.WriteFile("INFO.TXT", "Text\r\n");
+  session.Press(keys::kEnter);
+  session.Call([] { RunBuild(); });
+  EXPECT_TRUE(
+      ShowsInOrder({"  Für die Disketten fehlen diese Programme:",
+                    "    mformat, mlabel, mcopy, mdir, mtype, mdel",
+                    "  Sie gehören zum Debian-Paket mtools; als Verwalter (root) installieren mit:",
+                    "    apt-get install mtools", "", "  Weiter mit RETURN..."}));
+  EXPECT_EQ(session.Screen().find("Sind genügend"), std::string::npos);
+  EXPECT_FALSE(session.FileExists("001.KAT")) << "nothing converted";
+  EXPECT_EQ(session.Keys().Remaining(), 0u);
 }
