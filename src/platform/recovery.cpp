@@ -1,6 +1,7 @@
 #include "platform/recovery.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -20,6 +21,8 @@ std::array<std::string, 2> slots;
 std::string recoveryPath;   // host path of the recovery file
 std::string temporaryPath;  // beside it: the same name with '$' as the last character
 std::string folderPath;
+mode_t recoveryMode = 0666;  // before the umask
+bool keepMode = false;       // the parameter file's bits, whatever the umask takes away
 
 bool WriteWhole(int file, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -34,11 +37,19 @@ bool WriteWhole(int file, const char* bytes, std::size_t length) {
 
 }  // namespace
 
-void SetRecoveryFile(std::string_view dosPath) {
+void SetRecoveryFile(std::string_view dosPath, std::string_view likeDosPath) {
   prepared = kNothing;
   recoveryPath.clear();
   temporaryPath.clear();
   folderPath.clear();
+  recoveryMode = 0666;
+  keepMode = false;
+  struct stat like {};
+  auto likeHost = DosHostPath(likeDosPath);
+  if (likeHost && stat(likeHost->c_str(), &like) == 0 && S_ISREG(like.st_mode)) {
+    recoveryMode = like.st_mode & 07777;
+    keepMode = true;
+  }
   auto host = DosHostPath(dosPath);
   if (!host) return;
   recoveryPath = host->string();
@@ -75,8 +86,9 @@ void WriteRecoveryFromSignal() {
   const std::string& bytes = slots[what == kWriteSlot0 ? 0 : 1];
   unlink(temporaryPath.c_str());
   int file = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0666);
+                  recoveryMode);
   if (file >= 0) {
+    if (keepMode) fchmod(file, recoveryMode);
     bool written = WriteWhole(file, bytes.data(), bytes.size()) && fsync(file) == 0;
     written = close(file) == 0 && written;
     if (written && rename(temporaryPath.c_str(), recoveryPath.c_str()) == 0) {

@@ -4,9 +4,10 @@
 // signal handler only writes them, with async-signal-safe calls.
 #include <string_view>
 
-// The DOS path of the recovery file; its host file is looked up now, not in the handler. Forgets
+// The DOS path of the recovery file; its host file is looked up now, not in the handler. It gets
+// the permission bits of the file of likeDosPath (the parameter file) where that exists. Forgets
 // what was prepared before.
-void SetRecoveryFile(std::string_view dosPath);
+void SetRecoveryFile(std::string_view dosPath, std::string_view likeDosPath);
 // What a signal writes from now on: these bytes as the whole recovery file.
 void PrepareRecovery(std::string_view bytes);
 // A signal removes the recovery file (the run holds nothing that the parameter file lacks, but an

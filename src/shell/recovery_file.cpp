@@ -38,8 +38,14 @@ bool AskToTakeOver() {
 void StartRecovery() {
   savedBytes = ParameterFileBytes();
   recoveryTaken = false;
-  SetRecoveryFile(RecoveryPath());
-  if (!DosFileExists(RecoveryPath())) return;
+  SetRecoveryFile(RecoveryPath(), ProgramDir + kParameterFileName);
+  // What a run killed while it wrote the recovery file left behind.
+  if (DosFileExists(ProgramDir + kRecoveryTemporaryName))
+    DosDeleteFile(ProgramDir + kRecoveryTemporaryName);
+  // Only a recovery file that can be read is offered: the set is cleared before it is loaded.
+  DosTextReader readable;
+  if (!readable.Open(RecoveryPath())) return;
+  readable.Close();
   if (AskToTakeOver()) {
     // The file stays until the set is saved: a run ended again by a signal still has it.
     ClearParameters();

@@ -5,6 +5,8 @@
 // offers to take it over.
 
 inline constexpr const char* kRecoveryFileName = "VA004D17.SAV";
+// Where the signal handler writes it before the rename.
+inline constexpr const char* kRecoveryTemporaryName = "VA004D17.SA$";
 
 // At start-up, right after LoadParameters: the parameter file's content is what needs no
 // recovery. When a recovery file is there, asks whether to take it over (J: its values are

@@ -157,6 +157,30 @@ TEST(Recovery, AWindowClosedWithoutAParameterFileKeepsTheEditsToo) {
   EXPECT_EQ(s.ReadFile("VA004D17.SAV"), expected + "***ENDE***\r\n");
 }
 
+TEST(Recovery, TheRecoveryFileHasTheParameterFilesPermissionBits) {
+  Session s;
+  s.WriteFile("VA004D17.DAT", NumberedFile());
+  std::filesystem::permissions(s.Folder() / "VA004D17.DAT", std::filesystem::perms(0640));
+  DealerKeys keys;
+  TypeEditorChange(keys);
+  SignalAtNextKeyWait(keys);
+  RunWith(s, keys);
+  EXPECT_EQ(std::filesystem::status(s.Folder() / "VA004D17.SAV").permissions(),
+            std::filesystem::perms(0640));
+}
+
+TEST(Recovery, WhatCannotBeReadIsNotOfferedAndAHalfWrittenOneIsRemoved) {
+  Session s;
+  s.WriteFile("VA004D17.DAT", NumberedFile());
+  std::filesystem::create_directory(s.Folder() / "VA004D17.SAV");
+  s.WriteFile("VA004D17.SA$", "A:\r\nhalb");
+  s.Type("N");
+  EXPECT_TRUE(s.Run());
+  EXPECT_EQ(s.RowTrimmed(5), "  DANN ERSTMAL TSCHÜSS...");  // the introduction's N, no question
+  EXPECT_EQ(s.ReadFile("VA004D17.DAT"), NumberedFile());
+  EXPECT_FALSE(s.FileExists("VA004D17.SA$"));
+}
+
 // Another process's lock on the folder, as a second window holds it.
 class OtherWindow {
  public:
