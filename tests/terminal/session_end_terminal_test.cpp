@@ -65,6 +65,29 @@ TEST(SessionEnd, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
   }
 }
 
+TEST(SessionEnd, AWindowClosedWhileTheEditorRunsKeepsTheEditsToo) {
+  SKIP_WITHOUT_TMUX();
+  TmuxTerminal t;
+  const std::string before = LongParameterFile("SH");
+  t.WriteFile("VA004D17.DAT", before);
+  // The "editor" runs the menu source as a script: it says it has started and waits.
+  t.WriteFile("VELKORA.MEN", "echo > STARTED.TXT; sleep 30\n");
+  t.Start();
+  ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu());
+  t.Keys("F2");
+  ASSERT_TRUE(t.WaitForText("Ziel-Diskettenlaufwerk")) << t.Screen();
+  t.Keys("b Enter Enter");
+  ASSERT_TRUE(t.WaitForText("(F 1) = Anleitung")) << t.Screen();
+  t.Keys("F6");
+  ASSERT_TRUE(t.WaitFor([&] { return t.FileExists("STARTED.TXT"); })) << t.Screen();
+  ASSERT_TRUE(t.Signal(SIGHUP));
+  t.ExpectTerminalGivenBack(128 + SIGHUP);
+  EXPECT_EQ(t.ReadFile("VA004D17.DAT"), before);
+  std::string expected = before;
+  expected[0] = 'B';
+  EXPECT_EQ(t.ReadFile("VA004D17.SAV"), expected);
+}
+
 TEST(SessionEnd, ASignalWithoutChangesLeavesNoRecoveryFile) {
   SKIP_WITHOUT_TMUX();
   TmuxTerminal t;
