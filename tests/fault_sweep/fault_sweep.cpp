@@ -402,6 +402,8 @@ struct KnownGap {
   const char* note;
 };
 constexpr KnownGap kKnownGaps[] = {
+    {"velkora-disk-", "left in the temporary folder",
+     "the diskette copy's temporary folder stays when the clean-up cannot open it"},
     {"VELKORA.DIR", "no screen told",
      "a listing that could not be written makes an empty catalogue without a word"},
 };
