@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <string>
@@ -62,6 +63,8 @@ void PrepareRecovery(std::string_view bytes) {
   if (recoveryPath.empty()) return;
   int slot = prepared == kWriteSlot0 ? 1 : 0;
   slots[static_cast<std::size_t>(slot)].assign(bytes);
+  // The slot is complete before the handler can see the switch.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   prepared = slot == 0 ? kWriteSlot0 : kWriteSlot1;
 }
 
@@ -77,6 +80,7 @@ void WriteRecoveryFromSignal() {
   int what = prepared;
   if (what == kNothing) return;
   prepared = kNothing;  // once: a second signal finds nothing left to do
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   int savedErrno = errno;
   if (what == kRemove) {
     unlink(recoveryPath.c_str());

@@ -10,8 +10,8 @@
 
 namespace {
 
-std::string savedBytes;       // the parameter set as the parameter file holds it
-bool recoveryTaken = false;   // the values of a recovery file are in memory, not yet saved
+std::string savedBytes;      // the parameter set as the parameter file holds it
+bool recoveryTaken = false;  // the values of a recovery file are in memory, not yet saved
 
 std::string RecoveryPath() {
   return ProgramDir + kRecoveryFileName;

@@ -1,6 +1,8 @@
 // The exit save that fails: no farewell, a message with the file and the cause, and the dealer's
 // choice of trying again, leaving without saving (asked once more) or the main menu. The old
 // parameter file stays byte for byte, and no temporary file is left in the folder.
+#include "shell/exit_sequence.h"
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,7 +20,6 @@
 #include "platform/machine.h"
 #include "screen_texts.h"
 #include "session.h"
-#include "shell/exit_sequence.h"
 #include "shell/parameters.h"
 #include "small_tmpfs.h"
 
@@ -178,10 +179,10 @@ TEST(ExitSave, EscapeGoesBackToTheMainMenuWithTheEditsKept) {
   fs::create_directory(s.Folder() / "VA004D17.$$$");
   DealerKeys keys;
   Type(keys, "n");  // the introduction's N, as ESC in the main menu, enters the exit sequence
-  keys.Add(keys::kEscape, [&] { ExpectFailureScreen(s, "keine Datei (ein Verzeichnis oder Gerät)"); });
-  keys.Add(keys::F(2), [&] {
-    EXPECT_EQ(s.RowTrimmed(10), std::string(MainMenuRowsWith("NANO")[9]));
-  });
+  keys.Add(keys::kEscape,
+           [&] { ExpectFailureScreen(s, "keine Datei (ein Verzeichnis oder Gerät)"); });
+  keys.Add(keys::F(2),
+           [&] { EXPECT_EQ(s.RowTrimmed(10), std::string(MainMenuRowsWith("NANO")[9])); });
   Type(keys, "B");
   keys.Add(keys::kEnter);
   keys.Add(keys::kEnter);

@@ -127,7 +127,8 @@ TEST(Recovery, NDeletesTheRecoveryFileAndKeepsTheParameterFile) {
   DealerKeys keys;
   keys.Add(keys::Char('n'));
   keys.Add(keys::Char('J'), [&] { EXPECT_FALSE(s.FileExists("VA004D17.SAV")); });
-  keys.Add(keys::kEscape, [&] { EXPECT_EQ(s.RowTrimmed(10), std::string(MainMenuRowsWith("Wert 2")[9])); });
+  keys.Add(keys::kEscape,
+           [&] { EXPECT_EQ(s.RowTrimmed(10), std::string(MainMenuRowsWith("Wert 2")[9])); });
   EXPECT_TRUE(RunWith(s, keys));
   EXPECT_EQ(s.ReadFile("VA004D17.DAT"), NumberedFile());
   EXPECT_FALSE(s.FileExists("VA004D17.SAV"));

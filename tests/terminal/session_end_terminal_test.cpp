@@ -38,10 +38,10 @@ TEST(SessionEnd, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
     bool endsSession;  // false: a fault of the program, whose memory is not trusted
   };
   const Case kCases[] = {
-      {SIGTERM, true},  {SIGHUP, true},  {SIGINT, true},   {SIGQUIT, true},  {SIGPIPE, true},
-      {SIGUSR1, true},  {SIGUSR2, true}, {SIGALRM, true},  {SIGXCPU, true},  {SIGVTALRM, true},
-      {SIGPROF, true},  {SIGIO, true},   {SIGPWR, true},   {SIGRTMIN, true}, {SIGSEGV, false},
-      {SIGABRT, false}, {SIGBUS, false}, {SIGFPE, false},  {SIGILL, false},  {SIGSYS, false},
+      {SIGTERM, true},  {SIGHUP, true},  {SIGINT, true},  {SIGQUIT, true},  {SIGPIPE, true},
+      {SIGUSR1, true},  {SIGUSR2, true}, {SIGALRM, true}, {SIGXCPU, true},  {SIGVTALRM, true},
+      {SIGPROF, true},  {SIGIO, true},   {SIGPWR, true},  {SIGRTMIN, true}, {SIGSEGV, false},
+      {SIGABRT, false}, {SIGBUS, false}, {SIGFPE, false}, {SIGILL, false},  {SIGSYS, false},
       {SIGTRAP, false},
   };
   const std::string before = LongParameterFile("NANO");
@@ -106,7 +106,9 @@ TEST(SessionEnd, AClosedWindowsEditsAreOfferedAtTheNextStartAndSaved) {
   t.WriteFile("VA004D17.DAT", LongParameterFile("NANO"));
   t.WriteFile("VA004D17.SAV", LongParameterFile("VI"));
   t.Start();
-  ASSERT_TRUE(t.WaitForText("Sollen die ungesicherten Parameter \xC3\xBC" "bernommen werden ? (J/N)"))
+  ASSERT_TRUE(
+      t.WaitForText("Sollen die ungesicherten Parameter \xC3\xBC"
+                    "bernommen werden ? (J/N)"))
       << t.Screen();
   EXPECT_EQ(t.Row(8), "  Die ungesicherten Parameter stehen in der Datei VA004D17.SAV.");
   t.Keys("j");
@@ -129,7 +131,10 @@ TEST(SessionEnd, AFileSizeLimitMakesTheExitSaveFailWithAMessage) {
   ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu());
   ASSERT_NO_FATAL_FAILURE(ChangeTheEditorCommand(t));
   t.Keys("Escape");
-  ASSERT_TRUE(t.WaitForText("Ursache: Dateigr\xC3\xB6\xC3\x9F" "en-Grenze \xC3\xBC" "berschritten"))
+  ASSERT_TRUE(
+      t.WaitForText("Ursache: Dateigr\xC3\xB6\xC3\x9F"
+                    "en-Grenze \xC3\xBC"
+                    "berschritten"))
       << t.Screen();
   EXPECT_EQ(t.Row(5),
             "  FEHLER: Die Parameter konnten nicht in C:\\VA004D17.DAT gespeichert werden!");
@@ -158,7 +163,8 @@ TEST(SessionEnd, ASecondWindowOnTheSameCatalogueSaysSoAndEndsWithoutWriting) {
   second.RunBefore("cd '" + first.Folder().string() + "'");
   second.Start();
   second.ExpectTerminalGivenBack(1);
-  EXPECT_NE(second.Screen().find("Dieser Katalog ist schon in einem anderen Fenster ge\xC3\xB6" "ffnet."),
+  EXPECT_NE(second.Screen().find("Dieser Katalog ist schon in einem anderen Fenster ge\xC3\xB6"
+                                 "ffnet."),
             std::string::npos)
       << second.Screen();
   EXPECT_EQ(first.ReadFile("VA004D17.DAT"), before);
