@@ -1,21 +1,18 @@
 #include "catalogue_build/kat_record.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
+// The plain branches are the reference of the SSE2 ones; a build with VELKORA_PLAIN_PATH
+// compiles only them, so that the tests keep them alive.
+#if defined(__SSE2__) && !defined(VELKORA_PLAIN_PATH)
+#define KAT_SSE2 1
 #include <emmintrin.h>
 #endif
 
 #include "catalogue_format/record_format.h"
 #include "catalogue_format/run_length.h"
-
-const std::array<bool, 256> kKeptBytes = [] {
-  std::array<bool, 256> keep{};
-  for (int byte = 0; byte < 256; ++byte)
-    keep[byte] = !(byte <= 8 || (byte >= 10 && byte <= 31) || byte == 255);
-  return keep;
-}();
 
 namespace {
 
@@ -41,12 +38,19 @@ __extension__ using Mask = unsigned __int128;
                    : 63 - __builtin_clzll(static_cast<std::uint64_t>(mask));
 }
 
-// The bits 0 to n - 1 (n <= 80).
+// The bits 0 to n - 1 (n <= 80), from a table: a shift of 128 bits by a variable count costs
+// more than the load.
+constexpr auto kLowBits = [] {
+  std::array<Mask, kKatColumns + 1> masks{};
+  for (std::size_t n = 0; n <= kKatColumns; ++n) masks[n] = (Mask{1} << n) - 1;
+  return masks;
+}();
+
 [[gnu::always_inline]] inline Mask LowBits(std::size_t n) {
-  return (Mask{1} << n) - 1;
+  return kLowBits[n];
 }
 
-#if defined(__SSE2__)
+#if KAT_SSE2
 [[gnu::always_inline]] inline std::uint64_t Bits(__m128i comparison) {
   return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(comparison)));
 }
@@ -56,9 +60,47 @@ __extension__ using Mask = unsigned __int128;
 }
 #endif
 
-// What a row's bytes are, one bit a column: TAB, blank, equal to the next byte.
+// What a line's bytes are, one bit a column: TAB, a byte that does not stay in a record.
+struct LineBits {
+  Mask tabs, dropped;
+};
+
+// The bits of p[0, n) (n <= 80).
+[[gnu::always_inline]] inline LineBits ScanLine(const char* p, std::size_t n) {
+#if KAT_SSE2
+  const __m128i tab = _mm_set1_epi8('\t'), one = _mm_set1_epi8(1), top = _mm_set1_epi8(32);
+  std::uint64_t tabs[2] = {0, 0}, dropped[2] = {0, 0};
+  auto take = [&](const char* at, int half, int shift) {
+    __m128i b = Load(at);
+    __m128i isTab = _mm_cmpeq_epi8(b, tab);
+    // b + 1 turns 255 into 0, so that one comparison finds 255 and 0 to 31 alike.
+    __m128i plus = _mm_add_epi8(b, one);
+    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(plus, top), plus);
+    tabs[half] |= Bits(isTab) << shift;
+    dropped[half] |= Bits(_mm_andnot_si128(isTab, low)) << shift;
+  };
+  take(p, 0, 0);
+  take(p + 16, 0, 16);
+  take(p + 32, 0, 32);
+  take(p + 48, 0, 48);
+  take(p + 64, 1, 0);
+  LineBits bits{Mask{tabs[1]} << 64 | tabs[0], Mask{dropped[1]} << 64 | dropped[0]};
+#else
+  LineBits bits{0, 0};
+  for (std::size_t at = 0; at < n; ++at) {
+    auto byte = static_cast<unsigned char>(p[at]);
+    bits.tabs |= Mask{byte == '\t'} << at;
+    bits.dropped |= Mask{!IsKeptByte(byte)} << at;
+  }
+#endif
+  bits.tabs &= LowBits(n);
+  bits.dropped &= LowBits(n);
+  return bits;
+}
+
+// What a row's bytes are, one bit a column: blank, equal to the next byte.
 struct RowBits {
-  Mask tabs, blanks, equal;
+  Mask blanks, equal;
 };
 
 // The bits of p[0, n) (n <= 80). The byte after each one comes from the same aligned blocks,
@@ -66,13 +108,12 @@ struct RowBits {
 // processor cannot forward to it.
 [[gnu::always_inline]] inline RowBits Classify(const char* p, std::size_t n) {
   Mask inRow = LowBits(n);
-#if defined(__SSE2__)
-  const __m128i tab = _mm_set1_epi8('\t'), blank = _mm_set1_epi8(' ');
-  std::uint64_t tabs[2] = {0, 0}, blanks[2] = {0, 0}, equal[2] = {0, 0};
+#if KAT_SSE2
+  const __m128i blank = _mm_set1_epi8(' ');
+  std::uint64_t blanks[2] = {0, 0}, equal[2] = {0, 0};
   // Written out block by block, so that every mask stays in a register.
   auto take = [&](__m128i b, __m128i after, int half, int at) {
     __m128i next = _mm_or_si128(_mm_srli_si128(b, 1), _mm_slli_si128(after, 15));
-    tabs[half] |= Bits(_mm_cmpeq_epi8(b, tab)) << at;
     blanks[half] |= Bits(_mm_cmpeq_epi8(b, blank)) << at;
     equal[half] |= Bits(_mm_cmpeq_epi8(b, next)) << at;
   };
@@ -84,16 +125,14 @@ struct RowBits {
   take(b3, b4, 0, 48);
   take(b4, b5, 1, 0);
   auto join = [](const std::uint64_t(&halves)[2]) { return Mask{halves[1]} << 64 | halves[0]; };
-  RowBits bits{join(tabs), join(blanks), join(equal)};
+  RowBits bits{join(blanks), join(equal)};
 #else
-  RowBits bits{0, 0, 0};
-  for (std::size_t at = 0; at < kKatColumns; ++at) {
-    bits.tabs |= Mask{p[at] == '\t'} << at;
+  RowBits bits{0, 0};
+  for (std::size_t at = 0; at < n; ++at) {
     bits.blanks |= Mask{p[at] == ' '} << at;
     bits.equal |= Mask{p[at] == p[at + 1]} << at;
   }
 #endif
-  bits.tabs &= inRow;
   bits.blanks &= inRow;
   bits.equal &= inRow >> 1;
   return bits;
@@ -151,27 +190,50 @@ void CopyRowWidth(char* to, const char* from) {
   return out;
 }
 
-}  // namespace
-
-char* AppendKatRecord(char* out, KatLine& line) {
-  std::size_t n = line.keptBytes;
-  RowBits bits = Classify(line.kept, n);
-  const char* shown = line.kept;
-  if (bits.tabs != 0) {
-    n = ExpandTabs(line.kept, n, bits.tabs, line.row);
-    shown = line.row;
-    bits = Classify(line.row, n);
+// The record of text[0, n) (n <= 80 bytes that all stay) at out; row: room for the expanded TABs.
+[[gnu::always_inline]] inline char* Encode(char* out, const char* text, std::size_t n, Mask tabs,
+                                           char* row) {
+  if (tabs != 0) {
+    n = ExpandTabs(text, n, tabs, row);
+    text = row;
   }
+  RowBits bits = Classify(text, n);
   // Trailing blanks dropped.
   Mask used = ~bits.blanks & LowBits(n);
   n = used == 0 ? 0 : static_cast<std::size_t>(HighestBit(used)) + 1;
-  return AppendCode(out, shown, n, bits.equal);
+  return AppendCode(out, text, n, bits.equal);
+}
+
+}  // namespace
+
+bool KatLine::Take(std::string_view piece) {
+  for (char c : piece) {
+    if (keptBytes == kKatColumns) return false;
+    kept[keptBytes] = c;
+    keptBytes += IsKeptByte(static_cast<unsigned char>(c)) ? 1 : 0;
+  }
+  return keptBytes < kKatColumns;
+}
+
+char* AppendKatRecord(char* out, std::string_view line, KatLine& work) {
+  std::size_t n = std::min(line.size(), kKatColumns);
+  LineBits bits = ScanLine(line.data(), n);
+  if (bits.dropped != 0) {
+    work.Clear();
+    work.Take(line);
+    return AppendKatRecord(out, work);
+  }
+  return Encode(out, line.data(), n, bits.tabs, work.row);
+}
+
+char* AppendKatRecord(char* out, KatLine& gathered) {
+  LineBits bits = ScanLine(gathered.kept, gathered.keptBytes);
+  return Encode(out, gathered.kept, gathered.keptBytes, bits.tabs, gathered.row);
 }
 
 std::string KatRecord(std::string_view text) {
   KatLine line;
-  for (std::size_t i = 0; i < text.size() && line.keptBytes < kKatColumns; ++i)
-    if (kKeptBytes[static_cast<unsigned char>(text[i])]) line.kept[line.keptBytes++] = text[i];
+  line.Take(text);
   char out[kKatRecordMaxBytes + kKatRecordSlack];
   return std::string(out, AppendKatRecord(out, line));
 }

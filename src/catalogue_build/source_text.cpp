@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "catalogue_build/kat_record.h"
 #include "platform/cp437_stand_ins.h"
 #include "platform/utf8.h"
 
@@ -23,6 +24,21 @@ std::size_t AsciiPrefix(const char* p, std::size_t n) {
   }
   while (at < n && static_cast<unsigned char>(p[at]) < 0x80) ++at;
   return at;
+}
+
+// Gathers the line whose first piece is given from source: the bytes that keep keeps, at most
+// cap of them, into line. The rest of the line is read and dropped.
+template <typename Keep>
+void GatherLine(DosTextReader& source, std::string_view piece, bool lineEnds, std::size_t cap,
+                Keep keep, std::string& line) {
+  line.clear();
+  for (;;) {
+    for (char c : piece) {
+      if (line.size() == cap) break;
+      if (keep(static_cast<unsigned char>(c))) line += c;
+    }
+    if (lineEnds || !source.ReadLineBytes(piece, lineEnds)) return;
+  }
 }
 
 }  // namespace
@@ -110,22 +126,45 @@ void SourceTextReader::Start(DosTextReader& source) {
   replaced_ = 0;
 }
 
-std::optional<std::size_t> SourceTextReader::ReadUtf8LineInto(char* out, std::size_t maxKept,
-                                                              const LineFilter& filter) {
-  // A character has at most four bytes and gives at least one, so the first 4 × maxKept kept
-  // bytes of the line (and the mark before them) hold every character that can be kept.
-  const std::size_t rawMax = 4 * maxKept + kByteOrderMark.size();
-  raw_.resize(rawMax + DosTextReader::kSlackBytes);
-  auto kept = source_->ReadLineInto(raw_.data(), rawMax, filter);
-  if (!kept) return std::nullopt;
-  std::string_view line(raw_.data(), *kept);
+std::string_view SourceTextReader::ConvertUtf8Line(std::size_t maxKept) {
+  std::string_view line(raw_);
   if (firstLine_ && kind_.byteOrderMark && line.starts_with(kByteOrderMark))
     line.remove_prefix(kByteOrderMark.size());
   firstLine_ = false;
   converted_.clear();
   replaced_ += AppendUtf8AsCp437(converted_, line, maxKept);
+  return converted_;
+}
+
+bool SourceTextReader::ReadLineBytes(std::string_view& piece, bool& lineEnds) {
+  if (!kind_.utf8) return source_->ReadLineBytes(piece, lineEnds);
+  std::string_view first;
+  bool ends = false;
+  if (!source_->ReadLineBytes(first, ends)) return false;
+  // A character has at most four bytes and gives at least one, so the first 4 × 80 kept bytes
+  // of the line (and the mark before them) hold every character that a record can keep.
+  GatherLine(*source_, first, ends, 4 * kKatColumns + kByteOrderMark.size(), IsKeptByte, raw_);
+  std::size_t size = ConvertUtf8Line(kKatColumns).size();
+  converted_.resize(size + DosTextReader::kReadAhead);
+  piece = std::string_view(converted_.data(), size);
+  lineEnds = true;
+  return true;
+}
+
+std::optional<std::size_t> SourceTextReader::ReadLineInto(char* out, std::size_t maxKept,
+                                                          const LineFilter& filter) {
+  std::string_view first;
+  bool ends = false;
+  if (!source_->ReadLineBytes(first, ends)) return std::nullopt;
+  auto keeps = [&](unsigned char c) { return filter.keep[c]; };
+  if (!kind_.utf8) {
+    GatherLine(*source_, first, ends, maxKept, keeps, raw_);
+    std::memcpy(out, raw_.data(), raw_.size());
+    return raw_.size();
+  }
+  GatherLine(*source_, first, ends, 4 * maxKept + kByteOrderMark.size(), keeps, raw_);
   std::size_t n = 0;
-  for (char c : converted_) {
+  for (char c : ConvertUtf8Line(maxKept)) {
     out[n] = c;
     n += filter.keep[static_cast<unsigned char>(c)] ? 1 : 0;
   }

@@ -6,6 +6,7 @@
 // conversion cleans it; one that holds no CR at all has its lines ended by LF. A real code page
 // 437 text is in practice never valid UTF-8: its umlauts and box characters are lone bytes of
 // 0x80 and above (ü 0x81, ä 0x84, ö 0x94, ═ 0xCD), which UTF-8 never has alone.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -41,34 +42,42 @@ class SourceTextCheck {
   std::size_t pendingBytes_ = 0;
 };
 
+// Which bytes of a line a reader keeps.
+struct LineFilter {
+  explicit LineFilter(const std::array<bool, 256>& keepBytes) : keep(keepBytes) {}
+  std::array<bool, 256> keep;
+};
+
 // Reads a whole open source once to learn its kind (SourceTextCheck), then rewinds it.
 SourceTextKind ExamineSourceText(DosTextReader& source);
 
-// The lines of an open source for the conversion, by the source's kind: ReadLineInto as
-// DosTextReader's, the kept bytes in code page 437.
+// The lines of an open source for the conversion, by the source's kind, in code page 437.
 class SourceTextReader {
  public:
+  // Room that ReadLineInto may write into behind the maxKept bytes it keeps.
+  static constexpr std::size_t kSlackBytes = 16;
+
   // Examines source and reads its lines from then on; source stays the caller's and open.
   void Start(DosTextReader& source);
-  // At most maxKept kept bytes of the next line into out (room for maxKept +
-  // DosTextReader::kSlackBytes). filter must keep every printable byte (32 to 254).
-  std::optional<std::size_t> ReadLineInto(char* out, std::size_t maxKept,
-                                          const LineFilter& filter) {
-    if (!kind_.utf8) return source_->ReadLineInto(out, maxKept, filter);
-    return ReadUtf8LineInto(out, maxKept, filter);
-  }
+  // The next line as DosTextReader::ReadLineBytes gives it, for the KAT record encoder. A line
+  // of a UTF-8 text comes in code page 437, as far as a record can keep it (80 characters), in
+  // one piece with DosTextReader::kReadAhead readable bytes behind it.
+  bool ReadLineBytes(std::string_view& piece, bool& lineEnds);
+  // At most maxKept kept bytes of the next line into out (room for maxKept + kSlackBytes), or
+  // nothing at the end of the data. filter must keep every printable byte (32 to 254).
+  std::optional<std::size_t> ReadLineInto(char* out, std::size_t maxKept, const LineFilter& filter);
   const SourceTextKind& Kind() const { return kind_; }
   // Characters of a UTF-8 text that code page 437 lacks and that became stand-ins or '?', in
   // the lines read so far (as far as they are kept).
   std::size_t ReplacedCharacters() const { return replaced_; }
 
  private:
-  std::optional<std::size_t> ReadUtf8LineInto(char* out, std::size_t maxKept,
-                                              const LineFilter& filter);
+  // The code page 437 form of the UTF-8 line in raw_, as far as maxKept characters.
+  std::string_view ConvertUtf8Line(std::size_t maxKept);
   DosTextReader* source_ = nullptr;
   SourceTextKind kind_;
   bool firstLine_ = true;
   std::size_t replaced_ = 0;
-  std::string raw_;        // a line's kept UTF-8 bytes
+  std::string raw_;        // a line's kept bytes (UTF-8 in a UTF-8 text)
   std::string converted_;  // the same in code page 437
 };

@@ -66,10 +66,25 @@ std::optional<std::string> ListedName(std::string_view line) {
 
 namespace {
 
+// Reads the next line of source and writes its record at out; returns the end of the record, or
+// nullptr at the end of the data. A line in one piece (nearly every line) is encoded where it
+// lies; one that goes on beyond the bytes at hand is gathered first.
+char* AppendNextRecord(char* out, DosTextReader& source, KatLine& work) {
+  static_assert(DosTextReader::kReadAhead >= kKatReadAhead);
+  std::string_view piece;
+  bool lineEnds = false;
+  if (!source.ReadLineBytes(piece, lineEnds)) return nullptr;
+  if (lineEnds) return AppendKatRecord(out, piece, work);
+  work.Clear();
+  bool keeping = work.Take(piece);
+  while (!lineEnds && source.ReadLineBytes(piece, lineEnds))
+    if (keeping) keeping = work.Take(piece);
+  return AppendKatRecord(out, work);
+}
+
 // Converts the open source of FileTable row n into its KAT file, with the progress rows 21 to
 // 24. Returns false when the KAT file could not be written completely.
 bool ConvertOpenSource(int n, DosTextReader& source) {
-  static const LineFilter kFilter(kKeptBytes);
   const std::string& name = FileTable[n][0];
   ClearScreen();
   PutText(21, 1, "QUELLE...[" + name + ".TXT]");
@@ -86,14 +101,14 @@ bool ConvertOpenSource(int n, DosTextReader& source) {
   RecordBuffer.resize(static_cast<std::size_t>(kMaxRecords) * kKatRecordMaxBytes + kKatRecordSlack);
   char* out = RecordBuffer.data();
   int count = 0;
-  KatLine line;
+  KatLine work;
   while (count < kMaxRecords) {
-    auto kept = source.ReadLineInto(line.kept, kKatColumns, kFilter);
-    if (!kept) break;
-    ++count;
-    line.keptBytes = *kept;
     char* record = out;
-    out = AppendKatRecord(out, line);
+    if (!(out = AppendNextRecord(out, source, work))) {
+      out = record;
+      break;
+    }
+    ++count;
     if (PresentDue()) {
       PutCounter(21, 25, "Lade Satz:", count, "");
       // Row 23 shows the record as it is stored: its cleaned text and blanks.

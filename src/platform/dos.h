@@ -58,22 +58,14 @@ void SelectDrive(std::string_view drive);
 // Free bytes on the current drive, as a 32-bit number.
 std::uint32_t FreeDiskSpace();
 
-// Which bytes of a line a reader keeps; made once, so that the reader can tell at once whether
-// plain text (TAB and 32 to 254) passes whole.
-struct LineFilter {
-  explicit LineFilter(const std::array<bool, 256>& keepBytes);
-  std::array<bool, 256> keep;
-  bool keepsPlainText;
-};
-
 // Reads a text file line by line by the DOS rules: a line ends at CR, a LF right after the CR
 // belongs to the line end, a lone LF is part of the line, Ctrl-Z (26) ends the data. Streams from
-// host files, so a huge file costs a buffer, not its size; ReadLine keeps at most maxBytes of a
-// line (the rest of the line is read and dropped).
+// host files, so a huge file costs a buffer, not its size.
 class DosTextReader {
  public:
-  // Room that ReadLineInto needs behind the maxKept bytes it may keep: it stores whole blocks.
-  static constexpr std::size_t kSlackBytes = 16;
+  // Bytes behind a piece of ReadLineBytes that may be read (what they hold is undefined), so
+  // that a caller can load whole blocks.
+  static constexpr std::size_t kReadAhead = 256;
   // How lines end: by the DOS rules, or each at a LF (a text written on Linux, which holds no CR).
   enum class LineEnds { kDos, kLinux };
 
@@ -84,13 +76,13 @@ class DosTextReader {
   bool Open(std::string_view path);
   bool IsOpen() const { return open_; }
   bool AtEnd();
+  // The next line, of which at most maxBytes are kept (the rest of the line is read and dropped).
   bool ReadLine(std::string& line, std::size_t maxBytes = std::string::npos);
-  // The same, but keeps only the bytes whose flag in keep is set, at most maxKept of them; the
-  // rest of the line is read and dropped.
-  bool ReadLine(std::string& line, std::size_t maxKept, const std::array<bool, 256>& keep);
-  // The same into out, which has room for maxKept + kSlackBytes bytes (what lies behind the kept
-  // bytes is undefined). Returns the number of bytes kept, or nothing at the end of the data.
-  std::optional<std::size_t> ReadLineInto(char* out, std::size_t maxKept, const LineFilter& filter);
+  // The next line's bytes as they stand in the file, without the line end, in place: in one piece,
+  // or in several when the line goes on beyond the bytes at hand. Gives the next piece and
+  // whether the line ends with it; false at the end of the data, where no line begins. A piece
+  // stays valid until the next call.
+  bool ReadLineBytes(std::string_view& piece, bool& lineEnds);
   // The next stretch of the file's bytes as they lie (no line rule, Ctrl-Z included), at most a
   // block; empty at the end of the file. For a look at the whole text before its lines are read.
   std::string_view ReadBytes();
@@ -103,15 +95,22 @@ class DosTextReader {
   static constexpr std::size_t kBlockBytes = 1 << 16;
   int Peek();
   bool Fill();
-  bool ReadLineKeeping(std::string& line, std::size_t maxKept, const std::array<bool, 256>* keep);
+  bool ReadBlock();
+  void FindDataEnd();
   bool open_ = false;
   bool ended_ = false;
+  bool lastBlock_ = false;  // a Ctrl-Z ends the data in the bytes at hand
+  bool inLine_ = false;     // a piece of an unfinished line was given
+  bool skipLf_ = false;     // a CR ended the bytes at hand: a LF first in the next ones is its
   int file_ = -1;
-  std::unique_ptr<char[]> block_;  // read buffer for host files
-  std::string memory_;             // whole content for drives without a host file
+  std::unique_ptr<char[]> block_;  // read buffer for host files, with kReadAhead bytes behind
+  std::string memory_;             // whole content for drives without a host file, likewise
   bool fromMemory_ = false;
-  const char* data_ = nullptr;  // the bytes read and not yet taken: data_[position_, size_)
+  // The bytes at hand: data_[0, size_); those of lines end at lineSize_ (a Ctrl-Z or size_);
+  // position_ is where reading stands.
+  const char* data_ = nullptr;
   std::size_t size_ = 0;
+  std::size_t lineSize_ = 0;
   std::size_t position_ = 0;
   char lineEnd_ = '\r';  // CR, after which a LF belongs to the line end; or LF alone
 };

@@ -164,7 +164,7 @@ TEST(SourceTextReader, ReadsEachKindOfTextByItsRules) {
     SourceTextReader reader;
     reader.Start(source);
     std::vector<std::string> lines;
-    char out[80 + DosTextReader::kSlackBytes];
+    char out[80 + SourceTextReader::kSlackBytes];
     while (auto kept = reader.ReadLineInto(out, 80, kFilter)) lines.emplace_back(out, *kept);
     ASSERT_EQ(lines.size(), c.lines.size()) << c.what;
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -187,7 +187,7 @@ TEST(SourceTextReader, KeepsEightyCharactersOfALongUtf8Line) {
   ASSERT_TRUE(source.Open("C:\\T.TXT"));
   SourceTextReader reader;
   reader.Start(source);
-  char out[80 + DosTextReader::kSlackBytes];
+  char out[80 + SourceTextReader::kSlackBytes];
   auto kept = reader.ReadLineInto(out, 80, kFilter);
   ASSERT_TRUE(kept);
   std::string expected = "?";
@@ -233,7 +233,7 @@ TEST(SourceTextReader, TextsOfManyBlocksReadAsTheirPlainSplit) {
     reader.Start(source);
     EXPECT_TRUE(reader.Kind().utf8);
     EXPECT_EQ(reader.Kind().linuxLines, std::string(lineEnd) == "\n");
-    char out[80 + DosTextReader::kSlackBytes];
+    char out[80 + SourceTextReader::kSlackBytes];
     std::size_t n = 0;
     std::size_t replaced = 0;
     while (auto kept = reader.ReadLineInto(out, 80, kFilter)) {
