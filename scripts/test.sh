@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds and runs every test: once in a normal build, once under AddressSanitizer and
+# Builds and runs every test: once in a normal build, the unit tests once more with only the plain
+# branches of the vectorised code, every test under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then every fuzz target for a bounded time.
 set -e
 cd "$(dirname "$0")/.."
@@ -14,6 +15,11 @@ cmake -S . -B build -G Ninja -DVELKORA_TESTS=ON >/dev/null
 cmake --build build
 stage "Normaler Build: alle Tests (unit, session, terminal, package)"
 (cd build && ctest --output-on-failure -j "$jobs")
+
+stage "Ohne SSE2-Zweige (VELKORA_PLAIN_PATH): Unit-Tests (Umwandlung, Satzformat, Zeilenleser)"
+cmake -S . -B build-plain -G Ninja -DVELKORA_TESTS=ON -DVELKORA_PLAIN_PATH=ON >/dev/null
+cmake --build build-plain --target velkora-unit-tests velkora-dump
+(cd build-plain && ctest --output-on-failure -j "$jobs" -L unit)
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer: Programme und Tests"
 cmake -S . -B build-sanitize -G Ninja -DVELKORA_TESTS=ON -DVELKORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null

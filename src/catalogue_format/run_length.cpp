@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VELKORA_PLAIN_PATH)
 #include <emmintrin.h>
 #endif
 
@@ -10,7 +10,7 @@ namespace {
 
 // The first place in [p, end) where three equal characters begin, or end.
 const char* FindRunOfThree(const char* p, const char* end) {
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(VELKORA_PLAIN_PATH)
   while (end - p >= 18) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
