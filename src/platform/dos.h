@@ -45,6 +45,22 @@ std::optional<std::uint64_t> DosFileLength(std::string_view path);
 // voll" or "keine Schreibberechtigung".
 std::string DosLastErrorText();
 
+// A host file that a listing leaves out, and why: it cannot be read (no read permission, a link
+// that leads nowhere or outside the drive, a pipe or device), another host file has the same
+// DOS name (info.txt beside INFO.TXT: the listing shows that one, named in sameAs), or its name
+// is no DOS 8.3 name (sommerangebot.txt, "neu datei.txt").
+struct LeftOutFile {
+  std::string hostName;  // as the host has it, UTF-8
+  enum class Reason { kUnreadable, kSameDosName, kNotDosName };
+  Reason reason = Reason::kUnreadable;
+  std::string sameAs;  // for kSameDosName: the host name the listing shows, UTF-8
+};
+// The left-out host files of a DOS pattern ("C:\*.TXT"), sorted by host name. A DIR listing of
+// the pattern shows exactly the other files; every file it shows can be opened.
+std::vector<LeftOutFile> DosLeftOutFiles(std::string_view pattern);
+// The reason in plain German (code page 437), e.g. "nicht lesbar".
+std::string LeftOutReasonText(const LeftOutFile& file);
+
 // Drive queries: whether a letter names a mounted drive, and whether that drive's root holds no
 // file and no folder (false for a letter without a drive).
 bool DosDriveMounted(char letter);

@@ -107,6 +107,30 @@ std::uint32_t FreeDiskSpace() {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(drive->FreeBytes(), 0xFFFFFFFFu));
 }
 
+std::vector<LeftOutFile> DosLeftOutFiles(std::string_view pattern) {
+  std::string path(pattern);
+  auto slash = path.rfind('\\');
+  std::string folder =
+      slash == std::string::npos ? path.substr(0, path.find(':') + 1) : path.substr(0, slash + 1);
+  std::string names = path.substr(folder.size());
+  auto dos = SplitDosPath(folder.empty() ? "." : folder);
+  if (!dos || names.empty()) return {};
+  Drive* drive = DriveFor(dos->drive);
+  return drive ? drive->LeftOut(dos->name, names) : std::vector<LeftOutFile>{};
+}
+
+std::string LeftOutReasonText(const LeftOutFile& file) {
+  switch (file.reason) {
+    case LeftOutFile::Reason::kUnreadable:
+      return "nicht lesbar"_cp;
+    case LeftOutFile::Reason::kSameDosName:
+      return "gleicher DOS-Name wie "_cp + Utf8ToCp437(file.sameAs);
+    case LeftOutFile::Reason::kNotDosName:
+      return "kein DOS-Dateiname (8.3)"_cp;
+  }
+  return {};
+}
+
 bool DosDriveMounted(char letter) {
   return DriveFor(letter) != nullptr;
 }
@@ -135,6 +159,8 @@ std::string DosErrorText(int cause) {
       return "Laufwerk nicht vorhanden"_cp;
     case kDosErrorOutsideDrive:
       return "Verweis führt aus dem Laufwerk hinaus"_cp;
+    case kDosErrorNoReadPermission:
+      return "keine Leseberechtigung"_cp;
     case kDosErrorNotAFile:
       return "keine Datei (ein Verzeichnis oder Gerät)"_cp;
     case ENOSPC:

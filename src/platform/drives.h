@@ -28,6 +28,11 @@ class Drive {
   virtual bool Delete(std::string_view name) = 0;
   virtual std::optional<std::uint64_t> Length(std::string_view name) = 0;
   virtual std::vector<DirEntry> List(std::string_view directory) = 0;
+  // The host files of a folder that match a DOS pattern and that List leaves out, with why.
+  virtual std::vector<LeftOutFile> LeftOut(std::string_view /*directory*/,
+                                           std::string_view /*pattern*/) {
+    return {};
+  }
   virtual std::uint64_t FreeBytes() = 0;
   virtual bool SetLabel(std::string_view label) = 0;
   virtual std::string Label() = 0;
@@ -49,6 +54,7 @@ class FolderDrive : public Drive {
   bool Delete(std::string_view name) override;
   std::optional<std::uint64_t> Length(std::string_view name) override;
   std::vector<DirEntry> List(std::string_view directory) override;
+  std::vector<LeftOutFile> LeftOut(std::string_view directory, std::string_view pattern) override;
   std::uint64_t FreeBytes() override;
   bool SetLabel(std::string_view label) override;
   std::string Label() override;
@@ -57,6 +63,8 @@ class FolderDrive : public Drive {
   const std::filesystem::path& Root() const { return root_; }
 
  private:
+  struct HostName;
+  std::vector<HostName> ReadFolder(std::string_view directory);
   bool InsideRoot(const std::filesystem::path& path);
   bool HasRoomFor(std::string_view name, std::size_t sizeBytes);
   std::filesystem::path root_;
@@ -89,6 +97,20 @@ std::optional<std::filesystem::path> DosHostPath(std::string_view path);
 // nothing when the links go round.
 std::optional<std::filesystem::path> RealHostPath(const std::filesystem::path& path);
 
+// Names between DOS (code page 437) and the host (UTF-8). UpperDosName folds a name to capitals
+// as DOS does (ä to Ä, à to A). DosNameOfHostName gives the DOS name of a host name, or nothing
+// when it has none (not valid UTF-8, a character code page 437 lacks, or not an 8.3 name).
+std::string UpperDosName(std::string_view text);
+std::optional<std::string> DosNameOfHostName(std::string_view host);
+std::string HostNameOfDosName(std::string_view name);
+
+// DOS patterns ("*.TXT", "INFO.?XT"): the 11 characters of base and extension with '?' for any
+// ('*' fills its part), and whether a DOS name matches them. HostNameMatches applies a pattern
+// to a host name that is no DOS name, without regard to case and to the 8.3 widths.
+std::string DosPatternFields(std::string_view pattern);
+bool DosNameMatches(std::string_view patternFields, std::string_view name);
+bool HostNameMatches(std::string_view pattern, std::string_view host);
+
 // The components of a name relative to a drive's root ("SUB\FILE.TXT"), empty ones dropped.
 std::vector<std::string> SplitDosComponents(std::string_view name);
 
@@ -97,6 +119,7 @@ constexpr int kDosErrorBadPath = -1;       // not a valid DOS path
 constexpr int kDosErrorNoDrive = -2;       // no drive of that letter
 constexpr int kDosErrorOutsideDrive = -3;  // a link that leads outside the drive's folder
 constexpr int kDosErrorNotAFile = -4;      // a folder, pipe or device where a file belongs
+constexpr int kDosErrorNoReadPermission = -5;
 // A cause in plain German (code page 437), as DosLastErrorText gives it.
 std::string DosErrorText(int cause);
 // Keeps the cause of the failing call; returns false, so that a failure can return it.

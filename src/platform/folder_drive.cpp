@@ -105,7 +105,7 @@ std::optional<fs::path> FolderDrive::HostPath(std::string_view name) {
         RecordDosError(ENOENT);
         return std::nullopt;
       }
-      return folder / parts[i];
+      return folder / HostNameOfDosName(parts[i]);
     }
     // A symbolic link must not lead out of the drive's folder; any other entry of a folder
     // inside it is inside it.
@@ -131,7 +131,7 @@ std::optional<std::string> FolderDrive::ReadAll(std::string_view name) {
   if (!path || !IsPlainFile(*path)) return std::nullopt;
   std::ifstream in(*path, std::ios::binary);
   if (!in) {
-    RecordErrno();
+    RecordDosError(errno == EACCES ? kDosErrorNoReadPermission : errno != 0 ? errno : EIO);
     return std::nullopt;
   }
   try {
@@ -259,40 +259,95 @@ std::optional<std::uint64_t> FolderDrive::Length(std::string_view name) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::vector<DirEntry> FolderDrive::List(std::string_view directory) {
-  std::vector<DirEntry> entries;
+// One name of a host folder as the drive sees it.
+struct FolderDrive::HostName {
+  std::string host;
+  std::optional<std::string> dos;  // nothing: not a DOS name
+  bool visible = false;            // a DIR listing shows it (when no other host name wins)
+  bool directory = false;
+  DirEntry entry;
+};
+
+// Reads a folder of the drive once (one stat a name: a folder of hundreds of files is listed
+// once per build). A DOS name is visible when it is a folder or a file that can be read: a
+// dangling link, a link that leads outside the drive, a pipe or a file without read permission
+// is left out, so that no listed file fails when it is opened.
+std::vector<FolderDrive::HostName> FolderDrive::ReadFolder(std::string_view directory) {
+  std::vector<HostName> names;
   fs::path folder = root_;
   if (!directory.empty()) {
     auto path = HostPath(directory);
-    if (!path) return entries;
+    if (!path) return names;
     folder = *path;
   }
-  // One stat a name; a folder of hundreds of files is listed once per build.
-  std::vector<std::pair<DirEntry, std::string>> found;  // with the host name
   DIR* hostFolder = opendir(folder.c_str());
-  if (!hostFolder) return entries;
+  if (!hostFolder) return names;
   while (const dirent* item = readdir(hostFolder)) {
-    std::string host = item->d_name;
-    if (!IsValidDosName(host)) continue;
+    HostName name;
+    name.host = item->d_name;
+    if (name.host == "." || name.host == "..") continue;
+    name.dos = DosNameOfHostName(name.host);
     struct stat info {};
-    if (fstatat(dirfd(hostFolder), host.c_str(), &info, 0) != 0) continue;
-    DirEntry entry;
-    entry.name = UpperAscii(host);
-    entry.directory = S_ISDIR(info.st_mode);
-    if (!entry.directory && !S_ISREG(info.st_mode)) continue;
-    if (!entry.directory) entry.sizeBytes = static_cast<std::uint64_t>(info.st_size);
-    entry.modifiedUnix = static_cast<std::int64_t>(info.st_mtim.tv_sec);
-    found.emplace_back(std::move(entry), std::move(host));
+    bool known = fstatat(dirfd(hostFolder), item->d_name, &info, 0) == 0;
+    name.directory = known && S_ISDIR(info.st_mode);
+    if (name.dos && known && (name.directory || S_ISREG(info.st_mode))) {
+      name.visible = name.directory || faccessat(dirfd(hostFolder), item->d_name, R_OK, 0) == 0;
+      if (name.visible && item->d_type != DT_REG && item->d_type != DT_DIR)
+        name.visible = InsideRoot(folder / name.host);  // a link, or a file system without types
+      name.entry.name = *name.dos;
+      name.entry.directory = name.directory;
+      if (!name.directory) name.entry.sizeBytes = static_cast<std::uint64_t>(info.st_size);
+      name.entry.modifiedUnix = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    }
+    names.push_back(std::move(name));
   }
   closedir(hostFolder);
-  // Two host names that differ only in case show once, as DOS would have only one: the one a
+  // Two host names of the same DOS name show once, as DOS would have only one: the one a
   // lookup of the name finds (the name in capitals, else the first in order).
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return a.first.name != b.first.name ? a.first.name < b.first.name : a.second < b.second;
+  std::sort(names.begin(), names.end(), [](const HostName& a, const HostName& b) {
+    return a.dos != b.dos ? a.dos < b.dos : a.host < b.host;
   });
-  for (auto& [entry, host] : found)
-    if (entries.empty() || entries.back().name != entry.name) entries.push_back(std::move(entry));
+  return names;
+}
+
+std::vector<DirEntry> FolderDrive::List(std::string_view directory) {
+  std::vector<DirEntry> entries;
+  for (HostName& name : ReadFolder(directory)) {
+    if (!name.visible) continue;
+    if (!entries.empty() && entries.back().name == name.entry.name) continue;
+    entries.push_back(std::move(name.entry));
+  }
   return entries;
+}
+
+std::vector<LeftOutFile> FolderDrive::LeftOut(std::string_view directory,
+                                              std::string_view pattern) {
+  std::vector<LeftOutFile> left;
+  const std::string fields = DosPatternFields(pattern);
+  const HostName* shown = nullptr;  // the visible name of the DOS name at hand
+  for (const HostName& name : ReadFolder(directory)) {
+    if (shown && shown->dos != name.dos) shown = nullptr;
+    if (name.directory) {
+      if (name.visible && !shown) shown = &name;
+      continue;
+    }
+    if (!name.dos) {
+      if (HostNameMatches(pattern, name.host))
+        left.push_back({name.host, LeftOutFile::Reason::kNotDosName, {}});
+      continue;
+    }
+    if (!DosNameMatches(fields, *name.dos)) continue;
+    if (!name.visible) {
+      left.push_back({name.host, LeftOutFile::Reason::kUnreadable, {}});
+    } else if (shown) {
+      left.push_back({name.host, LeftOutFile::Reason::kSameDosName, shown->host});
+    } else {
+      shown = &name;
+    }
+  }
+  std::sort(left.begin(), left.end(),
+            [](const LeftOutFile& a, const LeftOutFile& b) { return a.hostName < b.hostName; });
+  return left;
 }
 
 std::uint64_t FolderDrive::FreeBytes() {

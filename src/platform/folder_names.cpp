@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/drives.h"
 
 namespace fs = std::filesystem;
 
@@ -57,14 +57,16 @@ void ForgetNamesAfterFork() {
 }
 
 void AddName(FolderNames& names, std::string_view host) {
-  if (!IsValidDosName(host)) return;
-  auto& hosts = names[UpperAscii(host)];
+  auto dos = DosNameOfHostName(host);
+  if (!dos) return;
+  auto& hosts = names[*dos];
   if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.emplace_back(host);
 }
 
 void RemoveName(FolderNames& names, std::string_view host) {
-  if (!IsValidDosName(host)) return;
-  auto it = names.find(UpperAscii(host));
+  auto dos = DosNameOfHostName(host);
+  if (!dos) return;
+  auto it = names.find(*dos);
   if (it == names.end()) return;
   std::erase(it->second, host);
   if (it->second.empty()) names.erase(it);
@@ -166,7 +168,7 @@ const FolderNames* WatchedNames(const fs::path& folder) {
 // then the first of the names that differ only in case.
 std::optional<HostEntry> FindHostEntry(const fs::path& folder, const std::string& component) {
   struct stat info {};
-  fs::path exact = folder / component;
+  fs::path exact = folder / HostNameOfDosName(component);
   if (lstat(exact.c_str(), &info) == 0) return HostEntry{exact, S_ISLNK(info.st_mode)};
   std::optional<std::string> found;
   if (const FolderNames* names = WatchedNames(folder)) {
@@ -178,7 +180,7 @@ std::optional<HostEntry> FindHostEntry(const fs::path& folder, const std::string
     if (!directory) return std::nullopt;
     while (const dirent* entry = readdir(directory)) {
       std::string_view host = entry->d_name;
-      if (host.size() != component.size() || UpperAscii(host) != component) continue;
+      if (DosNameOfHostName(host) != component) continue;
       if (!found || host < *found) found = std::string(host);
     }
     closedir(directory);

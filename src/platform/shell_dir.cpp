@@ -16,28 +16,6 @@ struct DirRequest {
   std::string pattern;    // 11 characters: base and extension, '?' matches anything
 };
 
-// "*.TXT" as the 11 characters of a DOS name field pair: "????????TXT". A '*' fills the rest of
-// its part with '?'. A pattern without a point matches every extension, as DIR does.
-std::string PatternTemplate(std::string_view pattern) {
-  auto fill = [](std::string_view part, std::size_t width) {
-    std::string field;
-    for (char c : part) {
-      if (field.size() == width) break;
-      if (c == '*') {
-        field.resize(width, '?');
-        break;
-      }
-      field += c;
-    }
-    field.resize(width, ' ');
-    return field;
-  };
-  auto dot = pattern.find('.');
-  std::string_view base = pattern.substr(0, dot);
-  std::string_view extension = dot == std::string_view::npos ? "*" : pattern.substr(dot + 1);
-  return fill(base, 8) + fill(extension, 3);
-}
-
 std::string NameFields(std::string_view name) {
   auto dot = name.find('.');
   std::string base(name.substr(0, dot));
@@ -45,13 +23,6 @@ std::string NameFields(std::string_view name) {
   base.resize(8, ' ');
   extension.resize(3, ' ');
   return base + extension;
-}
-
-bool Matches(const std::string& patternFields, std::string_view name) {
-  std::string fields = NameFields(name);
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (patternFields[i] != '?' && patternFields[i] != fields[i]) return false;
-  return true;
 }
 
 bool IsWildcard(std::string_view text) {
@@ -69,7 +40,7 @@ bool IsDirectory(Drive& drive, const std::string& name) {
 
 // Takes "C:\SUB\*.TXT" apart; the drive must be mounted, the folder part a valid DOS path.
 std::optional<DirRequest> ParseRequest(std::string pattern, std::string& output) {
-  pattern = UpperAscii(pattern);
+  pattern = UpperDosName(pattern);
   DirRequest request;
   request.drive = CurrentDrive();
   if (pattern.size() >= 2 && pattern[1] == ':') {
@@ -97,7 +68,7 @@ std::optional<DirRequest> ParseRequest(std::string pattern, std::string& output)
       last.clear();
     }
   }
-  request.pattern = PatternTemplate(last.empty() ? "*.*" : last);
+  request.pattern = DosPatternFields(last.empty() ? "*.*" : last);
   return request;
 }
 
@@ -147,7 +118,7 @@ int ShellDir(const ShellCommand& command, std::string& output) {
   int count = 0;
   unsigned long long totalBytes = 0;
   for (const DirEntry& entry : drive.List(request->directory)) {
-    if (!Matches(request->pattern, entry.name)) continue;
+    if (!DosNameMatches(request->pattern, entry.name)) continue;
     output += EntryLine(entry);
     ++count;
     totalBytes += entry.sizeBytes;
