@@ -61,6 +61,11 @@ std::string Number(long long value) {
   return NumberText(value).substr(1);
 }
 
+// The volume label of diskette DiskNumber: the prefix, a minus sign and two digits.
+std::string DisketteLabelText() {
+  return LabelPrefix + "-" + LastTwo(ZeroPad4(DiskNumber));
+}
+
 // The message line of a diskette that the drive could not take ("" when it could).
 std::string CheckMessage(const DisketteCheck& check) {
   const std::string drive = "Laufwerk ("_cp + TargetDrive + ")"_cp;
@@ -139,7 +144,7 @@ bool CheckKatSizes() {
 // entry. A folder that is no FAT mount point has no label: that is said once.
 bool LabelDiskette() {
   WriteLine("  Schreibe Disknummer..."_cp + NumberText(static_cast<long long>(DiskNumber)) + " ");
-  std::string label = LabelPrefix + "-" + LastTwo(ZeroPad4(DiskNumber));
+  std::string label = DisketteLabelText();
   std::string cause;
   LabelResult result = LabelNewDiskette(TargetLetter(), label, &cause);
   if (Diskette.geometry) {
@@ -178,7 +183,7 @@ bool StartDiskette() {
     if (!AskOrEscape(allowEscape))
       return StopDiskettes("  Die "_cp + Number(DiskNumber) + ". Diskette fehlt."_cp);
     allowEscape = true;
-    DisketteCheck check = InsertNewDiskette(TargetLetter(), DiskNumber);
+    DisketteCheck check = InsertNewDiskette(TargetLetter(), DiskNumber, DisketteLabelText());
     if (check.state == DisketteState::kHostFull) {
       WriteLine(CheckMessage(check));
       return StopDiskettes({});

@@ -235,15 +235,19 @@ class DisketteDrive : public Drive {
     return ready_;
   }
 
-  DisketteCheck InsertNew(int number) {
+  DisketteCheck InsertNew(int number, std::string_view label) {
     number_ = number;
     Forget();
+    freshLabel_.clear();
+    label_ = IsValidVolumeLabel(label) ? std::string(label) : std::string();
     ready_ = device_ ? FormatDevice() : FormatImage();
     ready_.device = device_;
     return ready_;
   }
 
   int FormatKb() const { return formatKb_; }
+  // The label the diskette in the drive got when it was formatted for the set, read back.
+  const std::string& FreshLabel() const { return freshLabel_; }
   bool IsDevice() const { return device_; }
   const fs::path& Box() const { return path_; }
 
@@ -527,8 +531,7 @@ class DisketteDrive : public Drive {
       return fail(allocated == ENOSPC || allocated == EDQUOT ? DisketteState::kHostFull
                                                              : DisketteState::kFailed,
                   CauseText(allocated));
-    ToolResult format = RunDisketteTool(
-        {"mformat", "-f", std::to_string(formatKb_), "-i", image.string(), "::"}, true);
+    ToolResult format = RunDisketteTool(FormatArguments(image), true);
     bool hostFull = false;
     std::string cause = ToolCause(format.errors, &hostFull);
     if (format.code != 0)
@@ -536,13 +539,33 @@ class DisketteDrive : public Drive {
     return VerifyFormatted(image);
   }
 
-  // The formatted medium has the layout of the format table, which the build plans by.
+  // mformat with the set's label, if it is one DOS accepts: the label costs no program of its own.
+  std::vector<std::string> FormatArguments(const fs::path& medium) const {
+    std::vector<std::string> arguments{"mformat", "-f", std::to_string(formatKb_)};
+    if (!label_.empty()) {
+      arguments.push_back("-v");
+      arguments.push_back(Cp437ToUtf8(label_));
+    }
+    arguments.insert(arguments.end(), {"-i", medium.string(), "::"});
+    return arguments;
+  }
+
+  // The formatted medium has the layout of the format table, which the build plans by; the
+  // label entry of its root directory is read back.
   DisketteCheck VerifyFormatted(const fs::path& where) {
     int descriptor = open(where.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) return Check(DisketteState::kFailed, where, CauseText(errno));
     unsigned char sector[kSectorBytes];
     ssize_t got = pread(descriptor, sector, sizeof sector, 0);
+    BootSector found = ParseBootSector(sector);
+    std::vector<unsigned char> root(std::size_t{found.rootEntries} * 32);
+    off_t rootAt =
+        static_cast<off_t>((found.reservedSectors + found.fats * found.fatSectors) * kSectorBytes);
+    bool rootRead =
+        got == static_cast<ssize_t>(sizeof sector) && !root.empty() &&
+        pread(descriptor, root.data(), root.size(), rootAt) == static_cast<ssize_t>(root.size());
     close(descriptor);
+    if (rootRead) freshLabel_ = RootLabel(root);
     auto geometry = FormatGeometry(formatKb_);
     if (got != static_cast<ssize_t>(sizeof sector) || !geometry)
       return Check(DisketteState::kFailed, where);
@@ -595,8 +618,7 @@ class DisketteDrive : public Drive {
   DisketteCheck FormatDevice() {
     DisketteCheck check = CheckDevice(true);
     if (check.state != DisketteState::kReady) return check;
-    ToolResult format = RunDisketteTool(
-        {"mformat", "-f", std::to_string(formatKb_), "-i", path_.string(), "::"}, true);
+    ToolResult format = RunDisketteTool(FormatArguments(path_), true);
     bool hostFull = false;
     if (format.code != 0)
       return Check(DisketteState::kFailed, path_, ToolCause(format.errors, &hostFull));
@@ -625,6 +647,19 @@ class DisketteDrive : public Drive {
     return std::nullopt;
   }
 
+  // The volume label entry of a root directory ("" when none).
+  static std::string RootLabel(const std::vector<unsigned char>& root) {
+    for (std::size_t at = 0; at + 32 <= root.size(); at += 32) {
+      unsigned char first = root[at], attributes = root[at + 11];
+      if (first == 0) break;
+      if (first == 0xE5 || attributes == 0x0F || !(attributes & 0x08)) continue;
+      std::string label(reinterpret_cast<const char*>(&root[at]), 11);
+      while (!label.empty() && label.back() == ' ') label.pop_back();
+      return label;
+    }
+    return {};
+  }
+
   fs::path path_;  // the box folder or the device
   int formatKb_;
   bool device_;
@@ -632,6 +667,8 @@ class DisketteDrive : public Drive {
   int number_ = 1;
   bool checked_ = false;
   DisketteCheck ready_;
+  std::string label_;       // the label a new diskette gets when it is formatted
+  std::string freshLabel_;  // what it holds after the format
   std::map<std::string, ToolResult> listings_;
 };
 
@@ -690,10 +727,11 @@ DisketteCheck CheckInsertedDiskette(char drive, int number) {
   return Check(DisketteState::kReady);
 }
 
-DisketteCheck InsertNewDiskette(char drive, int number) {
+DisketteCheck InsertNewDiskette(char drive, int number, std::string_view label) {
   Drive* mounted = DriveFor(drive);
   if (!mounted || number < 1 || number > 999) return Check(DisketteState::kNotMounted);
-  if (auto* diskette = dynamic_cast<DisketteDrive*>(mounted)) return diskette->InsertNew(number);
+  if (auto* diskette = dynamic_cast<DisketteDrive*>(mounted))
+    return diskette->InsertNew(number, label);
   return Check(DisketteState::kReady);
 }
 
@@ -704,6 +742,11 @@ void KeepOnlyDiskettes(char drive, int count) {
 std::string DisketteBox(char drive) {
   auto* diskette = DisketteDriveFor(drive);
   return diskette && !diskette->IsDevice() ? diskette->Box().string() : std::string();
+}
+
+std::string FreshDisketteLabel(char drive) {
+  auto* diskette = DisketteDriveFor(drive);
+  return diskette ? diskette->FreshLabel() : std::string();
 }
 
 std::optional<std::uint64_t> EmptyDisketteBytes(char drive) {

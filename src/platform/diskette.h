@@ -50,9 +50,12 @@ bool InsertDiskette(char drive, int number);
 DisketteCheck CheckInsertedDiskette(char drive, int number);
 
 // The dealer puts diskette `number` of a new set into the drive: a diskette drive formats it
-// afresh (same format, nothing of an earlier set stays), so that its free room is the geometry's.
-// A diskette that is not a readable diskette of the drive's format is not formatted but refused.
-DisketteCheck InsertNewDiskette(char drive, int number);
+// afresh (same format, nothing of an earlier set stays), so that its free room is the geometry's,
+// and gives it the label if DOS accepts it (LabelNewDiskette then finds it written). A diskette
+// that is not a readable diskette of the drive's format is not formatted but refused.
+DisketteCheck InsertNewDiskette(char drive, int number, std::string_view label = {});
+// The label the new diskette in a diskette drive holds after its format ("" when none).
+std::string FreshDisketteLabel(char drive);
 
 // After a set of `count` diskettes: removes the box's images of higher numbers, so that the box
 // holds exactly the set. Nothing happens on other drives.
