@@ -172,14 +172,6 @@ bool SiteFile::Close() {
 
 bool SiteFolder::Commit() {
   if (temporary_.empty()) return false;
-  // One flush of the file system holding the new folder, not one per file.
-  int folder = open(temporary_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0 || syncfs(folder) != 0) {
-    int cause = errno;
-    if (folder >= 0) close(folder);
-    return Fail(temporary_, cause);
-  }
-  close(folder);
   std::error_code error;
   if (fs::exists(fs::symlink_status(target_, error))) {
     // Swap in one step where the file system can; otherwise move the old site aside first.

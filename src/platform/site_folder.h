@@ -43,8 +43,10 @@ class SiteFolder {
   bool Create(std::string_view name, SiteFile& file);
   // A whole file at once.
   bool WriteFile(std::string_view name, std::string_view bytes);
-  // Flushes everything to the disk and puts the new folder in the target's place. Every file
-  // must have been closed.
+  // Puts the new folder in the target's place; every file must have been closed. The files are
+  // not flushed to the disk first (a site is made again from its catalogue in a moment, and the
+  // flush of a large site costs more than the whole export): the swap itself is what keeps a
+  // failed export from leaving half a site.
   bool Commit();
   // Removes the temporary folder and all in it.
   void Abandon();

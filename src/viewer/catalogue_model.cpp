@@ -252,8 +252,7 @@ std::string ReadControlFile(std::string_view bytes, Catalogue& catalogue) {
   const DecodedSection* diskMap = SectionNumber(decoded, 12);
   if (address && parameters) ReadParameters(*address, *parameters, catalogue);
   if (menus) ReadMenus(*menus, catalogue);
-  if (colours && media && payments)
-    ReadOrderTerms(*colours, *media, *payments, catalogue.order);
+  if (colours && media && payments) ReadOrderTerms(*colours, *media, *payments, catalogue.order);
   if (logo) ReadLogo(*logo, catalogue);
   if (keys) ReadKeys(*keys, catalogue);
   if (texts) ReadFixedTexts(*texts, catalogue);
@@ -285,20 +284,36 @@ int DiskOfLink(const Catalogue& catalogue, std::string_view link) {
 }
 
 std::string KatLine(std::string_view record, bool* broken) {
-  for (char c : record)
-    if (c == 0 || c == 1) *broken = true;
-  std::string line = ExpandRuns(record);
-  if (line.size() > kMaxRecordColumns) {
-    line.resize(kMaxRecordColumns);
-    *broken = true;
-  }
-  for (char& c : line) {
+  // ExpandRuns, the cut at 80 columns and the blanks for control bytes in one pass.
+  std::string line;
+  line.reserve(std::min(record.size() * 2, kMaxRecordColumns));
+  auto put = [&](std::size_t count, char c) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 255) {
-      c = ' ';
+    if (count > 0 && byte < 32) {
       *broken = true;
+      c = ' ';
+    }
+    std::size_t room = kMaxRecordColumns - line.size();
+    if (count > room) {
+      *broken = true;
+      count = room;
+    }
+    line.append(count, c);
+  };
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    auto byte = static_cast<unsigned char>(record[i]);
+    if (byte == 2 && i + 2 < record.size()) {
+      put(static_cast<unsigned char>(record[i + 1]), record[i + 2]);
+      i += 2;
+    } else if (byte >= 3 && byte <= 31 && i + 1 < record.size()) {
+      put(byte, record[i + 1]);
+      i += 1;
+    } else {
+      put(1, record[i]);
     }
   }
+  for (char c : record)
+    if (c == 0 || c == 1) *broken = true;
   return line;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "viewer/catalogue_model.h"
 
@@ -158,6 +159,7 @@ void KatText::LoadBlock(std::size_t record) {
   bool ignored = false;
   for (std::size_t r = first; r < last; ++r) {
     head.clear();
+    std::optional<std::uint64_t> next;
     const char* data = nullptr;
     for (std::uint64_t p = at; head.size() < kHeadBytes;) {
       std::size_t bytes = Peek(p, &data);
@@ -165,12 +167,15 @@ void KatText::LoadBlock(std::size_t record) {
       auto* terminator = static_cast<const char*>(std::memchr(data, kTerminator, bytes));
       std::size_t take = terminator ? static_cast<std::size_t>(terminator - data) : bytes;
       head.append(data, std::min(take, kHeadBytes - head.size()));
-      if (terminator) break;
+      if (terminator) {
+        next = p + take + 1;
+        break;
+      }
       p += bytes;
     }
     lines.push_back(KatLine(head, &ignored));
     bool lastOfFile = r + 1 == count_ && unterminated_;
-    if (!lastOfFile) at = NextStart(r, at);
+    if (!lastOfFile) at = next ? *next : NextStart(r, at);
   }
   block_ = std::move(lines);
   blockFirst_ = first;

@@ -53,29 +53,59 @@ const std::array<std::string, 256>& HtmlBytes() {
   return table;
 }
 
-// Each byte as it stands inside a script's string literal: everything but letters, digits and
-// plain punctuation as \uXXXX, so no text can end the string or the script.
+// Each byte as it stands inside a script's string literal: the characters that could end the
+// string or the script, and the controls, as \uXXXX; the rest as UTF-8.
 const std::array<std::string, 256>& ScriptBytes() {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> bytes;
     for (int b = 0; b < 256; ++b) {
       char32_t code = Cp437ToUnicode(static_cast<std::uint8_t>(b));
       if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) code = ' ';
-      bool plain = code < 0x80 && code != '"' && code != '\\' && code != '<' && code != '>' &&
-                   code != '&' && code != '\'';
-      char escaped[16];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
-      bytes[static_cast<std::size_t>(b)] =
-          plain ? std::string(1, static_cast<char>(code)) : std::string(escaped);
+      std::string& out = bytes[static_cast<std::size_t>(b)];
+      if (code == '"' || code == '\\' || code == '<' || code == '>' || code == '&' ||
+          code == '\'') {
+        char escaped[16];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
+        out = escaped;
+      } else {
+        AppendUtf8(out, code);
+      }
     }
     return bytes;
   }();
   return table;
 }
 
+// Bytes that stand for themselves in a page and in a script: printable ASCII without the few
+// characters either of them gives a meaning.
+const std::array<bool, 256>& PlainBytes() {
+  static const std::array<bool, 256> table = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 0x20; b < 0x7F; ++b)
+      plain[static_cast<std::size_t>(b)] =
+          b != '&' && b != '<' && b != '>' && b != '"' && b != '\'' && b != '\\';
+    return plain;
+  }();
+  return table;
+}
+
+// Appends text through a table, runs of plain bytes at once.
+void AppendThrough(std::string& out, std::string_view cp437,
+                   const std::array<std::string, 256>& table) {
+  const auto& plain = PlainBytes();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    auto byte = static_cast<unsigned char>(cp437[i]);
+    if (plain[byte]) continue;
+    out.append(cp437.data() + start, i - start);
+    out += table[byte];
+    start = i + 1;
+  }
+  out.append(cp437.data() + start, cp437.size() - start);
+}
+
 void AppendScript(std::string& out, std::string_view cp437) {
-  const auto& table = ScriptBytes();
-  for (char c : cp437) out += table[static_cast<unsigned char>(c)];
+  AppendThrough(out, cp437, ScriptBytes());
 }
 
 std::string Amount(int hundredths) {
@@ -184,8 +214,7 @@ void AppendTextNav(std::string& out, const Catalogue& catalogue, const WebText& 
 }  // namespace
 
 void AppendHtml(std::string& out, std::string_view cp437) {
-  const auto& table = HtmlBytes();
-  for (char c : cp437) out += table[static_cast<unsigned char>(c)];
+  AppendThrough(out, cp437, HtmlBytes());
 }
 
 std::string Html(std::string_view cp437) {
@@ -534,7 +563,12 @@ std::string TextPageHead(const Catalogue& catalogue, const WebText& text, std::s
 
 void AppendTextLine(std::string& out, std::size_t index, std::string_view cp437Line) {
   out += "<span id=\"z";
-  out += std::to_string(index + 1);
+  char digits[24];
+  char* end = digits + sizeof digits;
+  char* start = end;
+  for (std::size_t number = index + 1; number > 0 || start == end; number /= 10)
+    *--start = static_cast<char>('0' + number % 10);
+  out.append(start, static_cast<std::size_t>(end - start));
   out += "\">";
   AppendHtml(out, cp437Line);
   out += "</span>\n";
@@ -563,7 +597,30 @@ std::string SearchIndexEntryHead(const WebText& text, bool first) {
 
 void AppendSearchIndexLine(std::string& out, std::string_view cp437Line, bool first) {
   if (!first) out += "\\n";
-  AppendScript(out, cp437Line);
+  // The search looks for words: a run of blanks is kept as one blank, a longer run of another
+  // character that is no letter or digit (rules, frames) as three of it.
+  static const std::array<std::size_t, 256> kLongestRun = [] {
+    std::array<std::size_t, 256> longest{};
+    for (int b = 0; b < 256; ++b) {
+      bool word = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                  (b >= 128 && b <= 165) || b == 225;
+      longest[static_cast<std::size_t>(b)] = b == ' ' ? 1 : word ? ~std::size_t{0} : 3;
+    }
+    return longest;
+  }();
+  const auto& table = ScriptBytes();
+  const auto& plain = PlainBytes();
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < cp437Line.size(); ++i) {
+    auto byte = static_cast<unsigned char>(cp437Line[i]);
+    run = i > 0 && cp437Line[i - 1] == cp437Line[i] ? run + 1 : 1;
+    if (run > kLongestRun[byte]) continue;
+    if (plain[byte]) {
+      out += cp437Line[i];
+    } else {
+      out += table[byte];
+    }
+  }
 }
 
 std::string SearchIndexEntryFoot() {

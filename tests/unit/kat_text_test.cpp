@@ -6,10 +6,45 @@
 
 #include <random>
 
+#include "catalogue_format/catalogue_decoder.h"
 #include "session.h"
 #include "viewer/catalogue_model.h"
 
 namespace {
+
+// The rule of a record, written the plain way: all runs expanded, cut to 80, controls blanked.
+std::string ReferenceLine(std::string_view record, bool* broken) {
+  for (char c : record)
+    if (c == 0 || c == 1) *broken = true;
+  std::string line = ExpandRuns(record);
+  if (line.size() > 80) {
+    line.resize(80);
+    *broken = true;
+  }
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 32) {
+      c = ' ';
+      *broken = true;
+    }
+  }
+  return line;
+}
+
+TEST(KatText, RecordsDecodeAsThePlainRuleSays) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 5000; ++round) {
+    std::string record(random() % 120, '\0');
+    for (char& c : record) {
+      unsigned pick = random() % 8;
+      c = static_cast<char>(pick < 5 ? 'a' + random() % 26 : random() % 255);
+    }
+    bool reference = false;
+    bool broken = false;
+    ASSERT_EQ(KatLine(record, &broken), ReferenceLine(record, &reference)) << Show(record);
+    ASSERT_EQ(broken, reference) << Show(record);
+    ASSERT_EQ(KatRecordBroken(record), reference) << Show(record);
+  }
+}
 
 // Every record of a text, scanned in small pieces first when asked to.
 std::vector<std::string> AllLines(KatText& text) {
