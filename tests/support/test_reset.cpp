@@ -13,6 +13,7 @@ void ResetSystemForTests() {
   KeyResult.clear();
   AnswerKey.clear();
   ProgramEnded = false;
+  ProgramExitStatus = 0;
   for (auto& row : FileTable) row.fill({});
   FileCount = 0;
   LabelPrefix.clear();
