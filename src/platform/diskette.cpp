@@ -230,6 +230,7 @@ class DisketteDrive : public Drive {
   DisketteCheck Insert(int number) {
     number_ = number;
     Forget();
+    label_.clear();  // a missing image made for reading gets no label of a set
     ready_ = device_ ? CheckDevice(false) : PrepareImage();
     ready_.device = device_;
     return ready_;

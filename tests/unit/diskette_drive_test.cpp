@@ -1,5 +1,6 @@
 // The diskette drives: a box of FAT12 images behind a drive letter, and the LABEL and VELKORA
 // commands.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -7,8 +8,9 @@
 #include "platform/command.h"
 #include "platform/cp437.h"
 #include "platform/diskette.h"
-#include "platform/drives.h"
+#include "platform/diskette_tools.h"
 #include "platform/drive_setup.h"
+#include "platform/drives.h"
 #include "platform/settings.h"
 #include "session.h"
 
@@ -216,4 +218,79 @@ TEST(VelkoraCommand, StartsTheCatalogueProgramWithEachWordOneArgument) {
 
   PlatformIni().catalogueCommand = "false";
   EXPECT_NE(RunShell("velkora"), 0);
+}
+
+TEST(DisketteDrive, DeviceTypeIsASettingOfItsOwn) {
+  PlatformSettings parsed =
+      ParsePlatformSettings("[drive A]\ntype = device\npath = /dev/sdb\n", "/katalog");
+  EXPECT_EQ(parsed.drives.at('A').type, DriveSettings::Type::kDevice);
+  EXPECT_EQ(parsed.drives.at('A').path, "/dev/sdb");
+  EXPECT_TRUE(parsed.problems.empty()) << parsed.problems;
+}
+
+TEST(DisketteDrive, GeometryOfEachFormatGivesItsClustersAndRootEntries) {
+  struct Case {
+    int formatKb;
+    std::uint32_t clusterBytes, clusters, rootEntries;
+  };
+  for (const Case& c :
+       {Case{360, 1024, 354, 112}, Case{720, 1024, 713, 112}, Case{1200, 512, 2371, 224},
+        Case{1440, 512, 2847, 224}, Case{2880, 1024, 2863, 240}}) {
+    auto geometry = FormatGeometry(c.formatKb);
+    ASSERT_TRUE(geometry) << c.formatKb;
+    EXPECT_EQ(geometry->clusterBytes, c.clusterBytes) << c.formatKb;
+    EXPECT_EQ(geometry->clusters, c.clusters) << c.formatKb;
+    EXPECT_EQ(geometry->rootEntries, c.rootEntries) << c.formatKb;
+  }
+  EXPECT_FALSE(FormatGeometry(1000));
+  auto floppy = *FormatGeometry(1440);
+  EXPECT_EQ(floppy.ClustersFor(0), 0u);
+  EXPECT_EQ(floppy.ClustersFor(1), 1u);
+  EXPECT_EQ(floppy.ClustersFor(512), 1u);
+  EXPECT_EQ(floppy.ClustersFor(513), 2u);
+}
+
+TEST(DisketteDrive, HostProgramsAreFoundInTheSystemFoldersAPathLacks) {
+  REQUIRE_OR_SKIP(fs::exists("/usr/sbin/fatlabel") || fs::exists("/sbin/fatlabel"),
+                  "fatlabel (Debian package dosfstools)");
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", "/usr/bin:/bin", 1);
+  std::string found = FindDisketteTool("fatlabel");
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(found == "/usr/sbin/fatlabel" || found == "/sbin/fatlabel") << found;
+  EXPECT_EQ(FindDisketteTool("velkora-no-such-tool"), "");
+}
+
+TEST(DisketteDrive, FolderIsAFatMountPointOnlyWhereTheMountTableSaysSo) {
+  Session session;
+  const fs::path stick = session.Folder() / "mein stick";
+  fs::create_directories(stick);
+  const std::string place = fs::canonical(stick).string();
+  std::string escaped = place;
+  escaped.replace(escaped.find(' '), 1, "\\040");
+  struct Case {
+    std::string table;
+    std::string device;
+  };
+  const Case cases[] = {
+      {"36 1 8:17 / " + escaped + " rw - vfat /dev/sdb1 rw\n", "/dev/sdb1"},
+      {"36 1 8:17 / " + escaped + " rw shared:1 master:2 - msdos /dev/sdc rw\n", "/dev/sdc"},
+      {"36 1 8:17 / " + escaped + " rw - ext4 /dev/sdb1 rw\n", ""},
+      {"36 1 8:17 / " + escaped + "/sub rw - vfat /dev/sdb1 rw\n", ""},
+      // The last mount at a place is the one seen there.
+      {"36 1 8:17 / " + escaped + " rw - vfat /dev/sdb1 rw\n37 1 0:5 / " + escaped +
+           " rw - tmpfs tmpfs rw\n",
+       ""},
+      {"kaputt\n\n36 1\n", ""},
+  };
+  PlatformIni().drives['A'].type = DriveSettings::Type::kFolder;
+  PlatformIni().drives['A'].path = stick;
+  SetUpDrives(session.Folder(), PlatformIni());
+  const fs::path before = MountTableFile();
+  for (const Case& c : cases) {
+    std::ofstream(session.Folder() / "mountinfo") << c.table;
+    MountTableFile() = session.Folder() / "mountinfo";
+    EXPECT_EQ(FatDeviceOfFolder('A'), c.device) << c.table;
+  }
+  MountTableFile() = before;
 }
