@@ -7,9 +7,11 @@
 #include "catalogue_build/diskettes.h"
 #include "catalogue_build/text_conversion.h"
 #include "platform/cp437.h"
+#include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "shell/exit_sequence.h"
+#include "shell/parameters.h"
 #include "ui/screen.h"
 
 namespace {
@@ -41,6 +43,23 @@ void ShowControlFileWarnings() {
   }
 }
 
+// The conversion with its listing VELKORA.DIR known as the program's own temporary file, so that
+// a signal or an early end during the conversion does not leave it in the catalogue folder.
+bool ConvertWithListingRegistered() {
+  const std::string listing = ProgramDir + "VELKORA.DIR";
+  int slot = DosRegisterTemporaryFile(listing);
+  bool converted = false;
+  try {
+    converted = ConvertTextFiles();
+  } catch (...) {
+    DosDeleteFile(listing);
+    DosForgetTemporaryFile(slot);
+    throw;
+  }
+  DosForgetTemporaryFile(slot);
+  return converted;
+}
+
 }  // namespace
 
 void RunBuild() {
@@ -63,7 +82,7 @@ void RunBuild() {
   if (AnswerKey == "N") return;
 
   // A phase that fails has said so and waited for the dealer; the menu comes back.
-  if (!ConvertTextFiles()) return;
+  if (!ConvertWithListingRegistered()) return;
   ShowComparisonTable();
   if (!WriteControlFile()) return;
   ShowControlFileWarnings();

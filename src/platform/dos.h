@@ -44,6 +44,11 @@ std::optional<std::uint64_t> DosFileLength(std::string_view path);
 // The cause of the last failed Dos* call in plain German (code page 437), e.g. "Datenträger
 // voll" or "keine Schreibberechtigung".
 std::string DosLastErrorText();
+// A file of the program's own that must not outlive the run (a listing made for a while): it is
+// removed on every way out, signals included, unless forgotten first. Returns the slot to
+// forget, or -1 when it cannot be kept (then nothing removes it).
+int DosRegisterTemporaryFile(std::string_view path);
+void DosForgetTemporaryFile(int slot);
 
 // A host file that a listing leaves out, and why: it cannot be read (no read permission, a link
 // that leads nowhere or outside the drive, a pipe or device), another host file has the same

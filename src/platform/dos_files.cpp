@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "platform/drives.h"
+#include "platform/host_process.h"
 
 namespace fs = std::filesystem;
 
@@ -59,6 +60,15 @@ bool DosWriteFile(std::string_view path, std::string_view bytes) {
 bool DosReplaceFile(std::string_view dosPath, std::string_view bytes) {
   auto at = LocateDosPath(dosPath);
   return at && at->drive->Replace(at->name, bytes);
+}
+
+int DosRegisterTemporaryFile(std::string_view path) {
+  auto host = DosHostPath(path);
+  return host ? RegisterTemporaryPath(*host) : -1;
+}
+
+void DosForgetTemporaryFile(int slot) {
+  ForgetTemporaryPath(slot);
 }
 
 bool DosAppendFile(std::string_view path, std::string_view bytes) {
