@@ -36,8 +36,9 @@ void PrintUsage() {
       "      --version  die Version zeigen\n"
       "\n"
       "Endestatus: 0 normales Ende; 1 Fehler beim Start (Ordner, Terminal, Katalog schon\n"
-      "in einem anderen Fenster ge\u00f6ffnet); 128+n durch Signal n beendet; nach dem\n"
-      "Start des Katalogprogramms dessen Endestatus.\n"
+      "in einem anderen Fenster ge\u00f6ffnet) oder ohne Speichern beendet, nachdem das\n"
+      "Speichern fehlschlug; 128+n durch Signal n beendet; nach dem Start des\n"
+      "Katalogprogramms dessen Endestatus.\n"
       "Mehr: man velkora-setup\n",
       stdout);
 }
