@@ -95,9 +95,10 @@ bool SiteFolder::Begin(const std::string& target, std::string_view markerFile,
       in.read(head.data(), static_cast<std::streamsize>(head.size()));
       head.resize(static_cast<std::size_t>(in.gcount()));
       if (head.find(marker) == std::string::npos) {
-        problem_ = target_ +
-                   " ist nicht leer und keine fr\u00fchere Katalog-Website; er wird nicht "
-                   "ersetzt";
+        problem_ =
+            "der Ordner " + target_ +
+            " ist nicht leer und enth\u00e4lt keine fr\u00fchere Katalog-Website; er bleibt, "
+            "wie er ist";
         return false;
       }
     }

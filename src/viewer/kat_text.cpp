@@ -71,7 +71,9 @@ void KatText::EndRecord(std::uint64_t nextStart) {
 
 bool KatText::Scan(double budgetMs) {
   if (complete_) return true;
-  if (scanBuffer_.empty()) scanBuffer_.resize(kScanBytes);
+  if (scanBuffer_.empty())
+    scanBuffer_.resize(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kScanBytes, file_.Size() + 1)));
   auto start = std::chrono::steady_clock::now();
   for (;;) {
     std::size_t got = file_.ReadAt(scanned_, scanBuffer_.data(), scanBuffer_.size());
@@ -114,7 +116,9 @@ void KatText::ScanAll() {
 
 std::size_t KatText::Peek(std::uint64_t at, const char** data) {
   if (at < windowStart_ || at >= windowStart_ + windowBytes_) {
-    if (window_.empty()) window_.resize(kWindowBytes);
+    if (window_.empty())
+      window_.resize(
+          static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, file_.Size() + 1)));
     windowStart_ = at;
     windowBytes_ = file_.ReadAt(at, window_.data(), window_.size());
     if (windowBytes_ == 0) return 0;

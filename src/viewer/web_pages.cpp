@@ -1,5 +1,6 @@
 #include "viewer/web_pages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -477,9 +478,12 @@ std::string OrderPage(const Catalogue& catalogue) {
     out += "<p>Dieser Katalog nennt keine Zahlungsweisen.</p>\n";
   } else {
     out += "<div class=\"tabelle\"><table>\n<tbody>\n";
-    for (const PaymentType& payment : order.payments)
-      out += "<tr><td>" + Html(payment.name) + "</td><td class=\"betrag\">" + Html(payment.cost) +
+    for (const PaymentType& payment : order.payments) {
+      std::string cost = payment.cost;  // "9.50 DM" as the menu holds it, with a German comma
+      std::replace(cost.begin(), cost.end(), '.', ',');
+      out += "<tr><td>" + Html(payment.name) + "</td><td class=\"betrag\">" + Html(cost) +
              "</td></tr>\n";
+    }
     out += "</tbody>\n</table></div>\n";
   }
   if (order.foreignCostHundredths > 0) {
@@ -531,7 +535,9 @@ std::string OrderPage(const Catalogue& catalogue) {
   out += "<p>\u2610 Inlandsbestellung &#160; \u2610 Auslandsbestellung</p>\n";
   for (const std::string& line : order.orderFootLines)
     if (!line.empty()) out += "<pre>" + Html(line) + "</pre>\n";
-  out += "<p>Datum und Unterschrift: _______________________________</p>\n</section>\n";
+  if (order.orderFootLines.empty())
+    out += "<p>Datum und Unterschrift: _______________________________</p>\n";
+  out += "</section>\n";
   out += PageEnd();
   return out;
 }

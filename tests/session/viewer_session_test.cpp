@@ -558,6 +558,19 @@ class WatchingDisplay : public NullDisplay {
   std::string wanted_;
 };
 
+// The viewer's bound; with AddressSanitizer every allocation carries its shadow and quarantine,
+// so there the bound only shows that the file is not read whole.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VIEWER_TEST_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VIEWER_TEST_UNDER_ASAN)
+constexpr long kPeakLimitKilobytes = 256 * 1024;
+#else
+constexpr long kPeakLimitKilobytes = 64 * 1024;
+#endif
+
 // What a child process found: the time to the first page, its peak memory and the head line.
 struct BigTextRun {
   bool seen = false;
@@ -620,7 +633,7 @@ TEST_F(ViewerSession, TextOfTwoGigabytesShowsItsFirstPageAtOnceInBoundedMemory) 
   ASSERT_EQ(got, static_cast<ssize_t>(sizeof run));
   ASSERT_TRUE(run.seen) << "the first page never showed";
   EXPECT_LT(run.firstPageMs, 1000.0);
-  EXPECT_LT(run.peakKilobytes, 64 * 1024);
+  EXPECT_LT(run.peakKilobytes, kPeakLimitKilobytes);
   // The reader shows the records found so far while it scans on.
   EXPECT_NE(std::string(run.headLine).find("+  Satz: 1"), std::string::npos) << run.headLine;
   std::printf("first page after %.0f ms, peak %ld KB\n", run.firstPageMs, run.peakKilobytes);

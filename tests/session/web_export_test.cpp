@@ -342,7 +342,7 @@ TEST_F(WebExport, TargetFolderIsReplacedOnlyAsAWhole) {
          fs::create_directories(p);
          std::ofstream(p / "wichtig.txt") << "bleibt";
        },
-       "ist nicht leer und keine frühere Katalog-Website"},
+       "ist nicht leer und enthält keine frühere Katalog-Website; er bleibt, wie er ist"},
       {"a file", [](const fs::path& p) { std::ofstream(p) << "bleibt"; }, "ist kein Ordner"},
       {"a folder below a missing one", [](const fs::path&) {}, "Ordner nicht gefunden"},
   };
