@@ -136,8 +136,7 @@ std::string_view SourceTextReader::ConvertUtf8Line(std::size_t maxKept) {
   return converted_;
 }
 
-bool SourceTextReader::ReadLineBytes(std::string_view& piece, bool& lineEnds) {
-  if (!kind_.utf8) return source_->ReadLineBytes(piece, lineEnds);
+bool SourceTextReader::ReadUtf8LineBytes(std::string_view& piece, bool& lineEnds) {
   std::string_view first;
   bool ends = false;
   if (!source_->ReadLineBytes(first, ends)) return false;

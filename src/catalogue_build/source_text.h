@@ -37,8 +37,8 @@ class SourceTextCheck {
   bool valid_ = true;
   bool beyondAscii_ = false;
   bool byteOrderMark_ = false;
-  std::uint64_t offset_ = 0;       // bytes of data taken so far
-  char pending_[4] = {};           // a sequence cut off by the end of the bytes taken
+  std::uint64_t offset_ = 0;  // bytes of data taken so far
+  char pending_[4] = {};      // a sequence cut off by the end of the bytes taken
   std::size_t pendingBytes_ = 0;
 };
 
@@ -62,7 +62,10 @@ class SourceTextReader {
   // The next line as DosTextReader::ReadLineBytes gives it, for the KAT record encoder. A line
   // of a UTF-8 text comes in code page 437, as far as a record can keep it (80 characters), in
   // one piece with DosTextReader::kReadAhead readable bytes behind it.
-  bool ReadLineBytes(std::string_view& piece, bool& lineEnds);
+  bool ReadLineBytes(std::string_view& piece, bool& lineEnds) {
+    if (!kind_.utf8) return source_->ReadLineBytes(piece, lineEnds);
+    return ReadUtf8LineBytes(piece, lineEnds);
+  }
   // At most maxKept kept bytes of the next line into out (room for maxKept + kSlackBytes), or
   // nothing at the end of the data. filter must keep every printable byte (32 to 254).
   std::optional<std::size_t> ReadLineInto(char* out, std::size_t maxKept, const LineFilter& filter);
@@ -72,6 +75,7 @@ class SourceTextReader {
   std::size_t ReplacedCharacters() const { return replaced_; }
 
  private:
+  bool ReadUtf8LineBytes(std::string_view& piece, bool& lineEnds);
   // The code page 437 form of the UTF-8 line in raw_, as far as maxKept characters.
   std::string_view ConvertUtf8Line(std::size_t maxKept);
   DosTextReader* source_ = nullptr;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int kMaxFiles = 300;
 constexpr int kMaxRecords = 5000;
@@ -22,6 +23,12 @@ std::string ZeroPad4(int number);
 // The file name that a line of the DIR listing names: the characters before its first blank,
 // for lines that begin with a character above 32; nothing for headings, summaries, empty lines.
 std::optional<std::string> ListedName(std::string_view line);
+
+// The names of the file lines of the DIR listing at path, in its order. False when the listing is
+// not whole: a DIR listing ends with its summary (the count of files and their bytes, then the
+// free bytes), whose count is that of its file lines, or says "File not found" when there is no
+// file. A short or empty file, or a message of the command processor instead, is no listing.
+bool ReadListing(const std::string& path, std::vector<std::string>& names);
 
 // Converts the source file of FileTable row n (column 0 set) into its KAT file, with the
 // progress rows 21 to 24. Sets columns 1 and 2. Returns false when the KAT file could not be

@@ -17,41 +17,91 @@ struct StandIn {
 // Sorted by code point. The letters of Latin Extended-A come from kLatinExtendedA below; the
 // ones here have two letters.
 constexpr StandIn kStandIns[] = {
-    {0x00A0, " "},     // no-break space
-    {0x00A6, "|"},     // broken bar
-    {0x00A8, "\""},    // diaeresis
-    {0x00A9, "(C)"},   // copyright
-    {0x00AD, "-"},     // soft hyphen
-    {0x00AE, "(R)"},   // registered
-    {0x00AF, "-"},     // macron
-    {0x00B3, "3"},     // superscript three
-    {0x00B4, "'"},     // acute accent
-    {0x00B8, ","},     // cedilla
-    {0x00B9, "1"},     // superscript one
-    {0x00BE, "3/4"},   // three quarters
-    {0x00C0, "A"},     {0x00C1, "A"}, {0x00C2, "A"}, {0x00C3, "A"}, {0x00C8, "E"},
-    {0x00CA, "E"},     {0x00CB, "E"}, {0x00CC, "I"}, {0x00CD, "I"}, {0x00CE, "I"},
-    {0x00CF, "I"},     {0x00D0, "D"}, {0x00D2, "O"}, {0x00D3, "O"}, {0x00D4, "O"},
-    {0x00D5, "O"},     {0x00D7, "x"}, {0x00D8, "O"}, {0x00D9, "U"}, {0x00DA, "U"},
-    {0x00DB, "U"},     {0x00DD, "Y"}, {0x00DE, "TH"}, {0x00E3, "a"}, {0x00F0, "d"},
-    {0x00F5, "o"},     {0x00F8, "o"}, {0x00FD, "y"}, {0x00FE, "th"},
-    {0x0132, "IJ"},    {0x0133, "ij"}, {0x0152, "OE"}, {0x0153, "oe"},
-    {0x1E9E, "SS"},    // capital sharp s
-    {0x2002, " "},     {0x2003, " "}, {0x2004, " "}, {0x2005, " "}, {0x2006, " "},
-    {0x2007, " "},     {0x2008, " "}, {0x2009, " "}, {0x200A, " "},  // the typographic spaces
-    {0x2010, "-"},     {0x2011, "-"}, {0x2012, "-"}, {0x2013, "-"}, {0x2014, "-"},
-    {0x2015, "-"},     // hyphens and dashes
-    {0x2018, "'"},     {0x2019, "'"}, {0x201A, "'"}, {0x201B, "'"},  // single quotes
-    {0x201C, "\""},    {0x201D, "\""}, {0x201E, "\""}, {0x201F, "\""},  // double quotes
-    {0x2022, "o"},     // bullet
-    {0x2026, "..."},   // ellipsis
-    {0x202F, " "},     // narrow no-break space
-    {0x2032, "'"},     {0x2033, "\""},  // prime, double prime
-    {0x2039, "<"},     {0x203A, ">"},
-    {0x20AC, "EUR"},   // euro sign
-    {0x2122, "(TM)"},  // trade mark
-    {0x2190, "<-"},    {0x2192, "->"},
-    {0x2212, "-"},     // minus sign
+    // Latin-1: the no-break space, signs, and the letters code page 437 lacks.
+    {0x00A0, " "},
+    {0x00A6, "|"},
+    {0x00A8, "\""},
+    {0x00A9, "(C)"},
+    {0x00AD, "-"},
+    {0x00AE, "(R)"},
+    {0x00AF, "-"},
+    {0x00B3, "3"},
+    {0x00B4, "'"},
+    {0x00B8, ","},
+    {0x00B9, "1"},
+    {0x00BE, "3/4"},
+    {0x00C0, "A"},
+    {0x00C1, "A"},
+    {0x00C2, "A"},
+    {0x00C3, "A"},
+    {0x00C8, "E"},
+    {0x00CA, "E"},
+    {0x00CB, "E"},
+    {0x00CC, "I"},
+    {0x00CD, "I"},
+    {0x00CE, "I"},
+    {0x00CF, "I"},
+    {0x00D0, "D"},
+    {0x00D2, "O"},
+    {0x00D3, "O"},
+    {0x00D4, "O"},
+    {0x00D5, "O"},
+    {0x00D7, "x"},
+    {0x00D8, "O"},
+    {0x00D9, "U"},
+    {0x00DA, "U"},
+    {0x00DB, "U"},
+    {0x00DD, "Y"},
+    {0x00DE, "TH"},
+    {0x00E3, "a"},
+    {0x00F0, "d"},
+    {0x00F5, "o"},
+    {0x00F8, "o"},
+    {0x00FD, "y"},
+    {0x00FE, "th"},
+    // Latin Extended-A and the capital sharp s.
+    {0x0132, "IJ"},
+    {0x0133, "ij"},
+    {0x0152, "OE"},
+    {0x0153, "oe"},
+    {0x1E9E, "SS"},
+    // The typographic spaces, hyphens and dashes, quotes, bullet, ellipsis, primes.
+    {0x2002, " "},
+    {0x2003, " "},
+    {0x2004, " "},
+    {0x2005, " "},
+    {0x2006, " "},
+    {0x2007, " "},
+    {0x2008, " "},
+    {0x2009, " "},
+    {0x200A, " "},
+    {0x2010, "-"},
+    {0x2011, "-"},
+    {0x2012, "-"},
+    {0x2013, "-"},
+    {0x2014, "-"},
+    {0x2015, "-"},
+    {0x2018, "'"},
+    {0x2019, "'"},
+    {0x201A, "'"},
+    {0x201B, "'"},
+    {0x201C, "\""},
+    {0x201D, "\""},
+    {0x201E, "\""},
+    {0x201F, "\""},
+    {0x2022, "o"},
+    {0x2026, "..."},
+    {0x202F, " "},
+    {0x2032, "'"},
+    {0x2033, "\""},
+    {0x2039, "<"},
+    {0x203A, ">"},
+    // Euro, trade mark, arrows, minus.
+    {0x20AC, "EUR"},
+    {0x2122, "(TM)"},
+    {0x2190, "<-"},
+    {0x2192, "->"},
+    {0x2212, "-"},
 };
 
 // U+0100 to U+017F, the letters of central and eastern Europe, as their letter without the mark;
@@ -80,15 +130,16 @@ std::optional<std::string_view> StandInFor(char32_t codePoint) {
       std::begin(kStandIns), end, codePoint,
       [](const StandIn& standIn, char32_t wanted) { return standIn.codePoint < wanted; });
   if (at != end && at->codePoint == codePoint) return at->text;
-  if (codePoint >= 0x0100 && codePoint < 0x0180) return kLatinExtendedA.substr(codePoint - 0x0100, 1);
+  if (codePoint >= 0x0100 && codePoint < 0x0180)
+    return kLatinExtendedA.substr(codePoint - 0x0100, 1);
   return std::nullopt;
 }
 
 }  // namespace
 
 std::size_t AppendUtf8AsCp437(std::string& out, std::string_view utf8, std::size_t maxBytes) {
-  const std::size_t limit = maxBytes > std::string::npos - out.size() ? std::string::npos
-                                                                       : out.size() + maxBytes;
+  const std::size_t limit =
+      maxBytes > std::string::npos - out.size() ? std::string::npos : out.size() + maxBytes;
   std::size_t replaced = 0;
   std::size_t at = 0;
   while (at < utf8.size() && out.size() < limit) {

@@ -36,6 +36,10 @@ bool DosWriteFile(std::string_view path, std::string_view bytes);
 // flushed. The new file keeps the old one's permission bits. On any failure the old file stays
 // as it was and no temporary file remains.
 bool DosReplaceFile(std::string_view dosPath, std::string_view bytes);
+// The same without the flushes: after a failure or a signal the file is still the old one or the
+// whole new one, never a part, but a power cut may lose it. For files that every build makes anew
+// (the KAT files), where a flush each would cost several times what making them costs.
+bool DosReplaceFileUnflushed(std::string_view dosPath, std::string_view bytes);
 bool DosAppendFile(std::string_view path, std::string_view bytes);
 bool DosOverwriteAt(std::string_view path, std::uint64_t offset, std::string_view bytes);
 bool DosDeleteFile(std::string_view path);

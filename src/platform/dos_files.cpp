@@ -59,7 +59,12 @@ bool DosWriteFile(std::string_view path, std::string_view bytes) {
 
 bool DosReplaceFile(std::string_view dosPath, std::string_view bytes) {
   auto at = LocateDosPath(dosPath);
-  return at && at->drive->Replace(at->name, bytes);
+  return at && at->drive->Replace(at->name, bytes, true);
+}
+
+bool DosReplaceFileUnflushed(std::string_view dosPath, std::string_view bytes) {
+  auto at = LocateDosPath(dosPath);
+  return at && at->drive->Replace(at->name, bytes, false);
 }
 
 int DosRegisterTemporaryFile(std::string_view path) {

@@ -18,9 +18,10 @@ class Drive {
   virtual ~Drive() = default;
   virtual std::optional<std::string> ReadAll(std::string_view name) = 0;
   virtual bool WriteAll(std::string_view name, std::string_view bytes) = 0;
-  // Replaces the whole file so that it is the old or the new one after any failure; drives
-  // without host files write it plainly.
-  virtual bool Replace(std::string_view name, std::string_view bytes) {
+  // Replaces the whole file so that it is the old or the new one after any failure, flushed to
+  // the disk when flush is set; drives without host files write it plainly.
+  virtual bool Replace(std::string_view name, std::string_view bytes, bool flush) {
+    (void)flush;
     return WriteAll(name, bytes);
   }
   virtual bool Append(std::string_view name, std::string_view bytes) = 0;
@@ -48,7 +49,7 @@ class FolderDrive : public Drive {
   explicit FolderDrive(std::filesystem::path root, std::optional<std::uint64_t> capacityBytes = {});
   std::optional<std::string> ReadAll(std::string_view name) override;
   bool WriteAll(std::string_view name, std::string_view bytes) override;
-  bool Replace(std::string_view name, std::string_view bytes) override;
+  bool Replace(std::string_view name, std::string_view bytes, bool flush) override;
   bool Append(std::string_view name, std::string_view bytes) override;
   bool OverwriteAt(std::string_view name, std::uint64_t offset, std::string_view bytes) override;
   bool Delete(std::string_view name) override;

@@ -166,7 +166,7 @@ bool FolderDrive::WriteAll(std::string_view name, std::string_view bytes) {
 // The durable way: the new bytes go to a temporary file beside the target, are flushed to the
 // disk, and take the target's place in one rename, so that the target is at every moment either
 // the old file or the new one. The folder is flushed too, so that the rename survives a crash.
-bool FolderDrive::Replace(std::string_view name, std::string_view bytes) {
+bool FolderDrive::Replace(std::string_view name, std::string_view bytes, bool flush) {
   auto path = HostPath(name);
   if (!path || !HasRoomFor(name, bytes.size())) return false;
   fs::path target = *path;
@@ -200,7 +200,7 @@ bool FolderDrive::Replace(std::string_view name, std::string_view bytes) {
   bool done = WriteWhole(file, bytes);
   // The old file's permission bits, whatever the umask took away.
   if (done && existed && fchmod(file, mode) != 0) done = RecordErrno();
-  if (done && fsync(file) != 0) done = RecordErrno();
+  if (done && flush && fsync(file) != 0) done = RecordErrno();
   if (close(file) != 0 && done) done = RecordErrno();
   if (done && rename(temporary->c_str(), target.c_str()) != 0) done = RecordErrno();
   if (!done) unlink(temporary->c_str());
@@ -208,6 +208,7 @@ bool FolderDrive::Replace(std::string_view name, std::string_view bytes) {
   if (!done) return false;
   // The new name must reach the disk as well; a folder that cannot be flushed (some file
   // systems refuse) leaves the file in place all the same.
+  if (!flush) return true;
   int folder = open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     fsync(folder);

@@ -1,7 +1,7 @@
 // The text conversion on any bytes: a whole ConvertTextFiles run on one source file, whose KAT
-// file must hold one well-formed record per line (at most 5000), each the line's cleaned text,
-// and nothing after the last terminator; ShortenRecord directly, whose code reads back to the
-// text and is never longer.
+// file must hold one well-formed record per line (at most 5000, read as source_lines.h says),
+// each the line's cleaned text, and nothing after the last terminator; ShortenRecord directly,
+// whose code reads back to the text and is never longer.
 #include "catalogue_build/kat_record.h"
 #include "catalogue_build/text_conversion.h"
 #include "catalogue_format/run_length.h"
@@ -15,29 +15,7 @@
 #include "fuzz_support.h"
 #include "kat_format.h"
 #include "platform/keyboard.h"
-
-namespace {
-
-// The lines of a source by the DOS rules, the plain way.
-std::vector<std::string> DosLines(std::string_view bytes) {
-  std::size_t eof = bytes.find('\x1a');
-  if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t cr = bytes.find('\r', start);
-    if (cr == std::string_view::npos) {
-      lines.emplace_back(bytes.substr(start));
-      break;
-    }
-    lines.emplace_back(bytes.substr(start, cr - start));
-    start = cr + 1;
-    if (start < bytes.size() && bytes[start] == '\n') ++start;
-  }
-  return lines;
-}
-
-}  // namespace
+#include "source_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto folder = FuzzFolder();
@@ -76,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!kat) std::abort();
   std::string rest;
   auto records = SplitRecords(*kat, &rest);
-  auto lines = DosLines(bytes);
+  auto lines = ReadReferenceSource(bytes).lines;
   if (lines.size() > static_cast<std::size_t>(kMaxRecords)) lines.resize(kMaxRecords);
   if (!rest.empty() || records.size() != lines.size()) std::abort();
   for (std::size_t i = 0; i < records.size(); ++i) {

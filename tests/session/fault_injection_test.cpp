@@ -196,6 +196,7 @@ TEST(FaultInjection, SourceTextsThatCannotBeReadAreSkippedWithoutHanging) {
   fs::create_symlink(session.Folder() / "nirgends", session.Folder() / "WEG.TXT");
   fs::create_symlink("/etc/hostname", session.Folder() / "FREMD.TXT");  // outside the folder
   ASSERT_EQ(mkfifo((session.Folder() / "ROHR.TXT").c_str(), 0644), 0);  // would block a reader
+  session.Press(keys::kEnter);  // the notice of the texts left out waits for RETURN
   bool complete = false;
   session.Call([&] { complete = ConvertTextFiles(); });
   EXPECT_TRUE(complete);
@@ -222,7 +223,7 @@ TEST(FaultInjection, KatAndControlFilesThatCannotBeWrittenStopTheBuildWithAMessa
        big,
        20000,
        {"Die Datei C:\\001.KAT konnte nicht vollständig geschrieben werden.",
-        "(Datenträger voll oder schreibgeschützt?)", "Es werden keine Disketten erstellt."}},
+        "(Dateigrößen-Grenze überschritten)", "Es werden keine Disketten erstellt."}},
       {"control file",
        "Zeile\r\n",
        3000,
@@ -248,6 +249,7 @@ TEST(FaultInjection, KatAndControlFilesThatCannotBeWrittenStopTheBuildWithAMessa
     EXPECT_FALSE(fs::exists(session.Folder() / "diskettes")) << "no diskette was made";
     if (test.fault == std::string("KAT file")) {
       EXPECT_FALSE(session.FileExists("001.KAT")) << "a short KAT file must not stay";
+      EXPECT_FALSE(session.FileExists("001.$$$")) << "nor its temporary file";
       EXPECT_EQ(session.ReadFile("VELKORA.ASS"), oldControlFile) << "control file untouched";
     } else {
       EXPECT_EQ(session.ReadFile("VELKORA.BAK"), oldControlFile);

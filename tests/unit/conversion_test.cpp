@@ -6,6 +6,7 @@
 #include "catalogue_build/kat_record.h"
 #include "catalogue_build/text_conversion.h"
 #include "catalogue_format/run_length.h"
+#include "platform/command.h"
 #include "platform/drives.h"
 #include "platform/video.h"
 #include "session.h"
@@ -237,11 +238,21 @@ TEST(ConvertTextFiles, ShowsTheFileAndRecordCountersOnRows21To24) {
 TEST(ConvertTextFiles, SkipsListedNamesThatAreNoFilesAndEndsWithNoFiles) {
   Session s;
   std::filesystem::create_directory(s.Folder() / "ORDNER.TXT");
-  s.WriteFile("viel zu lang.txt", "x\r\n");
   s.Call([] { EXPECT_TRUE(ConvertTextFiles()); });
   EXPECT_EQ(FileCount, 0);
   EXPECT_FALSE(s.FileExists("001.KAT"));
   EXPECT_EQ(s.RowTrimmed(2), "So, die [.TXT] Dateien sind zu [.KAT] Dateien umgeformt...");
+}
+
+TEST(ConvertTextFiles, TextsThatAreAllLeftOutMakeNoCatalogue) {
+  Session s;
+  s.WriteFile("viel zu lang.txt", "x\r\n");
+  s.Press(keys::kEnter);
+  s.Call([] { EXPECT_FALSE(ConvertTextFiles()); });
+  EXPECT_EQ(FileCount, 0);
+  EXPECT_FALSE(s.FileExists("001.KAT"));
+  EXPECT_EQ(s.RowTrimmed(2), "Keine [.TXT] Datei konnte umgeformt werden.");
+  EXPECT_EQ(s.RowTrimmed(5), "  viel zu lang.txt: kein DOS-Dateiname (8.3)");
 }
 
 TEST(ConvertTextFiles, ASecondBuildWithFewerFilesLeavesTheHigherKatFilesInPlace) {
@@ -258,17 +269,24 @@ TEST(ConvertTextFiles, ASecondBuildWithFewerFilesLeavesTheHigherKatFilesInPlace)
   EXPECT_EQ(s.ReadFile("003.KAT"), "C.TXT" + Bytes({255}));
 }
 
-TEST(ConvertTextFiles, StopsAt300FilesAndSaysHowManyWereLeftOut) {
+TEST(ConvertTextFiles, StopsAt300FilesAndSaysHowManyWereLeftOutUntilReturn) {
   Session s;
   for (int i = 1; i <= 303; ++i) s.WriteFile("F" + ZeroPad4(i) + ".TXT", "x\r\n");
+  EXPECT_THROW(s.Call([] { ConvertTextFiles(); }), ScriptEnded);
+  EXPECT_EQ(s.RowTrimmed(2), "So, die [.TXT] Dateien sind zu [.KAT] Dateien umgeformt...");
+  EXPECT_EQ(s.RowTrimmed(4), "Höchstens 300 Dateien: 3 [.TXT] Dateien sind nicht umgeformt.");
+  EXPECT_EQ(s.RowTrimmed(6), "Weiter mit RETURN...");
+  s.Type("x").Press(keys::kEnter);
   s.Call([] { EXPECT_TRUE(ConvertTextFiles()); });
+  EXPECT_EQ(s.Beeps(), 1);
   EXPECT_EQ(FileCount, 300);
   EXPECT_EQ(FileTable[300][0], "F0300");
   EXPECT_TRUE(s.FileExists("300.KAT"));
   EXPECT_FALSE(s.FileExists("301.KAT"));
+  // Then the closing message alone, where the comparison table asks below it.
   EXPECT_EQ(s.RowTrimmed(2), "So, die [.TXT] Dateien sind zu [.KAT] Dateien umgeformt...");
-  EXPECT_EQ(s.RowTrimmed(3), "Höchstens 300 Dateien: 3 [.TXT] Dateien sind nicht umgeformt.");
-  EXPECT_EQ(s.CursorRow(), 5);
+  EXPECT_EQ(s.RowTrimmed(4), "");
+  EXPECT_EQ(s.CursorRow(), 4);
 }
 
 TEST(ConvertTextFiles, AKatFileThatCannotBeWrittenIsNamedAndFailsTheBuild) {
@@ -303,6 +321,48 @@ TEST(ConvertTextFiles, AFullDiskLeavesNoShortKatFile) {
   EXPECT_FALSE(complete);
   EXPECT_EQ(s.RowTrimmed(2), "Die Datei C:\\001.KAT konnte nicht vollständig geschrieben werden.");
   EXPECT_FALSE(s.FileExists("001.KAT"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadListing, TakesOnlyAWholeListing) {
+  Session s;
+  for (const char* name : {"A.TXT", "BB.TXT", "CCC.TXT"}) s.WriteFile(name, "x\r\n");
+  s.Call([] { RunShell("DIR C:\\*.TXT > C:\\WHOLE.DIR"); });
+  const std::string whole = s.ReadFile("WHOLE.DIR");
+  std::vector<std::string> names;
+  ASSERT_TRUE(ReadListing("C:\\WHOLE.DIR", names)) << whole;
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "BB", "CCC"}));
+  // Cut anywhere before its last line end, it is no listing.
+  for (std::size_t cut = 0; cut + 2 < whole.size(); ++cut) {
+    s.WriteFile("CUT.DIR", whole.substr(0, cut));
+    names.clear();
+    EXPECT_FALSE(ReadListing("C:\\CUT.DIR", names)) << Show(whole.substr(0, cut));
+  }
+  struct Case {
+    const char* what;
+    std::string listing;
+    bool whole;
+  } cases[] = {
+      {"no file",
+       "\r\n Volume in drive C has no label\r\n Directory of C:\\\r\n\r\nFile not found\r\n", true},
+      {"a message instead", "Invalid drive\r\n", false},
+      {"a file line missing", whole.substr(0, whole.find("BB ")) + whole.substr(whole.find("CCC ")),
+       false},
+      {"no such file", "", false},
+  };
+  for (const auto& c : cases) {
+    names.clear();
+    if (c.listing.empty()) {
+      EXPECT_FALSE(ReadListing("C:\\NONE.DIR", names)) << c.what;
+      continue;
+    }
+    s.WriteFile("CASE.DIR", c.listing);
+    EXPECT_EQ(ReadListing("C:\\CASE.DIR", names), c.whole) << c.what;
+    EXPECT_TRUE(names.empty() || !c.whole) << c.what;
+  }
 }
 
 }  // namespace

@@ -22,19 +22,34 @@ TEST(Utf8AsCp437, TakesWhatCodePage437HasAndStandsInForTheRest) {
       {"umlauts and sharp s", "B\xC3\xBCrohelfer R\xC3\xA4tselspa\xC3\x9F \xC3\x84\xC3\x96\xC3\x9C",
        "B\x81rohelfer R\x84tselspa\xE1 \x8E\x99\x9A", 0},
       {"box lines", "\xE2\x95\x90\xE2\x95\x91\xE2\x94\x80", "\xCD\xBA\xC4", 0},
-      {"typographic double quotes", "\xE2\x80\x9E" "Neu\xE2\x80\x9C \xE2\x80\x9Dx\xE2\x80\x9D",
+      {"typographic double quotes",
+       "\xE2\x80\x9E"
+       "Neu\xE2\x80\x9C \xE2\x80\x9Dx\xE2\x80\x9D",
        "\"Neu\" \"x\"", 4},
       {"single quotes", "\xE2\x80\x9Ais\xE2\x80\x98 it\xE2\x80\x99s", "'is' it's", 3},
-      {"dashes and minus", "a\xE2\x80\x93" "b\xE2\x80\x94" "c\xE2\x88\x92" "d", "a-b-c-d", 3},
+      {"dashes and minus",
+       "a\xE2\x80\x93"
+       "b\xE2\x80\x94"
+       "c\xE2\x88\x92"
+       "d",
+       "a-b-c-d", 3},
       {"euro sign", "2,90 \xE2\x82\xAC", "2,90 EUR", 1},
       {"no-break spaces", "5\xC2\xA0kg 3\xE2\x80\xAFm", "5 kg 3 m", 2},
-      {"letters of other languages", "Dvo\xC5\x99\xC3\xA1k \xC5\x81\xC3\xB3" "d\xC5\xBA \xC3\x98re",
-       "Dvor\xA0k L\xA2" "dz Ore", 4},
+      {"letters of other languages",
+       "Dvo\xC5\x99\xC3\xA1k \xC5\x81\xC3\xB3"
+       "d\xC5\xBA \xC3\x98re",
+       "Dvor\xA0k L\xA2"
+       "dz Ore",
+       4},
       {"ellipsis, trade mark", "mehr\xE2\x80\xA6 Foo\xE2\x84\xA2", "mehr... Foo(TM)", 2},
       {"characters only among the control bytes", "\xC2\xA7 5 \xE2\x86\x92 \xE2\x80\xA2",
        "? 5 -> o", 3},
       {"nothing to stand in", "\xE4\xB8\xAD \xF0\x9F\x98\x80", "? ?", 2},
-      {"broken sequences", "a\xC0\xA4" "b\xED\xA0\x80" "c\xE2\x82", "a??b???c?", 6},
+      {"broken sequences",
+       "a\xC0\xA4"
+       "b\xED\xA0\x80"
+       "c\xE2\x82",
+       "a??b???c?", 6},
       {"control characters stay", "\x01\x1A\x7F", "\x01\x1A\x7F", 0},
   };
   for (const auto& c : cases) {
@@ -72,11 +87,21 @@ TEST(SourceTextCheck, TellsDosTextsFromLinuxTexts) {
       {"ASCII with CR LF", "Titel\r\nText\r\n", {false, false, false}},
       {"ASCII with LF", "Titel\nText\n", {false, false, true}},
       {"empty", "", {false, false, true}},
-      {"UTF-8 with CR LF", "Gr\xC3\xB6\xC3\x9F" "e\r\n", {true, false, false}},
-      {"UTF-8 with LF", "Gr\xC3\xB6\xC3\x9F" "e\n", {true, false, true}},
+      {"UTF-8 with CR LF",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e\r\n",
+       {true, false, false}},
+      {"UTF-8 with LF",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e\n",
+       {true, false, true}},
       {"a byte-order mark and ASCII", "\xEF\xBB\xBFTitel\r\n", {true, true, false}},
       {"a byte-order mark later is no mark", "a\xEF\xBB\xBF\n", {true, false, true}},
-      {"code page 437 umlauts", "Gr\x94\xE1" "e f\x81r \x84" "nderung\r\n", {false, false, false}},
+      {"code page 437 umlauts",
+       "Gr\x94\xE1"
+       "e f\x81r \x84"
+       "nderung\r\n",
+       {false, false, false}},
       {"code page 437 box line", "\xC9\xCD\xCD\xBB\r\n\xBA  \xBA\r\n", {false, false, false}},
       {"code page 437 without CR", "f\x81r\n", {false, false, true}},
       {"overlong form", "\xC0\xA4\n", {false, false, true}},
@@ -107,9 +132,9 @@ TEST(SourceTextCheck, TellsDosTextsFromLinuxTexts) {
 
 TEST(SourceTextCheck, StopsReadingOnceADosTextIsPlain) {
   SourceTextCheck check;
-  EXPECT_TRUE(check.Take("f\xC3\xBCr\n"));     // UTF-8 so far, no CR yet
-  EXPECT_TRUE(check.Take("f\x81r\n"));         // no UTF-8, but a CR may still come
-  EXPECT_FALSE(check.Take("Ende\r\n"));        // a DOS text: nothing more to learn
+  EXPECT_TRUE(check.Take("f\xC3\xBCr\n"));  // UTF-8 so far, no CR yet
+  EXPECT_TRUE(check.Take("f\x81r\n"));      // no UTF-8, but a CR may still come
+  EXPECT_FALSE(check.Take("Ende\r\n"));     // a DOS text: nothing more to learn
   EXPECT_FALSE(check.Kind().utf8);
   EXPECT_FALSE(check.Kind().linuxLines);
 }
@@ -148,8 +173,16 @@ TEST(SourceTextReader, ReadsEachKindOfTextByItsRules) {
       {"Linux text in code page 437", "f\x81r\n\xCD\xCD\n", {"f\x81r", "\xCD\xCD"}, 0},
       {"UTF-8 with CR LF", "f\xC3\xBCr\r\n2 \xE2\x82\xAC\r\n", {"f\x81r", "2 EUR"}, 1},
       {"UTF-8 with LF", "f\xC3\xBCr\n\xE2\x95\x90\n", {"f\x81r", "\xCD"}, 0},
-      {"byte-order mark", "\xEF\xBB\xBF" "a\xC3\xA4\r\nb\r\n", {"a\x84", "b"}, 0},
-      {"control bytes dropped", "\x01" "a\x02\xC3\xBC\t\n", {"a\x81\t"}, 0},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "a\xC3\xA4\r\nb\r\n",
+       {"a\x84", "b"},
+       0},
+      {"control bytes dropped",
+       "\x01"
+       "a\x02\xC3\xBC\t\n",
+       {"a\x81\t"},
+       0},
   };
   static const LineFilter kFilter([] {
     std::array<bool, 256> keep{};
@@ -208,8 +241,8 @@ TEST(SourceTextReader, TextsOfManyBlocksReadAsTheirPlainSplit) {
     for (int b = 0; b < 256; ++b) keep[b] = !(b <= 8 || (b >= 10 && b <= 31) || b == 255);
     return keep;
   }());
-  const char* pieces[] = {"Wort ", "\xC3\xBC", "\xE2\x82\xAC", "\t", "\xF0\x9F\x98\x80", "==========",
-                          "\x01", ""};
+  const char* pieces[] = {
+      "Wort ", "\xC3\xBC", "\xE2\x82\xAC", "\t", "\xF0\x9F\x98\x80", "==========", "\x01", ""};
   for (const char* lineEnd : {"\n", "\r\n"}) {
     std::uint32_t random = 7;
     auto next = [&](std::uint32_t bound) {

@@ -1,0 +1,243 @@
+// The conversion on a machine that fails: a listing written short or not at all, texts that
+// cannot be read, too few file handles. None of them may end in a catalogue reported as good.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "catalogue_build/text_conversion.h"
+#include "host_tools.h"
+#include "platform/command.h"
+#include "platform/drives.h"
+#include "platform/keyboard.h"
+#include "session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kClosing = "So, die [.TXT] Dateien sind zu [.KAT] Dateien umgeformt...";
+const char* const kNoListing =
+    "Das Inhaltsverzeichnis C:\\VELKORA.DIR konnte nicht angelegt werden.";
+
+struct ChildRun {
+  int code = -1;  // 0: the program ended, 1: the keys ran out, 77: the child could not be set up
+  std::string screen;
+};
+
+// Runs the program in a child process, set up by setUp first (limits, another user), so that
+// the limits end with it. The files it leaves are in the session's folder.
+ChildRun RunInChild(Session& session, const std::function<bool()>& setUp) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeEnds[0]);
+    if (!setUp()) _exit(77);
+    bool ended = session.Run();
+    std::string screen = session.Screen();
+    ssize_t written = write(pipeEnds[1], screen.data(), screen.size());
+    _exit(written < 0 ? 3 : ended ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  ChildRun run;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    run.screen.append(buffer, static_cast<std::size_t>(got));
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// For a child: reading rights count only for a user other than root, so root becomes nobody
+// (the folder open to all, so that nobody can write the KAT files in it).
+bool BecomeAUserWithoutRights(const Session& session) {
+  if (geteuid() != 0) return true;
+  fs::permissions(session.Folder(), fs::perms::all);
+  return setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+bool Shows(const ChildRun& run, std::string_view text) {
+  return run.screen.find(text) != std::string::npos;
+}
+
+void TypeBuildStart(Session& session) {
+  session.Type("J").Press(keys::F(3)).Type("JJ");
+}
+
+}  // namespace
+
+TEST(ConversionFaults, AListingCutShortByAFileSizeLimitStopsTheBuild) {
+  // 250 texts: their listing has about 10 KB, of which the limit lets 4 KB be written.
+  Session session;
+  for (int i = 1; i <= 250; ++i) session.WriteFile("T" + ZeroPad4(i) + ".TXT", "x\r\n");
+  TypeBuildStart(session);
+  session.Press(keys::kEnter);
+  ChildRun run = RunInChild(session, [] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  });
+  ASSERT_NE(run.code, 77);
+  EXPECT_EQ(run.code, 1) << "the keys run out in the main menu";
+  EXPECT_TRUE(Shows(run, "(F 3) = Einrichtung starten")) << run.screen;
+  EXPECT_FALSE(session.FileExists("001.KAT")) << "no text of a short listing is converted";
+  EXPECT_FALSE(session.FileExists("VELKORA.DIR"));
+  EXPECT_FALSE(session.FileExists("VELKORA.ASS"));
+
+  Session atMessage;
+  for (int i = 1; i <= 250; ++i) atMessage.WriteFile("T" + ZeroPad4(i) + ".TXT", "x\r\n");
+  TypeBuildStart(atMessage);
+  run = RunInChild(atMessage, [] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  });
+  EXPECT_TRUE(Shows(run, kNoListing)) << run.screen;
+  EXPECT_TRUE(Shows(run, "Es werden keine Disketten erstellt.")) << run.screen;
+  EXPECT_FALSE(Shows(run, kClosing)) << run.screen;
+}
+
+TEST(ConversionFaults, AListingLeftByAnEarlierRunNeverStandsInForOneThatCannotBeMade) {
+  Session session;
+  session.WriteFile("A.TXT", "a\r\n");
+  // A whole listing of an earlier run; now the disk has no room for a new one.
+  session.Call([] { RunShell("DIR C:\\*.TXT > C:\\VELKORA.DIR"); });
+  ASSERT_TRUE(session.FileExists("VELKORA.DIR"));
+  MountDrive('C', std::make_unique<FolderDrive>(session.Folder(), 50));
+  session.Press(keys::kEnter);
+  bool complete = true;
+  session.Call([&] { complete = ConvertTextFiles(); });
+  EXPECT_FALSE(complete);
+  EXPECT_EQ(session.RowTrimmed(2), kNoListing);
+  EXPECT_EQ(session.RowTrimmed(4), "Es werden keine Disketten erstellt.");
+  EXPECT_EQ(FileCount, 0);
+  EXPECT_FALSE(session.FileExists("001.KAT"));
+  EXPECT_FALSE(session.FileExists("VELKORA.DIR"));
+}
+
+TEST(ConversionFaults, ATextThatCannotBeReadIsToldAndTheOthersAreConverted) {
+  Session session;
+  session.WriteFile("A.TXT", "erste\r\n");
+  session.WriteFile("B.TXT", "geheim\r\n");
+  session.WriteFile("C.TXT", "dritte\r\n");
+  fs::permissions(session.Folder() / "B.TXT", fs::perms::none);
+  TypeBuildStart(session);
+  ChildRun run = RunInChild(session, [&] { return BecomeAUserWithoutRights(session); });
+  REQUIRE_OR_SKIP(run.code != 77, "a user other than root (setuid to nobody failed)");
+  EXPECT_EQ(run.code, 1) << "the keys run out at the notice";
+  EXPECT_TRUE(Shows(run, std::string(kClosing) + "\n\n" +
+                             "Diese [.TXT] Dateien sind nicht umgeformt:\n"
+                             "  B.TXT: nicht lesbar\n\n"
+                             "Weiter mit RETURN..."))
+      << run.screen;
+  EXPECT_EQ(session.ReadFile("001.KAT"), "erste\xFF");
+  EXPECT_EQ(session.ReadFile("002.KAT"), "dritte\xFF");
+  EXPECT_FALSE(session.FileExists("003.KAT"));
+}
+
+TEST(ConversionFaults, NoTextThatCouldBeReadIsNoCatalogue) {
+  for (bool pressReturn : {false, true}) {
+    SCOPED_TRACE(pressReturn ? "after RETURN" : "the message");
+    Session session;
+    session.WriteFile("A.TXT", "a\r\n");
+    session.WriteFile("B.TXT", "b\r\n");
+    fs::permissions(session.Folder() / "A.TXT", fs::perms::none);
+    fs::permissions(session.Folder() / "B.TXT", fs::perms::none);
+    TypeBuildStart(session);
+    if (pressReturn) session.Press(keys::kEnter);
+    ChildRun run = RunInChild(session, [&] { return BecomeAUserWithoutRights(session); });
+    REQUIRE_OR_SKIP(run.code != 77, "a user other than root (setuid to nobody failed)");
+    EXPECT_EQ(run.code, 1);
+    if (pressReturn) {
+      EXPECT_TRUE(Shows(run, "(F 3) = Einrichtung starten")) << run.screen;
+    } else {
+      EXPECT_TRUE(Shows(run,
+                        "\nKeine [.TXT] Datei konnte umgeformt werden.\n\n"
+                        "Diese [.TXT] Dateien sind nicht umgeformt:\n"
+                        "  A.TXT: nicht lesbar\n"
+                        "  B.TXT: nicht lesbar\n\n"
+                        "Es werden keine Disketten erstellt.\n"
+                        "Weiter mit RETURN..."))
+          << run.screen;
+      EXPECT_FALSE(Shows(run, kClosing)) << run.screen;
+    }
+    EXPECT_FALSE(session.FileExists("001.KAT"));
+    EXPECT_FALSE(session.FileExists("VELKORA.ASS"));
+  }
+}
+
+TEST(ConversionFaults, EveryTextLeftOutIsNamedWithItsReasonUntilReturn) {
+  Session session;
+  session.WriteFile("INFO.TXT", "Info\r\n");
+  session.WriteFile("info.txt", "klein\r\n");
+  session.WriteFile("sommerangebot.txt", "lang\r\n");
+  session.WriteFile("neu datei.txt", "blank\r\n");
+  session.WriteFile("\xC3\x84RGER.TXT", "\xC3\x84rger\r\n");
+  fs::create_symlink(session.Folder() / "FORT.TXT", session.Folder() / "GONE.TXT");
+  TypeBuildStart(session);
+  EXPECT_FALSE(session.Run()) << "the keys end at the notice";
+  EXPECT_EQ(session.RowTrimmed(2), kClosing);
+  EXPECT_EQ(session.RowTrimmed(4), "Diese [.TXT] Dateien sind nicht umgeformt:");
+  std::string listed;
+  for (int row = 5; row <= 8; ++row) listed += session.RowTrimmed(row) + "\n";
+  EXPECT_EQ(listed,
+            "  GONE.TXT: nicht lesbar\n"
+            "  info.txt: gleicher DOS-Name wie INFO.TXT\n"
+            "  neu datei.txt: kein DOS-Dateiname (8.3)\n"
+            "  sommerangebot.txt: kein DOS-Dateiname (8.3)\n");
+  EXPECT_EQ(session.RowTrimmed(9), "");
+  EXPECT_EQ(session.RowTrimmed(10), "Weiter mit RETURN...");
+
+  Session after;
+  after.WriteFile("INFO.TXT", "Info\r\n");
+  after.WriteFile("sommerangebot.txt", "lang\r\n");
+  after.WriteFile("\xC3\x84RGER.TXT", "\xC3\x84rger\r\n");
+  TypeBuildStart(after);
+  after.Press(keys::kEnter).Type("0");
+  EXPECT_FALSE(after.Run());
+  EXPECT_EQ(after.Beeps(), 0);
+  ASSERT_EQ(FileCount, 2);
+  EXPECT_EQ(FileTable[1][0], "INFO");
+  EXPECT_EQ(FileTable[2][0], "\x8ERGER");
+  EXPECT_EQ(after.ReadFile("002.KAT"), "\x8Erger\xFF");
+}
+
+// With few file handles left, each limit ends in one of two ways: the listing cannot be made and
+// the build stops, or every text is converted. Never fewer texts reported as all of them.
+TEST(ConversionFaults, TooFewFileHandlesNeverMakeAShortCatalogue) {
+  int endings[2] = {0, 0};
+  for (int spare = 0; spare <= 4; ++spare) {
+    SCOPED_TRACE(spare);
+    Session session;
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) session.WriteFile(name, "x\r\n");
+    TypeBuildStart(session);
+    ChildRun run = RunInChild(session, [spare] {
+      int open = 0;
+      for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++open;
+      // The iterator's own handle is closed again.
+      rlim_t handles = static_cast<rlim_t>(open - 1 + spare);
+      rlimit limit{handles, handles};
+      return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    });
+    ASSERT_NE(run.code, 77);
+    if (Shows(run, kNoListing)) {
+      ++endings[0];
+      EXPECT_FALSE(session.FileExists("001.KAT"));
+    } else {
+      ++endings[1];
+      EXPECT_TRUE(Shows(run, "Möchten Sie eine Vergleichstabelle haben ?")) << run.screen;
+      for (const char* name : {"001.KAT", "002.KAT", "003.KAT"})
+        EXPECT_EQ(session.ReadFile(name), "x\xFF") << name;
+    }
+  }
+  EXPECT_GT(endings[0], 0) << "no limit was low enough to stop the listing";
+  EXPECT_GT(endings[1], 0) << "no limit was high enough for the conversion";
+}
