@@ -1,7 +1,9 @@
 // A preloaded library (LD_PRELOAD) that makes the N-th call of one kind fail, as a disk or a
 // kernel would: open, write, fsync, rename or close. Set by the environment:
-//   VELKORA_FAULT=kind:N[:term]  the kind (open, write, fsync, rename, close) and which call;
-//                                "term" raises SIGTERM at that call instead of failing it
+//   VELKORA_FAULT=kind:N[:how]   the kind (open, write, fsync, rename, close) and which call;
+//                                how is "term" to raise SIGTERM at that call instead of failing
+//                                it, or "on" to fail that call and every later one of the kind
+//                                (a disk that stays full)
 //   VELKORA_FAULT_PATH=text      only calls on paths that hold the text count
 //   VELKORA_FAULT_DEFERRED=1     counting starts when the program calls velkora_fault_arm()
 //   VELKORA_FAULT_REPORT=file    the injected call is appended to this file
@@ -36,6 +38,7 @@ constexpr int kErrors[kKinds] = {EMFILE, ENOSPC, EIO, EIO, EIO};
 int faultKind = kNone;
 long faultAt = 0;
 bool raiseTerm = false;
+bool failOn = false;
 char pathFilter[256] = "";
 char reportPath[512] = "";
 pid_t owner = 0;
@@ -60,6 +63,7 @@ __attribute__((constructor)) void ReadSettings() {
       char* end = nullptr;
       faultAt = strtol(fault + length + 1, &end, 10);
       raiseTerm = end && strcmp(end, ":term") == 0;
+      failOn = end && strcmp(end, ":on") == 0;
     }
   }
   if (const char* filter = getenv("VELKORA_FAULT_PATH"))
@@ -104,9 +108,10 @@ bool Strike(int kind, const char* path, int fd = -1) {
   }
   if (pathFilter[0] && (!path || !strstr(path, pathFilter))) return false;
   long n = ++calls;
-  if (n != faultAt || fired.exchange(true)) return false;
+  if (faultAt <= 0 || (failOn ? n < faultAt : n != faultAt)) return false;
+  if (fired.exchange(true) && !failOn) return false;
   int saved = errno;
-  Report(kind, path ? path : "");
+  if (n == faultAt) Report(kind, path ? path : "");
   if (raiseTerm) {
     errno = saved;
     raise(SIGTERM);

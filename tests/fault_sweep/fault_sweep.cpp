@@ -9,7 +9,9 @@
 //   - a run whose files or diskette differ from the faultless run's told the dealer so.
 // The sweep ends for a kind when the fault no longer strikes: the run then had no fault.
 //
-// velkora-fault-sweep <build|save> <open|write|fsync|rename|close> [jobs]
+// A kind with "-on" (write-on) fails the N-th call and every later one: a disk that stays full.
+//
+// velkora-fault-sweep <build|save> <open|write|fsync|rename|close>[-on] [jobs]
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,8 +81,13 @@ class Dealer : public KeySource {
     if (++keys_ > kMaxKeys) throw ScriptEnded();
     std::string prompt = PromptRow();
     auto has = [&](const char* text) { return prompt.find(text) != std::string::npos; };
+    // The same request again and again: give up where the program offers it.
+    repeats_ = screen == lastScreen_ ? repeats_ + 1 : 0;
+    lastScreen_ = screen;
+    if (repeats_ >= 2 && screen.find("(ESC = ") != std::string::npos) return keys::kEscape;
     if (has("RETURN")) return keys::kEnter;
-    if (has("(W/O/ESC)")) return keys::Char('W');
+    // Try the failed save once more; when it fails again, leave without it.
+    if (has("(W/O/ESC)")) return keys::Char(++retries_ <= 1 ? 'W' : 'O');
     if (has("Soll VELKORA.EXE")) return keys::Char('N');
     if (has("(J/N)")) return keys::Char('J');
     if (has("( 2 ) = Ja, auf Drucker")) return keys::Char('0');
@@ -108,6 +115,9 @@ class Dealer : public KeySource {
   }
   int buildsLeft_;
   int keys_ = 0;
+  int retries_ = 0;
+  int repeats_ = 0;
+  std::string lastScreen_;
 };
 
 // ---- Files of a run ----
@@ -265,7 +275,12 @@ pid_t StartChild(const std::string& scenario, const std::string& kind, Run& run,
   setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(),
          1);
   setenv("LD_PRELOAD", shimPath.c_str(), 1);
-  setenv("VELKORA_FAULT", (kind + ":" + std::to_string(run.n)).c_str(), 1);
+  std::string call = kind, how;
+  if (call.size() > 3 && call.compare(call.size() - 3, 3, "-on") == 0) {
+    call.resize(call.size() - 3);
+    how = ":on";
+  }
+  setenv("VELKORA_FAULT", (call + ":" + std::to_string(run.n) + how).c_str(), 1);
   setenv("VELKORA_FAULT_DEFERRED", "1", 1);
   setenv("VELKORA_FAULT_REPORT", (run.work / "fault").c_str(), 1);
   setenv("TMPDIR", (run.work / "tmp").c_str(), 1);
@@ -393,24 +408,24 @@ std::vector<std::string> Check(const Run& run, const Files& before, const Files&
   return problems;
 }
 
-// Faults that the sweep finds and whose mend is under way elsewhere: the call struck (a part of
-// its path) and the problem. They are listed in every run, counted, and do not fail it; an entry
-// is taken out once its mend has landed.
+// Faults that the sweep finds and whose mend is under way elsewhere: the call struck first (a
+// part of its path, empty for any) and the problem (a part of its text). They are listed in every
+// run, counted, and do not fail it; an entry is taken out once its mend has landed.
 struct KnownGap {
-  const char* path;
+  const char* struck;
   const char* problem;
   const char* note;
 };
 constexpr KnownGap kKnownGaps[] = {
-    {"velkora-disk-", "left in the temporary folder",
-     "the diskette copy's temporary folder stays when the clean-up cannot open it"},
+    {"", "left in the temporary folder: velkora-disk-",
+     "the diskette copy's temporary folder stays when its clean-up cannot open it"},
     {"VELKORA.DIR", "no screen told",
      "a listing that could not be written makes an empty catalogue without a word"},
 };
 
 const KnownGap* FindKnownGap(const Run& run, const std::string& problem) {
   for (const KnownGap& gap : kKnownGaps)
-    if (run.injected.find(gap.path) != std::string::npos &&
+    if (run.injected.find(gap.struck) != std::string::npos &&
         problem.find(gap.problem) != std::string::npos)
       return &gap;
   return nullptr;
@@ -494,9 +509,11 @@ int main(int argc, char** argv) {
     const Scenario* scenario = FindScenario(argv[2]);
     return scenario ? RunChild(*scenario, argv[3], argv[4]) : 2;
   }
-  static const std::set<std::string> kKinds = {"open", "write", "fsync", "rename", "close"};
+  static const std::set<std::string> kKinds = {"open",    "write",    "fsync",   "rename",
+                                               "close",   "open-on",  "write-on", "fsync-on",
+                                               "rename-on", "close-on"};
   if (argc < 3 || !FindScenario(argv[1]) || !kKinds.count(argv[2])) {
-    std::fprintf(stderr, "usage: velkora-fault-sweep <build|save> <open|write|fsync|rename|close> [jobs]\n");
+    std::fprintf(stderr, "usage: velkora-fault-sweep <build|save> <open|write|fsync|rename|close>[-on] [jobs]\n");
     return 2;
   }
   unsigned jobs = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 3;
