@@ -166,6 +166,62 @@ bool IsDisketteOfFormat(const BootSector& boot, int formatKb) {
          boot.fatSectors >= 1 && boot.totalSectors == static_cast<std::uint32_t>(formatKb) * 2;
 }
 
+// The boot sector and the root directory of a FAT medium, read straight from it.
+struct RootDirectory {
+  BootSector boot;
+  std::vector<unsigned char> entries;  // 32 bytes each
+};
+std::optional<RootDirectory> ReadRootDirectory(const fs::path& medium) {
+  int descriptor = open(medium.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  unsigned char sector[kSectorBytes];
+  std::optional<RootDirectory> root;
+  if (pread(descriptor, sector, sizeof sector, 0) == static_cast<ssize_t>(sizeof sector)) {
+    RootDirectory read;
+    read.boot = ParseBootSector(sector);
+    read.entries.resize(std::size_t{read.boot.rootEntries} * 32);
+    off_t at = static_cast<off_t>(
+        (read.boot.reservedSectors + read.boot.fats * read.boot.fatSectors) * kSectorBytes);
+    if (!read.entries.empty() && pread(descriptor, read.entries.data(), read.entries.size(), at) ==
+                                     static_cast<ssize_t>(read.entries.size()))
+      root = std::move(read);
+  }
+  close(descriptor);
+  return root;
+}
+
+// The files of a root directory with their sizes ("NAME.EXT"), and its volume label.
+struct RootListing {
+  std::map<std::string, std::uint64_t> files;
+  std::string label;
+};
+RootListing ListRootDirectory(const std::vector<unsigned char>& entries) {
+  RootListing listing;
+  bool labelSeen = false;
+  for (std::size_t at = 0; at + 32 <= entries.size(); at += 32) {
+    const unsigned char* entry = &entries[at];
+    unsigned char attributes = entry[11];
+    if (entry[0] == 0) break;
+    if (entry[0] == 0xE5 || attributes == 0x0F) continue;
+    auto field = [&](int from, int length) {
+      std::string text(reinterpret_cast<const char*>(entry + from),
+                       static_cast<std::size_t>(length));
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      return text;
+    };
+    if (attributes & 0x08) {
+      if (!labelSeen) listing.label = field(0, 11);
+      labelSeen = true;
+    } else if (!(attributes & 0x10)) {
+      std::string extension = field(8, 3);
+      std::uint64_t size = entry[28] | (entry[29] << 8) | (entry[30] << 16) |
+                           (static_cast<std::uint64_t>(entry[31]) << 24);
+      listing.files[field(0, 8) + (extension.empty() ? "" : "." + extension)] = size;
+    }
+  }
+  return listing;
+}
+
 // The plain German words for an errno of a host call (code page 437).
 std::string CauseText(int error) {
   switch (error) {
@@ -290,9 +346,10 @@ class DisketteDrive : public Drive {
     Forget();
     result.cause = ToolCause(copy.errors, &result.hostFull);
     if (copy.code < 0 && result.cause.empty()) result.cause = "mcopy nicht gefunden"_cp;
+    // One listing checks the copies: the root directory as it now stands on the medium.
+    auto root = ReadRootDirectory(Medium());
     std::map<std::string, std::uint64_t> sizes;
-    for (const auto& entry : List(""))
-      if (!entry.directory) sizes[entry.name] = entry.sizeBytes;
+    if (root) sizes = ListRootDirectory(root->entries).files;
     result.failed.clear();
     for (const auto& file : files) {
       auto found = sizes.find(file.name);
@@ -554,27 +611,15 @@ class DisketteDrive : public Drive {
   // The formatted medium has the layout of the format table, which the build plans by; the
   // label entry of its root directory is read back.
   DisketteCheck VerifyFormatted(const fs::path& where) {
-    int descriptor = open(where.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return Check(DisketteState::kFailed, where, CauseText(errno));
-    unsigned char sector[kSectorBytes];
-    ssize_t got = pread(descriptor, sector, sizeof sector, 0);
-    BootSector found = ParseBootSector(sector);
-    std::vector<unsigned char> root(std::size_t{found.rootEntries} * 32);
-    off_t rootAt =
-        static_cast<off_t>((found.reservedSectors + found.fats * found.fatSectors) * kSectorBytes);
-    bool rootRead =
-        got == static_cast<ssize_t>(sizeof sector) && !root.empty() &&
-        pread(descriptor, root.data(), root.size(), rootAt) == static_cast<ssize_t>(root.size());
-    close(descriptor);
-    if (rootRead) freshLabel_ = RootLabel(root);
-    auto geometry = FormatGeometry(formatKb_);
-    if (got != static_cast<ssize_t>(sizeof sector) || !geometry)
-      return Check(DisketteState::kFailed, where);
-    BootSector boot = ParseBootSector(sector);
+    auto root = ReadRootDirectory(where);
+    if (!root) return Check(DisketteState::kFailed, where, CauseText(errno));
+    freshLabel_ = ListRootDirectory(root->entries).label;
+    const BootSector& boot = root->boot;
     const FormatLayout* layout = nullptr;
     for (const auto& format : kFormats)
       if (format.formatKb == formatKb_) layout = &format;
-    if (!IsDisketteOfFormat(boot, formatKb_) || boot.rootEntries != layout->rootEntries ||
+    if (!layout || !IsDisketteOfFormat(boot, formatKb_) ||
+        boot.rootEntries != layout->rootEntries ||
         boot.sectorsPerCluster != layout->sectorsPerCluster ||
         boot.fatSectors != layout->fatSectors || boot.fats != 2 || boot.reservedSectors != 1)
       return Check(DisketteState::kFailed, where);
@@ -646,19 +691,6 @@ class DisketteDrive : public Drive {
     for (const auto& entry : List(parent))
       if (entry.name == base) return entry;
     return std::nullopt;
-  }
-
-  // The volume label entry of a root directory ("" when none).
-  static std::string RootLabel(const std::vector<unsigned char>& root) {
-    for (std::size_t at = 0; at + 32 <= root.size(); at += 32) {
-      unsigned char first = root[at], attributes = root[at + 11];
-      if (first == 0) break;
-      if (first == 0xE5 || attributes == 0x0F || !(attributes & 0x08)) continue;
-      std::string label(reinterpret_cast<const char*>(&root[at]), 11);
-      while (!label.empty() && label.back() == ' ') label.pop_back();
-      return label;
-    }
-    return {};
   }
 
   fs::path path_;  // the box folder or the device

@@ -125,8 +125,11 @@ LabelResult LabelNewDiskette(char drive, std::string_view label, std::string* ca
   Drive* mounted = DriveFor(drive);
   if (!mounted) return LabelResult::kFailed;
   if (!IsValidVolumeLabel(label)) return LabelResult::kInvalid;
-  if (!FolderDriveFor(drive))
+  if (!FolderDriveFor(drive)) {
+    // A new diskette of a set got its label with its format.
+    if (FreshDisketteLabel(drive) == label) return LabelResult::kWritten;
     return mounted->SetLabel(label) ? LabelResult::kWritten : LabelResult::kFailed;
+  }
   mounted->SetLabel(label);  // what DIR and LABEL show for the folder in this run
   std::string device = FatDeviceOfFolder(drive);
   if (device.empty()) return LabelResult::kFolderWithoutLabel;
