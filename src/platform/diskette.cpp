@@ -709,6 +709,20 @@ DisketteDrive* DisketteDriveFor(char drive) {
   return dynamic_cast<DisketteDrive*>(DriveFor(drive));
 }
 
+// The folder of a folder drive (a stick's mount point) is there and is a folder.
+DisketteCheck CheckFolderMedium(Drive* drive) {
+  auto* folder = dynamic_cast<FolderDrive*>(drive);
+  if (!folder) return Check(DisketteState::kReady);
+  struct stat info {};
+  if (stat(folder->Root().c_str(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR
+               ? Check(DisketteState::kNoDevice, folder->Root())
+               : Check(DisketteState::kFailed, folder->Root(), CauseText(errno));
+  if (!S_ISDIR(info.st_mode))
+    return Check(DisketteState::kWrongKind, folder->Root(), KindText(info) + " und kein Ordner"_cp);
+  return Check(DisketteState::kReady);
+}
+
 // A path the dealer wrote for a diskette drive names a device when it is one or lies in /dev:
 // such a path is never made into a box folder.
 bool NamesDevice(const fs::path& path) {
@@ -757,7 +771,7 @@ DisketteCheck CheckInsertedDiskette(char drive, int number) {
   Drive* mounted = DriveFor(drive);
   if (!mounted || number < 1 || number > 999) return Check(DisketteState::kNotMounted);
   if (auto* diskette = dynamic_cast<DisketteDrive*>(mounted)) return diskette->Insert(number);
-  return Check(DisketteState::kReady);
+  return CheckFolderMedium(mounted);
 }
 
 DisketteCheck InsertNewDiskette(char drive, int number, std::string_view label) {
@@ -765,7 +779,7 @@ DisketteCheck InsertNewDiskette(char drive, int number, std::string_view label) 
   if (!mounted || number < 1 || number > 999) return Check(DisketteState::kNotMounted);
   if (auto* diskette = dynamic_cast<DisketteDrive*>(mounted))
     return diskette->InsertNew(number, label);
-  return Check(DisketteState::kReady);
+  return CheckFolderMedium(mounted);
 }
 
 void KeepOnlyDiskettes(char drive, int count) {

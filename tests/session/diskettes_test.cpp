@@ -581,6 +581,10 @@ TEST_F(DiskettePhase, DrivePathsThatAreNoDiskettesAreNamedAndNeverMadeIntoFolder
       // A diskette drive's path in /dev names a device, even where there is none.
       {DriveSettings::Type::kDiskette, "/dev/velkora-no-such-fd",
        "  ACHTUNG: Das Gerät /dev/velkora-no-such-fd für Laufwerk (A:) gibt es nicht."},
+      // A folder drive's folder (a stick's mount point) is not made either.
+      {DriveSettings::Type::kFolder, folder / "fehlt" / "stick",
+       "  ACHTUNG: Den Ordner " + (folder / "fehlt" / "stick").string() +
+           " für Laufwerk (A:) gibt es nicht."},
       // A box is made only as the folder the dealer named, never with the folders above it.
       {DriveSettings::Type::kDiskette, folder / "fehlt" / "box",
        "  ACHTUNG: Den Ordner " + (folder / "fehlt" / "box").string() +
