@@ -81,8 +81,18 @@ void WriteMenuSection(std::string& file) {
   RubricList.clear();
 
   DosTextReader menuSource;
-  // A missing menu source leaves zero menus.
-  menuSource.Open(ProgramDir + "VELKORA.MEN");
+  // A menu source that is missing or cannot be read leaves zero menus, which the dealer must know.
+  const std::string path = ProgramDir + "VELKORA.MEN";
+  if (!menuSource.Open(path)) {
+    std::string cause = DosLastErrorText();
+    if (cause == "Datei nicht gefunden") {
+      AddControlFileWarning("  WARNUNG: [VELKORA.MEN] fehlt - der Katalog hat keine Menüs!"_cp);
+    } else {
+      AddControlFileWarning(
+          "  WARNUNG: [VELKORA.MEN] ist nicht lesbar - der Katalog hat keine Menüs!"_cp);
+      AddControlFileWarning("           Ursache: " + cause + ".");
+    }
+  }
   bool dropping = false;  // past the last menu that fits
   int n = 0;
   std::string line;

@@ -172,7 +172,11 @@ TEST(FaultInjection, MissingCatalogueProgramAndMenuSourceAreNamedAndTheBuildGoes
   Session session;
   CopyDemo(session, {"VELKORA.EXE", "VELKORA.MEN"});
   TypeBuild(session);
+  session.Press(keys::kEnter);  // the warnings of the control file, then diskette 1
   EXPECT_FALSE(session.Run()) << "the script ends at the last question";
+  ASSERT_EQ(ControlFileWarnings.size(), 1u);
+  EXPECT_EQ(Show(ControlFileWarnings[0]),
+            "  WARNUNG: [VELKORA.MEN] fehlt - der Katalog hat keine Menüs!");
   EXPECT_TRUE(
       Shows(session, "  ACHTUNG: VELKORA.EXE fehlt im Programmverzeichnis und wird nicht kopiert."))
       << session.Screen();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
 #include "platform/cp437.h"
@@ -142,10 +144,20 @@ TEST_F(MenuSection, LineEndsOfLfAloneMakeOneLine) {
   EXPECT_EQ(Show(section), Show(Records({Bytes({1}), "TTitel|", Bytes({0}), "", ""})));
 }
 
-TEST_F(MenuSection, MissingMenuSourceGivesZeroMenus) {
+TEST_F(MenuSection, AMissingOrUnreadableMenuSourceGivesZeroMenusWithAWarning) {
   std::string file;
   WriteMenuSection(file);
   EXPECT_EQ(Show(file), Show(Records({Bytes({0}), ""})));
+  EXPECT_EQ(Warnings(), "  WARNUNG: [VELKORA.MEN] fehlt - der Katalog hat keine Menüs!\n");
+
+  ControlFileWarnings.clear();
+  std::filesystem::create_directory(session_.Folder() / "VELKORA.MEN");
+  file.clear();
+  WriteMenuSection(file);
+  EXPECT_EQ(Show(file), Show(Records({Bytes({0}), ""})));
+  EXPECT_EQ(Warnings(),
+            "  WARNUNG: [VELKORA.MEN] ist nicht lesbar - der Katalog hat keine Menüs!\n"
+            "           Ursache: keine Datei (ein Verzeichnis oder Gerät).\n");
 }
 
 TEST_F(MenuSection, MenusBeyondFifteenAreDroppedWithAWarning) {
