@@ -53,7 +53,8 @@ void ShowOnScreen(std::string_view text) {
   }
 }
 
-// A word that is a DOS path on a mapped drive becomes the host path; anything else stays.
+}  // namespace
+
 std::string HostArgument(const std::string& word) {
   if (word.size() >= 2 && word[1] == ':' && DriveFor(word[0])) {
     if (auto host = DosHostPath(word)) return host->string();
@@ -64,8 +65,6 @@ std::string HostArgument(const std::string& word) {
   }
   return Cp437ToUtf8(word);
 }
-
-}  // namespace
 
 void SetShellOutputToTerminal(bool toTerminal) {
   outputToTerminal = toTerminal;

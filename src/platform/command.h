@@ -30,5 +30,9 @@ int ShellCopy(const ShellCommand& command, std::string& output);
 int ShellLabel(const ShellCommand& command, std::string& output);
 int ShellVelkora(const ShellCommand& command, std::string& output);
 
+// An argument of a host command: a DOS path on a mapped drive becomes the host path, any other
+// word its UTF-8 form.
+std::string HostArgument(const std::string& word);
+
 // Runs a host program with the terminal handed over; used for commands that are not built in.
 int RunHostCommand(const ShellCommand& command, std::string& output);

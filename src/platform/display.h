@@ -3,6 +3,8 @@
 // memory, and the machine asks the display to show it before every key wait and, during long work,
 // at most about 30 times a second.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/video.h"
 
@@ -15,6 +17,10 @@ class Display {
   // Hands the terminal to a child process and takes it back afterwards (RunShell).
   virtual void Suspend() {}
   virtual void Resume() {}
+  // Between Suspend and Resume: shows the notice (code page 437, lines ended by CR LF) below what
+  // the child left on the screen and waits for a key there, so that the child's last words can be
+  // read before the program's screen returns.
+  virtual void HoldHostScreen(std::string_view cp437Notice) { (void)cp437Notice; }
 };
 
 // Shows nothing; counts beeps and presents, for the tests.
@@ -22,6 +28,8 @@ class NullDisplay : public Display {
  public:
   void Present(const VideoMemory&) override { ++presents; }
   void Beep() override { ++beeps; }
+  void HoldHostScreen(std::string_view cp437Notice) override { heldNotice = cp437Notice; }
   int beeps = 0;
   int presents = 0;
+  std::string heldNotice;  // the last notice held on the host screen
 };

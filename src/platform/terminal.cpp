@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/host_editor.h"
 #include "platform/host_process.h"
 #include "platform/key_decoder.h"
 #include "platform/recovery.h"
@@ -286,6 +287,7 @@ class Terminal final : public TerminalDisplay {
   void Beep() override;
   void Suspend() override;
   void Resume() override;
+  void HoldHostScreen(std::string_view cp437Notice) override;
   void Restore() override;
   Key WaitForKey() override;
   bool PollKey(Key& key) override;
@@ -341,7 +343,10 @@ bool Terminal::Open() {
   std::setlocale(LC_NUMERIC, "C");
   // The glyphs need a UTF-8 character type; a terminal of today shows UTF-8 even when the locale
   // was left at "C".
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  // The dealer's editor works in the locale's character set, not in the one forced here.
+  const bool localeUtf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  SetEditorCharsetUtf8(localeUtf8);
+  if (!localeUtf8) std::setlocale(LC_CTYPE, "C.UTF-8");
 
   if (tcgetattr(STDIN_FILENO, &savedTermios) != 0) return false;
   haveSavedTermios = true;
@@ -667,6 +672,39 @@ void Terminal::Resume() {
   windowChanged = 0;
   continued = 0;
   TakeTerminalAgain();
+}
+
+void Terminal::HoldHostScreen(std::string_view cp437Notice) {
+  if (!open_ || !suspended_) return;
+  std::string text = "\r\n";
+  for (char c : cp437Notice) {
+    if (c == '\r' || c == '\n') {
+      text += c;
+    } else {
+      AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    }
+  }
+  WriteToTerminal(text);
+  // One key, read without echo; what the child left unread does not count, and the rest of a
+  // key's sequence goes with it.
+  struct termios modes = savedTermios;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &modes);
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  char buffer[64];
+  for (;;) {
+    int ready = poll(&input, 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (input.revents & POLLIN) == 0) break;
+    if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) break;
+    while (poll(&input, 1, kEscapeDelayMs) > 0 && (input.revents & POLLIN) &&
+           read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+    }
+    break;
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
 
 void Terminal::Restore() {

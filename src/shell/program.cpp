@@ -14,13 +14,12 @@
 #include "platform/cp437.h"
 #include "platform/run_guard.h"
 #include "shell/exit_sequence.h"
+#include "shell/menu_editor.h"
 #include "shell/parameters.h"
 #include "shell/recovery_file.h"
 #include "ui/screen.h"
 
 namespace {
-
-void RunMenuEditor();
 
 struct MenuAction {
   int scan;  // 0 for ESC
@@ -41,11 +40,6 @@ constexpr std::array<MenuAction, 11> kDispatch{{
     {keys::kF9, EditMediaMenu},
     {keys::kF10, EditDiskColours},
 }};
-
-// F6: the dealer's editor on the menu source; whatever it does, the menu comes back.
-void RunMenuEditor() {
-  RunShell(EditorCommand + " " + ProgramDir + "VELKORA.MEN");
-}
 
 void ShowIntroduction() {
   SetColour(1, 3);

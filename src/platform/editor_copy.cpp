@@ -1,0 +1,152 @@
+#include "platform/editor_copy.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+
+#include "platform/cp437.h"
+#include "platform/host_process.h"
+#include "platform/utf8.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool KeptAsItIs(char byte) {
+  return byte == '\t' || byte == '\n' || byte == '\r';
+}
+
+// A text split after each LF: the line's own bytes and its end ("\r\n", "\n" or, for the last, "").
+struct Line {
+  std::string_view content;
+  std::string_view end;
+};
+
+std::vector<Line> SplitLines(std::string_view text) {
+  std::vector<Line> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t feed = text.find('\n', at);
+    std::size_t stop = feed == std::string_view::npos ? text.size() : feed;
+    std::size_t contentEnd =
+        stop > at && text[stop - 1] == '\r' && feed != std::string_view::npos ? stop - 1 : stop;
+    std::size_t next = feed == std::string_view::npos ? text.size() : feed + 1;
+    lines.push_back({text.substr(at, contentEnd - at), text.substr(contentEnd, next - contentEnd)});
+    at = next;
+  }
+  return lines;
+}
+
+// One line from UTF-8 to code page 437; false when a character is missing or the bytes are no
+// UTF-8. shown gets the line for a message either way.
+bool LineToCp437(std::string_view utf8, std::string& out, std::string& shown) {
+  bool complete = true;
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    Utf8Sequence sequence = ReadUtf8(utf8.substr(at));
+    at += sequence.length;
+    std::optional<std::uint8_t> byte;
+    if (sequence.kind == Utf8Sequence::Kind::kCharacter) byte = UnicodeToCp437(sequence.codePoint);
+    if (!byte) {
+      complete = false;
+      shown += '?';
+      continue;
+    }
+    out += static_cast<char>(*byte);
+    shown += *byte < 0x20 ? ' ' : static_cast<char>(*byte);
+  }
+  return complete;
+}
+
+// Plain printable ASCII without blanks: a folder name that passes any command line unchanged.
+bool PlainPath(const std::string& path) {
+  for (char c : path)
+    if (c <= ' ' || c > '~') return false;
+  return !path.empty() && path.front() == '/';
+}
+
+}  // namespace
+
+std::string TextToEditorUtf8(std::string_view cp437Text) {
+  std::string out;
+  out.reserve(cp437Text.size() + cp437Text.size() / 4);
+  for (char c : cp437Text) {
+    if (KeptAsItIs(c)) {
+      out += c;
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    }
+  }
+  return out;
+}
+
+EditedCopy TextFromEditorUtf8(std::string_view utf8, std::string_view originalCp437) {
+  EditedCopy edited;
+  if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
+  const std::string handedOut = TextToEditorUtf8(originalCp437);
+  edited.changed = utf8 != handedOut;
+
+  // The handed-out lines and the original's lie in the same places: the conversion keeps LF.
+  std::unordered_map<std::string_view, std::string_view> originalOf;
+  std::vector<Line> givenLines = SplitLines(handedOut);
+  std::vector<Line> originalLines = SplitLines(originalCp437);
+  for (std::size_t i = 0; i < givenLines.size() && i < originalLines.size(); ++i)
+    originalOf.emplace(givenLines[i].content, originalLines[i].content);
+
+  int number = 0;
+  for (const Line& line : SplitLines(utf8)) {
+    ++number;
+    if (auto known = originalOf.find(line.content); known != originalOf.end()) {
+      edited.text += known->second;
+    } else {
+      std::string shown;
+      if (!LineToCp437(line.content, edited.text, shown))
+        edited.lacking.push_back({number, std::move(shown)});
+    }
+    edited.text += line.end;
+  }
+  if (!edited.lacking.empty()) edited.text.clear();
+  return edited;
+}
+
+EditorCopy::~EditorCopy() {
+  if (folder_.empty()) return;
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+  ForgetTemporaryPath(slot_);
+}
+
+bool EditorCopy::Make(std::string_view name, std::string_view cp437Text) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = tmp && PlainPath(tmp) ? tmp : "/tmp";
+  std::string pattern = base + "/velkora-setup-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return false;
+  folder_ = pattern;
+  slot_ = RegisterTemporaryPath(folder_);
+  file_ = folder_ / std::string(name);
+  original_ = cp437Text;
+  handedOut_ = TextToEditorUtf8(cp437Text);
+  std::ofstream out(file_, std::ios::binary);
+  out << handedOut_;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+EditedCopy EditorCopy::ReadBack() const {
+  std::ifstream in(file_, std::ios::binary);
+  if (!in) {
+    EditedCopy gone;
+    gone.readable = false;
+    return gone;
+  }
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (bytes == handedOut_) {
+    EditedCopy same;
+    same.text = original_;
+    return same;
+  }
+  return TextFromEditorUtf8(bytes, original_);
+}

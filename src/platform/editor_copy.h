@@ -1,0 +1,47 @@
+#pragma once
+// The menu source handed to a host editor in a UTF-8 terminal: a UTF-8 copy under the file's own
+// name in a private temporary folder, and the way back to code page 437 after the edit. Line ends
+// and every other byte keep their place; a line whose characters code page 437 lacks is never
+// guessed at, it is reported.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct LackingLine {
+  int number = 0;    // from 1
+  std::string text;  // code page 437, each character it lacks as "?"
+};
+
+struct EditedCopy {
+  bool readable = true;  // false: the copy is gone or cannot be read
+  bool changed = false;  // the copy differs from what was handed out
+  std::string text;      // the copy in code page 437, when no line lacks a character
+  std::vector<LackingLine> lacking;
+};
+
+// The UTF-8 form of a code page 437 text: every byte as its glyph, but TAB, LF and CR as they are.
+std::string TextToEditorUtf8(std::string_view cp437Text);
+// The way back. A line that reads as a line of the original (same UTF-8 text) gets the original's
+// bytes, so untouched lines stay byte for byte whatever their glyphs; a byte-order mark is dropped.
+EditedCopy TextFromEditorUtf8(std::string_view utf8, std::string_view originalCp437);
+
+class EditorCopy {
+ public:
+  EditorCopy() = default;
+  ~EditorCopy();
+  EditorCopy(const EditorCopy&) = delete;
+  EditorCopy& operator=(const EditorCopy&) = delete;
+
+  // Makes the folder (mode 0700) and writes the UTF-8 copy of cp437Text as name into it.
+  bool Make(std::string_view name, std::string_view cp437Text);
+  const std::filesystem::path& Path() const { return file_; }
+  EditedCopy ReadBack() const;
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path file_;
+  std::string original_;
+  std::string handedOut_;
+  int slot_ = -1;
+};

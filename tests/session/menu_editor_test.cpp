@@ -1,0 +1,261 @@
+// F6 in a UTF-8 terminal: the dealer's editor gets a UTF-8 copy of VELKORA.MEN and its changes
+// come back in code page 437; characters code page 437 lacks are listed, never guessed; an editor
+// that is missing or fails leaves its message until a key; an empty editor command takes the
+// dealer's usual editor.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/editor_copy.h"
+#include "platform/host_editor.h"
+#include "session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDemoMenu = [] {
+  std::ifstream in(fs::path(VELKORA_SOURCE_DIR) / "demo" / "VELKORA.MEN", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}();
+
+// Lines the scripted editor appends, as UTF-8 (octal escapes for printf) and as code page 437.
+const char* const kAppendedUtf8 =
+    "\\342\\225\\220\\342\\225\\220\\342\\225\\220\\342\\225\\220\\r\\n"
+    "         B B\\303\\274rohelfer f\\303\\274r \\303\\204rzte\\r\\n"
+    "INFO     \\303\\234 \\303\\234bersicht \\303\\274ber R\\303\\244tselspa\\303\\237\\r\\n";
+const std::string kAppendedCp437 =
+    "\xCD\xCD\xCD\xCD\r\n"
+    "         B B\x81rohelfer f\x81r \x8Erzte\r\n"
+    "INFO     \x9A \x9A"
+    "bersicht \x81"
+    "ber R\x84tselspa\xE1\r\n";
+
+// A session whose F6 editor is a shell script on the PATH, in a UTF-8 terminal; the settings of
+// the process (PATH, the editor variables, the charset) come back at the end.
+class MenuEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = s.Folder() / "bin";
+    fs::create_directory(bin_);
+    oldPath_ = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin_.string() + ":" + oldPath_).c_str(), 1);
+    for (const char* name : {"VISUAL", "EDITOR"}) {
+      if (const char* value = getenv(name)) saved_.emplace_back(name, value);
+      unsetenv(name);
+    }
+    SetEditorCharsetUtf8(true);
+  }
+  void TearDown() override {
+    setenv("PATH", oldPath_.c_str(), 1);
+    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+    SetEditorCharsetUtf8(false);
+  }
+  void Editor(const std::string& name, const std::string& body) {
+    std::ofstream(bin_ / name) << "#!/bin/sh\n" << body;
+    fs::permissions(bin_ / name, fs::perms::owner_all);
+  }
+  void Parameters(const std::string& editorCommand) {
+    s.WriteFile("VA004D17.DAT", "A:\r\n" + editorCommand + "\r\n");
+  }
+  std::string Log() const { return s.ReadFile("editor.log"); }
+
+  Session s;
+  fs::path bin_;
+  std::string oldPath_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(MenuEditor, TheEditorGetsUtf8AndItsAdditionsComeBackInCodePage437) {
+  s.WriteFile("VELKORA.MEN", kDemoMenu);
+  Parameters("UMLEDIT");
+  // Checks its file as the dealer's editor would see it, then appends a rubric.
+  Editor("umledit", "f=\"$1\"; log=" + (s.Folder() / "editor.log").string() +
+                        "\n"
+                        "echo \"$f\" > $log\n"
+                        "iconv -f UTF-8 -t UTF-8 \"$f\" >/dev/null 2>&1 && echo valid >> $log\n"
+                        "grep -q \"$(printf 'Rubriken- und Dateimen\\303\\274s')\" \"$f\" && "
+                        "echo umlauts >> $log\n"
+                        "grep -c \"$(printf '\\r')\\$\" \"$f\" >> $log\n"
+                        "printf '" +
+                        kAppendedUtf8 + "' >> \"$f\"\n");
+  s.Type("j").Press(keys::F(6));
+  s.Run();
+  EXPECT_EQ(s.RowTrimmed(5), "              (F 1) = Anleitung");
+  std::string log = Log();
+  ASSERT_FALSE(log.empty()) << "the editor did not run";
+  std::string copyPath = log.substr(0, log.find('\n'));
+  EXPECT_EQ(fs::path(copyPath).filename(), "VELKORA.MEN");
+  EXPECT_NE(fs::path(copyPath).parent_path(), s.Folder());
+  EXPECT_FALSE(fs::exists(fs::path(copyPath).parent_path())) << "the private folder stays";
+  EXPECT_NE(log.find("\nvalid\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\numlauts\n"), std::string::npos) << log;
+  int lines = static_cast<int>(std::count(kDemoMenu.begin(), kDemoMenu.end(), '\n'));
+  EXPECT_NE(log.find("\n" + std::to_string(lines) + "\n"), std::string::npos)
+      << "every line handed out with its CR LF: " << log;
+  // The untouched lines byte for byte, the new ones in code page 437.
+  EXPECT_EQ(Show(s.ReadFile("VELKORA.MEN")), Show(kDemoMenu + kAppendedCp437));
+}
+
+TEST_F(MenuEditor, CharactersCodePage437LacksAreListedAndTheDealerChooses) {
+  s.WriteFile("VELKORA.MEN", kDemoMenu);
+  Parameters("EUROEDIT");
+  // First run: a price in euros; a second run on the same copy writes EUR instead.
+  Editor("euroedit",
+         "f=\"$1\"; euro=$(printf '\\342\\202\\254')\n"
+         "if grep -q \"$euro\" \"$f\"; then\n"
+         "  sed -i \"s/$euro/EUR/\" \"$f\"; echo second >> " +
+             (s.Folder() / "editor.log").string() +
+             "\n"
+             "else\n"
+             "  printf 'PREISE   E 5 \\342\\202\\254 je Diskette\\r\\n' >> \"$f\"\n"
+             "fi\n");
+  const int lastLine = static_cast<int>(std::count(kDemoMenu.begin(), kDemoMenu.end(), '\n')) + 1;
+  // The keys end while the question waits: the message as the dealer reads it.
+  s.Type("j").Press(keys::F(6));
+  s.Run();
+  EXPECT_EQ(s.RowTrimmed(5),
+            "  FEHLER: Diese Zeilen enthalten Zeichen, die der DOS-Zeichensatz (Codepage 437)");
+  EXPECT_EQ(s.RowTrimmed(8),
+            "  Zeile " + std::to_string(lastLine) + ": PREISE   E 5 ? je Diskette");
+  EXPECT_EQ(s.RowTrimmed(10), "  VELKORA.MEN ist unver\xC3\xA4ndert.");
+  EXPECT_EQ(s.RowTrimmed(15), "  Ihre Wahl ? (J/N)");
+  EXPECT_EQ(s.ReadFile("VELKORA.MEN"), kDemoMenu);
+
+  // N drops the changes.
+  s.Type("j").Press(keys::F(6)).Type("n");
+  s.Run();
+  EXPECT_EQ(s.ReadFile("VELKORA.MEN"), kDemoMenu);
+  EXPECT_EQ(s.RowTrimmed(5), "              (F 1) = Anleitung");
+  EXPECT_EQ(Log(), "");
+
+  // J goes back into the editor on the same copy, which still holds the euro sign.
+  s.Type("j").Press(keys::F(6)).Type("j");
+  s.Run();
+  EXPECT_EQ(Log(), "second\n");
+  EXPECT_EQ(Show(s.ReadFile("VELKORA.MEN")), Show(kDemoMenu + "PREISE   E 5 EUR je Diskette\r\n"));
+  EXPECT_EQ(s.RowTrimmed(5), "              (F 1) = Anleitung");
+}
+
+TEST_F(MenuEditor, AMissingEditorLeavesItsMessageUntilAKey) {
+  s.WriteFile("VELKORA.MEN", kDemoMenu);
+  Parameters("FEHLTNIX");
+  s.Type("j").Press(keys::F(6));
+  s.Run();  // the script ends while the message waits for its key
+  EXPECT_EQ(s.RowTrimmed(5), "  FEHLER: Befehl oder Dateiname nicht gefunden: FEHLTNIX");
+  EXPECT_EQ(s.RowTrimmed(7), "  Den Editor stellen Sie mit F2 (Einstellungen) ein.");
+  EXPECT_EQ(s.RowTrimmed(9), "  Weiter mit einer Taste ...");
+  EXPECT_EQ(s.ReadFile("VELKORA.MEN"), kDemoMenu);
+
+  s.Type("j").Press(keys::F(6)).Press(keys::kEnter);
+  s.Run();
+  EXPECT_EQ(s.RowTrimmed(5), "              (F 1) = Anleitung") << "a key ends the message";
+}
+
+TEST_F(MenuEditor, AnEditorThatFailsKeepsItsWordsOnTheScreenWithTheHint) {
+  s.WriteFile("VELKORA.MEN", kDemoMenu);
+  Parameters("KAPUTT");
+  Editor("kaputt", "echo 'kaputt: no such option' >&2\nexit 2\n");
+  s.Type("j").Press(keys::F(6));
+  s.Run();
+  EXPECT_EQ(s.Display().heldNotice,
+            "Der Editor KAPUTT endete mit Fehler 2.\r\n"
+            "Den Editor stellen Sie mit F2 (Einstellungen) ein.\r\n"
+            "Weiter mit einer Taste ...");
+  EXPECT_EQ(s.ReadFile("VELKORA.MEN"), kDemoMenu);
+  EXPECT_EQ(s.RowTrimmed(5), "              (F 1) = Anleitung");
+}
+
+TEST_F(MenuEditor, AnEmptyEditorCommandTakesVisualThenEditor) {
+  s.WriteFile("VELKORA.MEN", kDemoMenu);
+  Parameters("");
+  const std::string log = (s.Folder() / "editor.log").string();
+  Editor("seen-visual", "echo visual \"$@\" >> " + log + "\n");
+  Editor("seen-editor", "echo editor \"$@\" >> " + log + "\n");
+  setenv("EDITOR", "seen-editor", 1);
+  setenv("VISUAL", "seen-visual --wait", 1);
+  s.Type("j").Press(keys::F(6));
+  s.Run();
+  unsetenv("VISUAL");
+  s.Type("j").Press(keys::F(6));
+  s.Run();
+  unsetenv("EDITOR");
+  std::string text = Log();
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  EXPECT_EQ(text.rfind("visual --wait /", 0), 0u) << text;
+  EXPECT_NE(text.find("\neditor /"), std::string::npos) << text;
+  EXPECT_EQ(s.ReadFile("VELKORA.MEN"), kDemoMenu)
+      << "an editor that changes nothing writes nothing";
+}
+
+TEST_F(MenuEditor, OutsideAUtf8TerminalTheEditorWorksOnTheFileItself) {
+  SetEditorCharsetUtf8(false);
+  s.WriteFile("VELKORA.MEN", kDemoMenu);
+  Parameters("ARGS");
+  Editor("args", "echo \"$@\" > " + (s.Folder() / "editor.log").string() + "\n");
+  s.Type("j").Press(keys::F(6));
+  s.Run();
+  EXPECT_EQ(Log(), (s.Folder() / "VELKORA.MEN").string() + "\n");
+}
+
+struct RoundTrip {
+  std::string original;
+  std::string editedUtf8;
+  std::string expected;  // code page 437
+};
+
+TEST(EditorCopyText, EveryByteGoesOutAndComesBackAsItWas) {
+  std::string everyByte;
+  for (int byte = 0; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+  everyByte += "\r\nlast line without end";
+  std::string utf8 = TextToEditorUtf8(everyByte);
+  EditedCopy back = TextFromEditorUtf8(utf8, everyByte);
+  EXPECT_FALSE(back.changed);
+  EXPECT_TRUE(back.lacking.empty());
+  EXPECT_EQ(back.text, everyByte);
+  EXPECT_EQ(TextToEditorUtf8("a\tb\r\nM\x81"
+                             "de\n\xCD"),
+            "a\tb\r\nM\xC3\xBC"
+            "de\n\xE2\x95\x90");
+}
+
+TEST(EditorCopyText, EditedLinesByTheirCharactersUntouchedLinesByTheirBytes) {
+  const RoundTrip kCases[] = {
+      // a new line typed with the glyph of a picture character and with umlauts
+      {"a\r\n", "a\r\n\xE2\x96\xBA Men\xC3\xBC\r\n", "a\r\n\x10 Men\x81\r\n"},
+      // LF line ends stay LF, CR LF stay CR LF, line by line as the editor left them
+      {"a\r\nb\r\n", "a\r\nb\nc\n", "a\r\nb\nc\n"},
+      // a byte-order mark is no character of the text
+      {"x\r\n", "\xEF\xBB\xBFx\r\ny\r\n", "x\r\ny\r\n"},
+      // byte 0 shows as a blank: the untouched line keeps its byte
+      {std::string("n\0l\r\n", 5), "n l\r\nneu\r\n", std::string("n\0l\r\nneu\r\n", 10)},
+      // non-breaking space is byte 255
+      {"", "\xC2\xA0\r\n", "\xFF\r\n"},
+  };
+  for (const RoundTrip& test : kCases) {
+    EditedCopy back = TextFromEditorUtf8(test.editedUtf8, test.original);
+    EXPECT_TRUE(back.changed);
+    EXPECT_TRUE(back.lacking.empty()) << Show(test.editedUtf8);
+    EXPECT_EQ(Show(back.text), Show(test.expected)) << Show(test.editedUtf8);
+  }
+}
+
+TEST(EditorCopyText, LinesWithCharactersCodePage437LacksAreNumberedAndNothingIsGuessed) {
+  EditedCopy back = TextFromEditorUtf8(
+      "ok\r\n5 \xE2\x82\xAC\r\n\xE2\x80\x9Equote\xE2\x80\x9C\r\nbroken \xC0\xA4\r\nok\r\n",
+      "ok\r\n");
+  ASSERT_EQ(back.lacking.size(), 3u);
+  EXPECT_EQ(back.lacking[0].number, 2);
+  EXPECT_EQ(back.lacking[0].text, "5 ?");
+  EXPECT_EQ(back.lacking[1].number, 3);
+  EXPECT_EQ(back.lacking[1].text, "?quote?");
+  EXPECT_EQ(back.lacking[2].number, 4);
+  EXPECT_EQ(back.lacking[2].text, "broken ??");
+  EXPECT_TRUE(back.text.empty());
+}
+
+}  // namespace
