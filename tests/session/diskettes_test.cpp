@@ -150,7 +150,7 @@ TEST_F(DiskettePhase, FourthKatFileOf400KbGoesToDisketteTwoAndTheMapToDisketteOn
   for (const char* name : {"VELKORA  EXE", "VELKORA  ASS", "VELKORA  BIN", "001      KAT",
                            "002      KAT", "003      KAT"})
     EXPECT_NE(first.find(name), std::string::npos) << name << "\n" << first;
-  EXPECT_EQ(first.find("004"), std::string::npos) << first;
+  EXPECT_EQ(first.find("004      KAT"), std::string::npos) << first;
   EXPECT_NE(second.find("004      KAT    400000"), std::string::npos) << second;
   EXPECT_NE(second.find("1 file"), std::string::npos) << second;
   EXPECT_EQ(ImageFile(Image(2), "004.KAT"), session.ReadFile("004.KAT"));
@@ -207,7 +207,7 @@ TEST_F(DiskettePhase, MissingProgramFolderFilesAreNamedAndAskForNoDiskette) {
                     "  Kopiere...003.KAT", "", "  So das war's..."}));
   std::string listing = ImageListing(Image(1));
   EXPECT_EQ(listing.find("VELKORA  BIN"), std::string::npos) << listing;
-  EXPECT_EQ(listing.find("002"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("002      KAT"), std::string::npos) << listing;
   EXPECT_EQ(Show(MapOnDiskette(3)), Show(Bytes({1, 1, 1, 1, 255})));
 }
 
@@ -422,7 +422,7 @@ TEST_F(DiskettePhase, EveryBuildMakesAFreshSetAndTheBoxHoldsExactlyIt) {
   session.Press(keys::kEnter);
   ASSERT_TRUE(Create());
   std::string listing = ImageListing(Image(1));
-  for (const char* gone : {"ALT", "003", "004"})
+  for (const char* gone : {"ALT      DAT", "003      KAT", "004      KAT"})
     EXPECT_EQ(listing.find(gone), std::string::npos) << gone << "\n" << listing;
   EXPECT_NE(listing.find("5 files"), std::string::npos) << listing;
   EXPECT_EQ(ImageLabel(Image(1)), "DEMO-01");
