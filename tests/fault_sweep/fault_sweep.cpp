@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "catalogue_format/catalogue_decoder.h"
+#include "host_tools.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -431,7 +432,17 @@ const KnownGap* FindKnownGap(const Run& run, const std::string& problem) {
   return nullptr;
 }
 
+// The exit code of a sweep that cannot run here: a failure under CI=true, else a skip (77).
+int CannotRun(const char* reason) {
+  const char* ci = std::getenv("CI");
+  bool underCi = ci && std::string(ci) == "true";
+  std::printf("%s: %s\n", underCi ? "needed but missing" : "skipped", reason);
+  return underCi ? 1 : 77;
+}
+
 int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
+  if (scenario.builds > 0 && !HostHasTool("mformat"))
+    return CannotRun("mtools for the diskettes of the build (Debian package mtools)");
   fs::path base = fs::temp_directory_path() /
                   ("velkora-sweep-" + std::string(scenario.name) + "-" + kind + "-" +
                    std::to_string(getpid()));
@@ -497,7 +508,11 @@ int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
   std::printf("%s %s: %zu runs (%d with the fault, %ld %s calls in the faultless run), %d failed\n",
               scenario.name, kind.c_str(), runs.size() + 1, struck, reference.calls, kind.c_str(),
               failed);
-  if (failed == 0) fs::remove_all(base);
+  if (failed == 0) {
+    fs::remove_all(base);
+  } else {
+    std::printf("the runs are kept in %s\n", base.c_str());
+  }
   return failed == 0 ? 0 : 1;
 }
 
