@@ -287,6 +287,7 @@ class DisketteDrive : public Drive {
     number_ = number;
     Forget();
     label_.clear();  // a missing image made for reading gets no label of a set
+    freshLabel_.clear();
     ready_ = device_ ? CheckDevice(false) : PrepareImage();
     ready_.device = device_;
     return ready_;
@@ -438,6 +439,7 @@ class DisketteDrive : public Drive {
   }
 
   bool SetLabel(std::string_view label) override {
+    freshLabel_.clear();
     if (!Ready()) return false;
     std::vector<std::string> arguments{"mlabel", "-i", Medium().string()};
     if (label.empty()) {
