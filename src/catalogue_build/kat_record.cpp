@@ -4,8 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-// The plain branches are the reference of the SSE2 ones; a build with VELKORA_PLAIN_PATH
-// compiles only them, so that the tests keep them alive.
+#include <vector>
+// Two paths make a record's bit masks: plain C++ and SSE2 (always there on x86-64). The plain
+// one is the reference of the other; a build with VELKORA_PLAIN_PATH has only it.
 #if defined(__SSE2__) && !defined(VELKORA_PLAIN_PATH)
 #define KAT_SSE2 1
 #include <emmintrin.h>
@@ -65,9 +66,20 @@ struct LineBits {
   Mask tabs, dropped;
 };
 
-// The bits of p[0, n) (n <= 80).
-[[gnu::always_inline]] inline LineBits ScanLine(const char* p, std::size_t n) {
+// The bits of p[0, n) (n <= 80), one byte at a time.
+inline LineBits ScanLinePlain(const char* p, std::size_t n) {
+  LineBits bits{0, 0};
+  for (std::size_t at = 0; at < n; ++at) {
+    auto byte = static_cast<unsigned char>(p[at]);
+    bits.tabs |= Mask{byte == '\t'} << at;
+    bits.dropped |= Mask{!IsKeptByte(byte)} << at;
+  }
+  return bits;
+}
+
 #if KAT_SSE2
+// The same 16 bytes at a time (the blocks reach beyond n).
+[[gnu::always_inline]] inline LineBits ScanLineSse2(const char* p, std::size_t n) {
   const __m128i tab = _mm_set1_epi8('\t'), one = _mm_set1_epi8(1), top = _mm_set1_epi8(32);
   std::uint64_t tabs[2] = {0, 0}, dropped[2] = {0, 0};
   auto take = [&](const char* at, int half, int shift) {
@@ -85,30 +97,33 @@ struct LineBits {
   take(p + 48, 0, 48);
   take(p + 64, 1, 0);
   LineBits bits{Mask{tabs[1]} << 64 | tabs[0], Mask{dropped[1]} << 64 | dropped[0]};
-#else
-  LineBits bits{0, 0};
-  for (std::size_t at = 0; at < n; ++at) {
-    auto byte = static_cast<unsigned char>(p[at]);
-    bits.tabs |= Mask{byte == '\t'} << at;
-    bits.dropped |= Mask{!IsKeptByte(byte)} << at;
-  }
-#endif
   bits.tabs &= LowBits(n);
   bits.dropped &= LowBits(n);
   return bits;
 }
+#endif
 
 // What a row's bytes are, one bit a column: blank, equal to the next byte.
 struct RowBits {
   Mask blanks, equal;
 };
 
-// The bits of p[0, n) (n <= 80). The byte after each one comes from the same aligned blocks,
-// shifted: a load one byte off would straddle the stores that just wrote the row, which the
-// processor cannot forward to it.
-[[gnu::always_inline]] inline RowBits Classify(const char* p, std::size_t n) {
-  Mask inRow = LowBits(n);
+// The bits of p[0, n) (n <= 80), one byte at a time.
+inline RowBits ClassifyPlain(const char* p, std::size_t n) {
+  RowBits bits{0, 0};
+  for (std::size_t at = 0; at < n; ++at) {
+    bits.blanks |= Mask{p[at] == ' '} << at;
+    bits.equal |= Mask{p[at] == p[at + 1]} << at;
+  }
+  bits.equal &= LowBits(n) >> 1;
+  return bits;
+}
+
 #if KAT_SSE2
+// The same 16 bytes at a time. The byte after each one comes from the same blocks, shifted: a
+// load one byte off would straddle the stores that just wrote the row, which the processor
+// cannot forward to it.
+[[gnu::always_inline]] inline RowBits ClassifySse2(const char* p, std::size_t n) {
   const __m128i blank = _mm_set1_epi8(' ');
   std::uint64_t blanks[2] = {0, 0}, equal[2] = {0, 0};
   // Written out block by block, so that every mask stays in a register.
@@ -125,18 +140,10 @@ struct RowBits {
   take(b3, b4, 0, 48);
   take(b4, b5, 1, 0);
   auto join = [](const std::uint64_t(&halves)[2]) { return Mask{halves[1]} << 64 | halves[0]; };
-  RowBits bits{join(blanks), join(equal)};
-#else
-  RowBits bits{0, 0};
-  for (std::size_t at = 0; at < n; ++at) {
-    bits.blanks |= Mask{p[at] == ' '} << at;
-    bits.equal |= Mask{p[at] == p[at + 1]} << at;
-  }
-#endif
-  bits.blanks &= inRow;
-  bits.equal &= inRow >> 1;
+  RowBits bits{join(blanks) & LowBits(n), join(equal) & (LowBits(n) >> 1)};
   return bits;
 }
+#endif
 
 void CopyRowWidth(char* to, const char* from) {
   std::memcpy(to, from, kKatColumns);
@@ -164,18 +171,21 @@ void CopyRowWidth(char* to, const char* from) {
 
 // Writes the run-length code of text[0, n) (n <= 80, no trailing blank) and the terminator at
 // out, which has kKatRecordSlack bytes of room behind them; returns the end. equal: the bits of
-// text, for [0, n) at least. A run of three or more equal characters begins where a byte equals
-// the next two and not the one before.
+// text (bit i: text[i] equals text[i + 1]), for [0, n) at least.
 [[gnu::always_inline]] inline char* AppendCode(char* out, const char* text, std::size_t n,
                                                Mask equal) {
-  equal &= LowBits(n) >> 1;
-  Mask runs = equal & (equal >> 1) & ~(equal << 1);
+  equal &= LowBits(n == 0 ? 0 : n - 1);
+  // Bit i of three: text[i], text[i + 1] and text[i + 2] are equal, so that a run of three or more
+  // covers i. A run begins at the first bit of a stretch of them and ends two after its last.
+  Mask three = equal & (equal >> 1);
+  Mask starts = three & ~(three << 1);
+  Mask lasts = three & ~(three >> 1);
   std::size_t from = 0;
-  for (; runs != 0; runs &= runs - 1) {
-    auto start = static_cast<std::size_t>(LowestBit(runs));
+  for (; starts != 0; starts &= starts - 1, lasts &= lasts - 1) {
+    auto start = static_cast<std::size_t>(LowestBit(starts));
+    auto length = static_cast<std::size_t>(LowestBit(lasts)) + 3 - start;
     CopyRowWidth(out, text + from);
     out += start - from;
-    auto length = static_cast<std::size_t>(LowestBit(~(equal >> start))) + 1;
     char c = text[start];
     bool isLong = length >= 32;
     out[0] = isLong ? static_cast<char>(kLongRunMarker) : static_cast<char>(length);
@@ -190,21 +200,86 @@ void CopyRowWidth(char* to, const char* from) {
   return out;
 }
 
-// The record of text[0, n) (n <= 80 bytes that all stay) at out; row: room for the expanded TABs.
+// The record of text[0, n) (n <= 80 bytes that all stay) at out, with the masks of one path;
+// row: room for the expanded TABs.
+template <typename Path>
 [[gnu::always_inline]] inline char* Encode(char* out, const char* text, std::size_t n, Mask tabs,
                                            char* row) {
   if (tabs != 0) {
     n = ExpandTabs(text, n, tabs, row);
     text = row;
   }
-  RowBits bits = Classify(text, n);
+  RowBits bits = Path::Classify(text, n);
   // Trailing blanks dropped.
   Mask used = ~bits.blanks & LowBits(n);
   n = used == 0 ? 0 : static_cast<std::size_t>(HighestBit(used)) + 1;
   return AppendCode(out, text, n, bits.equal);
 }
 
+template <typename Path>
+char* AppendGathered(char* out, KatLine& gathered) {
+  LineBits bits = Path::ScanLine(gathered.kept, gathered.keptBytes);
+  return Encode<Path>(out, gathered.kept, gathered.keptBytes, bits.tabs, gathered.row);
+}
+
+template <typename Path>
+char* AppendLine(char* out, std::string_view line, KatLine& work) {
+  std::size_t n = std::min(line.size(), kKatColumns);
+  LineBits bits = Path::ScanLine(line.data(), n);
+  if (bits.dropped != 0) {
+    work.Clear();
+    work.Take(line);
+    return AppendGathered<Path>(out, work);
+  }
+  return Encode<Path>(out, line.data(), n, bits.tabs, work.row);
+}
+
+struct PlainPath {
+  static LineBits ScanLine(const char* p, std::size_t n) { return ScanLinePlain(p, n); }
+  static RowBits Classify(const char* p, std::size_t n) { return ClassifyPlain(p, n); }
+};
+
+#if KAT_SSE2
+struct Sse2Path {
+  [[gnu::always_inline]] static LineBits ScanLine(const char* p, std::size_t n) {
+    return ScanLineSse2(p, n);
+  }
+  [[gnu::always_inline]] static RowBits Classify(const char* p, std::size_t n) {
+    return ClassifySse2(p, n);
+  }
+};
+#endif
+
+#if KAT_SSE2
+KatPath activePath = KatPath::kSse2;
+#else
+KatPath activePath = KatPath::kPlain;
+#endif
+
 }  // namespace
+
+std::vector<KatPath> AvailableKatPaths() {
+  std::vector<KatPath> paths{KatPath::kPlain};
+#if KAT_SSE2
+  paths.push_back(KatPath::kSse2);
+#endif
+  return paths;
+}
+
+KatPath FastestKatPath() {
+  return AvailableKatPaths().back();
+}
+
+KatPath CurrentKatPath() {
+  return activePath;
+}
+
+bool SelectKatPath(KatPath path) {
+  auto paths = AvailableKatPaths();
+  if (std::find(paths.begin(), paths.end(), path) == paths.end()) return false;
+  activePath = path;
+  return true;
+}
 
 bool KatLine::Take(std::string_view piece) {
   for (char c : piece) {
@@ -216,19 +291,25 @@ bool KatLine::Take(std::string_view piece) {
 }
 
 char* AppendKatRecord(char* out, std::string_view line, KatLine& work) {
-  std::size_t n = std::min(line.size(), kKatColumns);
-  LineBits bits = ScanLine(line.data(), n);
-  if (bits.dropped != 0) {
-    work.Clear();
-    work.Take(line);
-    return AppendKatRecord(out, work);
+  switch (activePath) {
+#if KAT_SSE2
+    case KatPath::kSse2:
+      return AppendLine<Sse2Path>(out, line, work);
+#endif
+    default:
+      return AppendLine<PlainPath>(out, line, work);
   }
-  return Encode(out, line.data(), n, bits.tabs, work.row);
 }
 
 char* AppendKatRecord(char* out, KatLine& gathered) {
-  LineBits bits = ScanLine(gathered.kept, gathered.keptBytes);
-  return Encode(out, gathered.kept, gathered.keptBytes, bits.tabs, gathered.row);
+  switch (activePath) {
+#if KAT_SSE2
+    case KatPath::kSse2:
+      return AppendGathered<Sse2Path>(out, gathered);
+#endif
+    default:
+      return AppendGathered<PlainPath>(out, gathered);
+  }
 }
 
 std::string KatRecord(std::string_view text) {

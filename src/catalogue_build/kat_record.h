@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr std::size_t kKatColumns = 80;
 // The longest code of one record, with its terminator.
@@ -37,6 +38,18 @@ struct KatLine {
   // kept, when the rest of the line no longer matters.
   bool Take(std::string_view piece);
 };
+
+// The ways the encoder makes a record's bit masks: byte by byte, or 16 bytes at a time. Both give
+// the same bytes; the plain one is the reference. (32 bytes at a time with AVX2 was tried: the
+// conversion was no faster, its time lies in the runs, the TABs and the file calls.)
+enum class KatPath { kPlain, kSse2 };
+// Those of this build, the fastest last.
+std::vector<KatPath> AvailableKatPaths();
+KatPath FastestKatPath();
+// The encoder takes the fastest path unless a test or a benchmark selects another one (false
+// when this build does not have it).
+KatPath CurrentKatPath();
+bool SelectKatPath(KatPath path);
 
 // Writes the record of a line at out, which has room for kKatRecordMaxBytes + kKatRecordSlack
 // bytes, and returns its end. line: the whole line as read, with kKatReadAhead readable bytes

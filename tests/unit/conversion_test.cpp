@@ -27,6 +27,17 @@ std::string FirstDifference(const std::string& got, const std::string& expected)
          "\" expected \"" + Show(expected.substr(at, 20)) + "\"";
 }
 
+// Runs body once on each path of the encoder, the fastest one selected again afterwards.
+template <typename Body>
+void OnEachKatPath(Body body) {
+  for (KatPath path : AvailableKatPaths()) {
+    SCOPED_TRACE(path == KatPath::kPlain ? "plain path" : "SSE2 path");
+    ASSERT_TRUE(SelectKatPath(path));
+    body();
+  }
+  SelectKatPath(FastestKatPath());
+}
+
 TEST(KatRecord, CleansExpandsAndShortensOneLine) {
   struct Case {
     const char* what;
@@ -57,9 +68,9 @@ TEST(KatRecord, CleansExpandsAndShortensOneLine) {
        Cp("äöüß╔═╗") + Bytes({127, 255})},
       {"byte 255 removed", "a" + Bytes({255}) + "b", Bytes({97, 98, 255})},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Show(KatRecord(c.line)), Show(c.stored)) << c.what;
-  }
+  OnEachKatPath([&] {
+    for (const auto& c : cases) EXPECT_EQ(Show(KatRecord(c.line)), Show(c.stored)) << c.what;
+  });
 }
 
 // The record as the original makes it: the cleaned line shown on row 23 with the TAB rule of
@@ -80,33 +91,35 @@ std::string RecordThroughTheScreen(std::string_view line) {
 }
 
 TEST(KatRecord, RandomLinesGiveWhatTheScreenPassGives) {
-  Session s;
-  std::uint32_t state = 7;
-  auto next = [&](std::uint32_t bound) {
-    state = state * 1103515245u + 12345u;
-    return (state >> 8) % bound;
-  };
-  const std::string alphabet = "\t\t  aab=-" + Cp("äÖ╬") + Bytes({1, 10, 26, 27, 127, 255});
-  std::string file;
-  std::string expected;
-  for (int i = 0; i < 3000; ++i) {
-    std::string line;
-    std::uint32_t length = next(4) == 0 ? next(400) : next(90);
-    while (line.size() < length) {
-      char c = alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
-      line.append(next(5) == 0 ? next(40) + 1 : 1, c);
+  OnEachKatPath([] {
+    Session s;
+    std::uint32_t state = 7;
+    auto next = [&](std::uint32_t bound) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 8) % bound;
+    };
+    const std::string alphabet = "\t\t  aab=-" + Cp("äÖ╬") + Bytes({1, 10, 26, 27, 127, 255});
+    std::string file;
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+      std::string line;
+      std::uint32_t length = next(4) == 0 ? next(400) : next(90);
+      while (line.size() < length) {
+        char c = alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
+        line.append(next(5) == 0 ? next(40) + 1 : 1, c);
+      }
+      std::string viaScreen = RecordThroughTheScreen(line);
+      ASSERT_EQ(Show(KatRecord(line)), Show(viaScreen)) << Show(line);
+      // The same line in a source file, where LF and Ctrl-Z have their DOS meaning, is left out.
+      if (line.find_first_of(Bytes({10, 26})) == std::string::npos) {
+        file += line + "\r\n";
+        expected += viaScreen;
+      }
     }
-    std::string viaScreen = RecordThroughTheScreen(line);
-    ASSERT_EQ(Show(KatRecord(line)), Show(viaScreen)) << Show(line);
-    // The same line in a source file, where LF and Ctrl-Z have their DOS meaning, is left out.
-    if (line.find_first_of(Bytes({10, 26})) == std::string::npos) {
-      file += line + "\r\n";
-      expected += viaScreen;
-    }
-  }
-  s.WriteFile("ZUFALL.TXT", file);
-  s.Call([] { EXPECT_TRUE(ConvertTextFiles()); });
-  EXPECT_EQ(FirstDifference(s.ReadFile("001.KAT"), expected), "equal");
+    s.WriteFile("ZUFALL.TXT", file);
+    s.Call([] { EXPECT_TRUE(ConvertTextFiles()); });
+    EXPECT_EQ(FirstDifference(s.ReadFile("001.KAT"), expected), "equal");
+  });
 }
 
 TEST(ZeroPad4, FourDigitsWithLeadingZeros) {
