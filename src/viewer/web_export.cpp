@@ -15,7 +15,9 @@
 #include "viewer/kat_text.h"
 #include "viewer/title_screen.h"
 #include "viewer/view_screen.h"
+#include "viewer/web_assets.h"
 #include "viewer/web_pages.h"
+#include "viewer/web_search_index.h"
 
 volatile std::sig_atomic_t WebExportStop = 0;
 

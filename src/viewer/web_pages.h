@@ -1,8 +1,7 @@
 #pragma once
 // The pages of the catalogue's web site: HTML5 in UTF-8, one shared style sheet, relative links
-// only, and every text of the catalogue escaped (its code page 437 bytes become their glyphs, the
-// characters that HTML gives a meaning become entities). Pages are built as strings; a text page
-// is built line by line, so that a text of any length costs one line at a time.
+// only, and every text of the catalogue escaped (web_escape). Pages are built as strings; a text
+// page is built line by line, so that a long text costs one line at a time.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +22,6 @@ extern const char* const kWebGeneratorMark;
 std::string RubricPageName(std::size_t rubric);  // from 0: rubrik-01.html
 std::string TextPageName(int file);              // text-003.html
 
-// Code page 437 text as escaped UTF-8 (control bytes as their PC glyphs, never as controls).
-void AppendHtml(std::string& out, std::string_view cp437);
-std::string Html(std::string_view cp437);
-
 // One text of the site as the pages link it: its file, its title, where it belongs.
 struct WebText {
   int file = 0;
@@ -36,8 +31,6 @@ struct WebText {
   int next = 0;
 };
 
-std::string StyleSheet();
-std::string SearchScript();
 // The title screen in its colours (rows 1 to 25 of the video memory as drawn), and the rubrics.
 std::string IndexPage(const Catalogue& catalogue, const VideoMemory& titleScreen);
 // A rubric's file menu; `textOf(entry)` gives the file number whose page an entry links, 0 none.
@@ -50,11 +43,3 @@ std::string SearchPage();
 std::string TextPageHead(const Catalogue& catalogue, const WebText& text, std::size_t lineCount);
 void AppendTextLine(std::string& out, std::size_t index, std::string_view cp437Line);
 std::string TextPageFoot(const Catalogue& catalogue, const WebText& text);
-
-// The search index, a script that fills one array: a head, one entry per text (its lines joined
-// by line ends, from 0), and a foot. Entries are built a line at a time too.
-std::string SearchIndexHead();
-std::string SearchIndexEntryHead(const WebText& text, bool first);
-void AppendSearchIndexLine(std::string& out, std::string_view cp437Line, bool first);
-std::string SearchIndexEntryFoot();
-std::string SearchIndexFoot();

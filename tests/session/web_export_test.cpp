@@ -28,6 +28,7 @@
 #include "session.h"
 #include "shell/parameters.h"
 #include "viewer/catalogue_model.h"
+#include "viewer/web_escape.h"
 #include "viewer/web_pages.h"
 
 namespace {

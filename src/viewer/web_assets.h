@@ -1,0 +1,8 @@
+#pragma once
+// The two fixed files of the web site: the one style sheet (the PC's 16 colours, the 80-column
+// screens that scale down or scroll on a phone, the print style of the order form) and the
+// script of the offline search.
+#include <string>
+
+std::string StyleSheet();
+std::string SearchScript();
