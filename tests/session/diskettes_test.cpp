@@ -637,6 +637,17 @@ TEST_F(DiskettePhase, LoopDeviceIsWrittenAsAFloppyDrive) {
   }
   Loop loop(Quoted(backing));
   ASSERT_EQ(loop.device.rfind("/dev/loop", 0), 0u) << loop.device;
+  {
+    // A loop device with nothing behind it is a drive without a diskette.
+    std::string empty = RunOnHost("losetup -f").output;
+    while (!empty.empty() && empty.back() == '\n') empty.pop_back();
+    ASSERT_EQ(empty.rfind("/dev/loop", 0), 0u) << empty;
+    DriveA(DriveSettings::Type::kDiskette, empty);
+    session.Press(keys::kEnter).Press(keys::kEscape);
+    ASSERT_FALSE(Create());
+    EXPECT_TRUE(
+        ShowsInOrder({kPromptOne, "", "  ACHTUNG: Im Laufwerk (A:) liegt keine Diskette."}));
+  }
   DriveA(DriveSettings::Type::kDiskette, loop.device);
   // The same device holds each diskette of the set in turn: the dealer changes it.
   DealerKeys dealer;
