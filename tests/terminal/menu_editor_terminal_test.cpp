@@ -1,0 +1,117 @@
+// F6 in tmux (a UTF-8 locale): the real nano edits the menu source through its UTF-8 copy; a
+// missing editor's message and a failing editor's own words stay until a key. Skipped where tmux
+// is missing; the nano case needs nano and fails under CI=true without it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "tmux_harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kMenuTop = "(F 1) = Anleitung";
+
+std::string DemoMenu() {
+  std::ifstream in(std::filesystem::path(VELKORA_SOURCE_DIR) / "demo" / "VELKORA.MEN",
+                   std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(MenuEditorTerminal, NanoAddsARubricWithUmlautsThatArrivesInCodePage437) {
+  SKIP_WITHOUT_TMUX();
+  if (std::system("command -v nano >/dev/null 2>&1") != 0) {
+    const char* ci = std::getenv("CI");
+    if (ci && std::string(ci) == "true") FAIL() << "nano is missing (apt-get install nano)";
+    GTEST_SKIP() << "nano is missing";
+  }
+  TmuxTerminal t;
+  const std::string menu = DemoMenu();
+  t.WriteFile("VELKORA.MEN", menu);
+  // -I: nano without the machine's nanorc, so that no local option changes what is typed.
+  t.WriteFile("VA004D17.DAT", ParameterFile("A:", "NANO -I"));
+  t.Start();
+  ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu());
+  t.Keys("F6");
+  // nano reads UTF-8: the umlaut and the box lines show as themselves, and it keeps DOS format.
+  ASSERT_TRUE(t.WaitForText("Converted from DOS format")) << t.Screen();
+  EXPECT_NE(t.Screen().find("VELKORA.MEN  Rubriken- und Dateimen\xC3\xBCs"), std::string::npos)
+      << t.Screen();
+  EXPECT_NE(t.Row(1).find("/VELKORA.MEN"), std::string::npos) << t.Row(1);
+  t.Keys("M-/");
+  ASSERT_TRUE(t.WaitFor([&] { return t.Cursor().first > 20; })) << t.Screen();
+  t.Literal("\xE2\x95\x90\xE2\x95\x90\xE2\x95\x90 Rubrik 4");
+  t.Keys("Enter");
+  t.Literal("         B B\xC3\xBCrohelfer f\xC3\xBCr \xC3\x84rzte");
+  ASSERT_TRUE(t.WaitForText("B B\xC3\xBCrohelfer f\xC3\xBCr \xC3\x84rzte")) << t.Screen();
+  t.Keys("C-o");
+  ASSERT_TRUE(t.WaitForText("File Name to Write [DOS Format]")) << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitForText("Wrote")) << t.Screen();
+  t.Keys("C-x");
+  ASSERT_TRUE(t.WaitForText(kMenuTop)) << t.Screen();
+  EXPECT_EQ(t.Query("#{alternate_on}"), "1");
+
+  EXPECT_EQ(t.ReadFile("VELKORA.MEN"), menu +
+                                           "\xCD\xCD\xCD Rubrik 4\r\n"
+                                           "         B B\x81rohelfer f\x81r \x8Erzte\r\n");
+  t.Keys("Escape");
+  t.ExpectTerminalGivenBack(0);
+}
+
+TEST(MenuEditorTerminal, AMissingEditorsMessageIsStillThereASecondLater) {
+  SKIP_WITHOUT_TMUX();
+  TmuxTerminal t;
+  t.WriteFile("VELKORA.MEN", DemoMenu());
+  t.WriteFile("VA004D17.DAT", ParameterFile("A:", "FEHLTNIX"));
+  t.Start();
+  ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu());
+  t.Keys("F6");
+  ASSERT_TRUE(t.WaitForText("Befehl oder Dateiname nicht gefunden: FEHLTNIX")) << t.Screen();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(t.Row(5), "  FEHLER: Befehl oder Dateiname nicht gefunden: FEHLTNIX");
+  EXPECT_EQ(t.Row(7), "  Den Editor stellen Sie mit F2 (Einstellungen) ein.");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitForText(kMenuTop)) << t.Screen();
+  EXPECT_EQ(t.ReadFile("VELKORA.MEN"), DemoMenu());
+  t.Keys("Escape");
+  t.ExpectTerminalGivenBack(0);
+}
+
+TEST(MenuEditorTerminal, AFailingEditorsOwnWordsStayUntilAKey) {
+  SKIP_WITHOUT_TMUX();
+  TmuxTerminal t;
+  t.WriteFile("VELKORA.MEN", DemoMenu());
+  t.WriteFile("VA004D17.DAT", ParameterFile("A:", "./KAPUTT"));
+  t.WriteFile("KAPUTT", "#!/bin/sh\necho 'kaputt: unbekannte Option -x' >&2\nexit 2\n");
+  chmod((t.Folder() / "KAPUTT").c_str(), 0755);
+  t.Start();
+  ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu());
+  t.Keys("F6");
+  ASSERT_TRUE(t.WaitForText("Weiter mit einer Taste ...")) << t.Screen();
+  std::this_thread::sleep_for(1s);
+  std::string screen = t.Screen();
+  EXPECT_NE(screen.find("kaputt: unbekannte Option -x\n\n"
+                        "Der Editor ./KAPUTT endete mit Fehler 2.\n"
+                        "Den Editor stellen Sie mit F2 (Einstellungen) ein.\n"
+                        "Weiter mit einer Taste ..."),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find(kMenuTop), std::string::npos) << screen;
+  t.Keys("x");
+  ASSERT_TRUE(t.WaitForText(kMenuTop)) << t.Screen();
+  EXPECT_EQ(t.Query("#{alternate_on}"), "1");
+  EXPECT_EQ(t.ReadFile("VELKORA.MEN"), DemoMenu());
+  t.Keys("Escape");
+  t.ExpectTerminalGivenBack(0);
+}
+
+}  // namespace
