@@ -187,8 +187,9 @@ void KatText::LoadBlock(std::size_t record) {
   blockEndKnown_ = !(last == count_ && unterminated_);
 }
 
-std::string KatText::Line(std::size_t index) {
-  if (index >= count_) return "";
+const std::string& KatText::Line(std::size_t index) {
+  static const std::string kNone;
+  if (index >= count_) return kNone;
   if (index < blockFirst_ || index >= blockFirst_ + block_.size()) LoadBlock(index);
   return block_[index - blockFirst_];
 }

@@ -28,8 +28,8 @@ class KatText {
   std::size_t Count() const { return count_; }
   // The part scanned so far breaks the KAT rules (see ReadKatFile).
   bool Damaged() const { return damaged_; }
-  // Record `index` (below Count()) as ReadKatFile shows it.
-  std::string Line(std::size_t index);
+  // Record `index` (below Count()) as ReadKatFile shows it; valid until the next call.
+  const std::string& Line(std::size_t index);
 
  private:
   void Reset();

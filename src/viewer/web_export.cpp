@@ -241,7 +241,7 @@ class Export {
     std::string html = TextPageHead(catalogue_, text, count);
     std::string entry = SearchIndexEntryHead(text, first);
     for (std::size_t i = 0; i < count; ++i) {
-      std::string line = kat.Line(i);
+      const std::string& line = kat.Line(i);
       AppendTextLine(html, i, line);
       AppendSearchIndexLine(entry, line, i == 0);
       if (html.size() >= kChunkBytes) {
