@@ -21,8 +21,11 @@ void StartWithFault(TmuxTerminal& t, const std::string& fault, const std::string
   CopyDemoSetUpForDriveA(t.Folder());
   t.WriteFile("VELKORA.ASS", kOldControlFile);
   t.WriteFile("VELKORA.BAK", kOldBackup);
+  // A sanitizer build wants its runtime first, which a preloaded library comes before.
   t.RunBefore("export LD_PRELOAD='" + std::string(VELKORA_FAULT_SHIM) + "' VELKORA_FAULT='" +
-              fault + "' VELKORA_FAULT_PATH='" + path + "' VELKORA_FAULT_REPORT=FAULT.LOG");
+              fault + "' VELKORA_FAULT_PATH='" + path +
+              "' VELKORA_FAULT_REPORT=FAULT.LOG"
+              " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"");
   t.Start();
 }
 
