@@ -148,10 +148,15 @@ std::string IndexPage(const Catalogue& catalogue, const VideoMemory& titleScreen
       "Katalogs\">";
   AppendScreen(out, titleScreen, 1, kScreenRows);
   out += "</pre></div>\n";
-  out += "<h2 id=\"rubriken\">Rubriken</h2>\n<ul class=\"menue\">\n";
-  for (std::size_t r = 0; r < catalogue.rubrics.size(); ++r)
-    AppendMenuLine(out, catalogue.rubrics[r], RubricPageName(r));
-  out += "</ul>\n";
+  out += "<h2 id=\"rubriken\">Rubriken</h2>\n";
+  if (catalogue.rubrics.empty()) {
+    out += "<p>Dieser Katalog hat keine Rubriken.</p>\n";
+  } else {
+    out += "<ul class=\"menue\">\n";
+    for (std::size_t r = 0; r < catalogue.rubrics.size(); ++r)
+      AppendMenuLine(out, catalogue.rubrics[r], RubricPageName(r));
+    out += "</ul>\n";
+  }
   out +=
       "<p>Mit der Taste der roten Buchstaben (im Browser mit Alt oder Alt+Umschalt) "
       "\u00f6ffnet sich die Rubrik direkt.</p>\n";
