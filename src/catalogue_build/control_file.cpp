@@ -158,8 +158,8 @@ void WritePaymentMenus(std::string& file) {
   std::string payments;
   for (int i = 1; i <= 5; ++i) {
     if (ShipNames[i].empty()) continue;
-    AppendListEntry(payments, {ShipHotkeys[i], FixedWidth(ShipNames[i], 44), " » "_cp,
-                               ShipCosts[i], " ", Currency});
+    AppendListEntry(payments, {ShipHotkeys[i], FixedWidth(ShipNames[i], 44), " » "_cp, ShipCosts[i],
+                               " ", Currency});
   }
   if (ForeignOrders != "J") ForeignCost = " 0.00";
   AppendRecord(file, payments);
@@ -202,9 +202,13 @@ bool BackUpControlFile(const std::string& path, const std::string& backupPath) {
                 DosLastErrorText(), false);
     return false;
   }
-  if (!DosReplaceFile(backupPath, *previous) || DosReadFile(backupPath) != previous) {
-    ShowFailure("  FEHLER: " + backupPath + " konnte nicht geschrieben werden!",
-                DosLastErrorText(), true);
+  const std::string failure = "  FEHLER: " + backupPath + " konnte nicht geschrieben werden!";
+  if (!DosReplaceFile(backupPath, *previous)) {
+    ShowFailure(failure, DosLastErrorText(), true);
+    return false;
+  }
+  if (DosReadFile(backupPath) != previous) {
+    ShowFailure(failure, "die Kopie weicht beim Zurücklesen ab"_cp, true);
     return false;
   }
   return true;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "catalogue_format/record_format.h"
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
+#include "catalogue_format/record_format.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"

@@ -338,10 +338,10 @@ void RunAll(const std::string& scenario, const std::string& kind, std::vector<Ru
 }
 
 bool Told(const std::vector<std::string>& screens) {
-  static const char* const kWords[] = {"FEHLER",       "konnte nicht",   "kann nicht",
+  static const char* const kWords[] = {"FEHLER",        "konnte nicht",      "kann nicht",
                                        "nicht gelesen", "nicht geschrieben", "nicht angelegt",
-                                       "Ursache",      "abgebrochen",    "fehlt",
-                                       "nicht lesbar", "nicht umgeformt"};
+                                       "Ursache",       "abgebrochen",       "fehlt",
+                                       "nicht lesbar",  "nicht umgeformt"};
   for (const std::string& screen : screens)
     for (const char* word : kWords)
       if (screen.find(word) != std::string::npos) return true;
@@ -443,9 +443,8 @@ int CannotRun(const char* reason) {
 int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
   if (scenario.builds > 0 && !HostHasTool("mformat"))
     return CannotRun("mtools for the diskettes of the build (Debian package mtools)");
-  fs::path base = fs::temp_directory_path() /
-                  ("velkora-sweep-" + std::string(scenario.name) + "-" + kind + "-" +
-                   std::to_string(getpid()));
+  fs::path base = fs::temp_directory_path() / ("velkora-sweep-" + std::string(scenario.name) + "-" +
+                                               kind + "-" + std::to_string(getpid()));
   fs::remove_all(base);
   fs::path start = base / "start";
   PrepareStart(scenario, start);
@@ -503,8 +502,7 @@ int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
     for (const std::string& problem : problems) std::printf("  %s\n", problem.c_str());
     if (!run.screens.empty()) std::printf("  last screen:\n%s", run.screens.back().c_str());
   }
-  for (const auto& [gap, count] : known)
-    std::printf("known gap, %d runs: %s\n", count, gap->note);
+  for (const auto& [gap, count] : known) std::printf("known gap, %d runs: %s\n", count, gap->note);
   std::printf("%s %s: %zu runs (%d with the fault, %ld %s calls in the faultless run), %d failed\n",
               scenario.name, kind.c_str(), runs.size() + 1, struck, reference.calls, kind.c_str(),
               failed);
@@ -524,11 +522,13 @@ int main(int argc, char** argv) {
     const Scenario* scenario = FindScenario(argv[2]);
     return scenario ? RunChild(*scenario, argv[3], argv[4]) : 2;
   }
-  static const std::set<std::string> kKinds = {"open",    "write",    "fsync",   "rename",
-                                               "close",   "open-on",  "write-on", "fsync-on",
+  static const std::set<std::string> kKinds = {"open",      "write",   "fsync",    "rename",
+                                               "close",     "open-on", "write-on", "fsync-on",
                                                "rename-on", "close-on"};
   if (argc < 3 || !FindScenario(argv[1]) || !kKinds.count(argv[2])) {
-    std::fprintf(stderr, "usage: velkora-fault-sweep <build|save> <open|write|fsync|rename|close>[-on] [jobs]\n");
+    std::fprintf(
+        stderr,
+        "usage: velkora-fault-sweep <build|save> <open|write|fsync|rename|close>[-on] [jobs]\n");
     return 2;
   }
   unsigned jobs = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 3;

@@ -142,7 +142,8 @@ TEST(BuildDriver, WarningsOfTheControlFileStayUntilReturnBeforeTheDiskettes) {
   for (int m = 4; m <= 16; ++m) {
     menus += Cp("═══\r\n") + "NEU" + std::to_string(m) + "    N Neu\r\n";
     if (m == 15)
-      for (const char* name : {"ALT1", "ALT2", "ALT3"}) menus += std::string(name) + "     A Alt\r\n";
+      for (const char* name : {"ALT1", "ALT2", "ALT3"})
+        menus += std::string(name) + "     A Alt\r\n";
   }
   session.WriteFile("VELKORA.MEN", menus);
   RecordingKeys keys;

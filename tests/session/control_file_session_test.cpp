@@ -59,7 +59,9 @@ TEST(ControlFileOnAFullDisk, TheOldFileAndAWholeBackupStayAndTheCauseIsTold) {
       {"the new control file does not fit",
        false,
        {"  FEHLER: C:\\VELKORA.ASS konnte nicht vollständig geschrieben werden!"}},
-      {"the backup does not fit", true, {"  FEHLER: C:\\VELKORA.BAK konnte nicht geschrieben werden!"}},
+      {"the backup does not fit",
+       true,
+       {"  FEHLER: C:\\VELKORA.BAK konnte nicht geschrieben werden!"}},
   };
   for (const Case& test : kCases) {
     SCOPED_TRACE(test.fault);
@@ -84,11 +86,13 @@ TEST(ControlFileOnAFullDisk, TheOldFileAndAWholeBackupStayAndTheCauseIsTold) {
       session.Type("J").Press(keys::F(3)).Type("JJ0");
       EXPECT_FALSE(session.Run());
       std::vector<std::string> lines = test.message;
-      lines.insert(lines.end(), {"  Ursache: Datenträger voll.",
-                                 "  Die vorige Fassung ist in C:\\VELKORA.ASS erhalten.",
-                                 "  Die Disketten werden nicht angelegt.", "  Weiter mit RETURN..."});
+      lines.insert(
+          lines.end(),
+          {"  Ursache: Datenträger voll.", "  Die vorige Fassung ist in C:\\VELKORA.ASS erhalten.",
+           "  Die Disketten werden nicht angelegt.", "  Weiter mit RETURN..."});
       for (const std::string& line : lines)
-        EXPECT_NE(session.Screen().find(line), std::string::npos) << line << "\n" << session.Screen();
+        EXPECT_NE(session.Screen().find(line), std::string::npos) << line << "\n"
+                                                                  << session.Screen();
       EXPECT_TRUE(session.ReadFile("VELKORA.ASS") == good) << "the previous file, whole";
       EXPECT_TRUE(session.ReadFile("VELKORA.BAK") == good) << "a whole earlier file";
       for (const char* name : {"VELKORA.$$$", "VELKORA.DIR"})

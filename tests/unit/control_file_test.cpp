@@ -352,8 +352,7 @@ TEST_F(ControlFile, AVerticalBarInAHandEditedValueBecomesABlankInEveryList) {
          ShipNames[1] = "Nachnahme|Kostenlos";
          ShipCosts[1] = " 8|50";
        },
-       kMediaList + 5,
-       " " + FixedWidth("Nachnahme Kostenlos", 44) + Cp(" » ") + " 8 50 DM|"},
+       kMediaList + 5, " " + FixedWidth("Nachnahme Kostenlos", 44) + Cp(" » ") + " 8 50 DM|"},
       {"disk colour", [] { DiskColors[11] = "SCHWARZ|WEISS"; }, 33, " SCHWARZ WEISS|"},
       {"head line", [] { InstallParams[9] = "|Kopf|"; }, 23, "   |    Kopf |   |   |"},
       {"foot line", [] { InstallParams[17] = "Fu|ss"; }, 24, Repeat("   |", 5) + "   Fu ss|"},
@@ -420,8 +419,8 @@ TEST_F(ControlFile, AFileThatCannotBeWrittenCompletelyIsReportedByName) {
                 "FEHLER: C:\\VELKORA.ASS konnte nicht vollständig geschrieben werden!"),
             std::string::npos)
       << session_.Screen();
-  for (const char* line : {"  Ursache: Datenträger voll.",
-                           "  Die vorige Fassung ist in C:\\VELKORA.ASS erhalten."})
+  for (const char* line :
+       {"  Ursache: Datenträger voll.", "  Die vorige Fassung ist in C:\\VELKORA.ASS erhalten."})
     EXPECT_NE(session_.Screen().find(line), std::string::npos) << line << "\n" << session_.Screen();
   EXPECT_EQ(session_.ReadFile("VELKORA.ASS"), "previous file");
   EXPECT_EQ(session_.Keys().Remaining(), 0u) << "the message waits for a key";

@@ -170,7 +170,8 @@ TEST_F(MenuSection, MenusBeyondFifteenAreDroppedWithAWarning) {
     menus += Records({Bytes({0}), "", ""});
   }
   EXPECT_EQ(Show(section), Show(Records({Bytes({15}), rubrics}) + menus));
-  EXPECT_EQ(Warnings(), "  WARNUNG: mehr als 15 Menüs in [VELKORA.MEN] - die weiteren entfallen!\n");
+  EXPECT_EQ(Warnings(),
+            "  WARNUNG: mehr als 15 Menüs in [VELKORA.MEN] - die weiteren entfallen!\n");
 }
 
 TEST_F(MenuSection, AFileNumberedFrom255IsLinkedByItsNameWithAWarning) {
@@ -180,16 +181,17 @@ TEST_F(MenuSection, AFileNumberedFrom255IsLinkedByItsNameWithAWarning) {
       Section(kStart + Line("F254", "A", "Letzte") + Line("F255", "B", "Zu weit"));
   EXPECT_EQ(Show(section),
             Show(Records({Bytes({1}), "ALetzte|", Bytes({1}), "BZu weit|", Bytes({254}), "F255"})));
-  EXPECT_EQ(Warnings(), "  WARNUNG: [F255] ist Datei 255 - Menüverweise gehen nur bis Datei 254!\n");
+  EXPECT_EQ(Warnings(),
+            "  WARNUNG: [F255] ist Datei 255 - Menüverweise gehen nur bis Datei 254!\n");
 }
 
 TEST_F(MenuSection, ANameThatNoConvertedFileHasIsWarnedOfOnce) {
   std::string section = Section(kStart + Line("INFO", "I", "Info") + Line("PREISE", "P", "Preise") +
                                 Line("info", "K", "Klein") + Line("PREISE", "Q", "Nochmal") +
                                 Line("SPIELE", "@", "Marke") + Line("", "-", ""));
-  EXPECT_EQ(Show(section), Show(Records({Bytes({1}), "IInfo|", Bytes({5}),
-                                         "PPreise|KKlein|QNochmal|@Marke|-|", Bytes({1}),
-                                         "PREISE", "info", "PREISE", "", ""})));
+  EXPECT_EQ(Show(section),
+            Show(Records({Bytes({1}), "IInfo|", Bytes({5}), "PPreise|KKlein|QNochmal|@Marke|-|",
+                          Bytes({1}), "PREISE", "info", "PREISE", "", ""})));
   EXPECT_EQ(Warnings(),
             "  WARNUNG: [PREISE] in [VELKORA.MEN] ist keine umgeformte Datei!\n"
             "  WARNUNG: [info] in [VELKORA.MEN] ist keine umgeformte Datei!\n");
