@@ -27,18 +27,23 @@ std::size_t AsciiPrefix(const char* p, std::size_t n) {
 }
 
 // Gathers the line whose first piece is given from source: the bytes that keep keeps, at most
-// cap of them, into line. The rest of the line is read and dropped.
+// cap of them, into room, which grows to cap + 1 bytes once. Returns how many were kept. The rest
+// of the line is read and dropped.
 template <typename Keep>
-void GatherLine(DosTextReader& source, std::string_view piece, bool lineEnds, std::size_t cap,
-                Keep keep, std::string& line) {
-  line.clear();
+std::size_t GatherLine(DosTextReader& source, std::string_view piece, bool lineEnds,
+                       std::size_t cap, Keep keep, std::string& room) {
+  if (room.size() < cap + 1) room.resize(cap + 1);
+  char* out = room.data();
+  std::size_t kept = 0;
   for (;;) {
-    for (char c : piece) {
-      if (line.size() == cap) break;
-      if (keep(static_cast<unsigned char>(c))) line += c;
+    // Each byte is stored and counted only when kept; the byte behind the cap is room for that.
+    for (std::size_t i = 0; i < piece.size() && kept < cap; ++i) {
+      out[kept] = piece[i];
+      kept += keep(static_cast<unsigned char>(piece[i])) ? 1 : 0;
     }
-    if (lineEnds || !source.ReadLineBytes(piece, lineEnds)) return;
+    if (lineEnds || !source.ReadLineBytes(piece, lineEnds)) break;
   }
+  return kept;
 }
 
 }  // namespace
@@ -126,8 +131,8 @@ void SourceTextReader::Start(DosTextReader& source) {
   replaced_ = 0;
 }
 
-std::string_view SourceTextReader::ConvertUtf8Line(std::size_t maxKept) {
-  std::string_view line(raw_);
+std::string_view SourceTextReader::ConvertUtf8Line(std::size_t rawBytes, std::size_t maxKept) {
+  std::string_view line(raw_.data(), rawBytes);
   if (firstLine_ && kind_.byteOrderMark && line.starts_with(kByteOrderMark))
     line.remove_prefix(kByteOrderMark.size());
   firstLine_ = false;
@@ -142,10 +147,14 @@ bool SourceTextReader::ReadUtf8LineBytes(std::string_view& piece, bool& lineEnds
   if (!source_->ReadLineBytes(first, ends)) return false;
   // A character has at most four bytes and gives at least one, so the first 4 × 80 kept bytes
   // of the line (and the mark before them) hold every character that a record can keep.
-  GatherLine(*source_, first, ends, 4 * kKatColumns + kByteOrderMark.size(), IsKeptByte, raw_);
-  std::size_t size = ConvertUtf8Line(kKatColumns).size();
-  converted_.resize(size + DosTextReader::kReadAhead);
-  piece = std::string_view(converted_.data(), size);
+  std::size_t rawBytes =
+      GatherLine(*source_, first, ends, 4 * kKatColumns + kByteOrderMark.size(), IsKeptByte, raw_);
+  std::string_view line = ConvertUtf8Line(rawBytes, kKatColumns);
+  // The encoder reads whole blocks behind the line.
+  if (pieceRoom_.size() < kKatColumns + DosTextReader::kReadAhead)
+    pieceRoom_.resize(kKatColumns + DosTextReader::kReadAhead);
+  std::memcpy(pieceRoom_.data(), line.data(), line.size());
+  piece = std::string_view(pieceRoom_.data(), line.size());
   lineEnds = true;
   return true;
 }
@@ -157,13 +166,14 @@ std::optional<std::size_t> SourceTextReader::ReadLineInto(char* out, std::size_t
   if (!source_->ReadLineBytes(first, ends)) return std::nullopt;
   auto keeps = [&](unsigned char c) { return filter.keep[c]; };
   if (!kind_.utf8) {
-    GatherLine(*source_, first, ends, maxKept, keeps, raw_);
-    std::memcpy(out, raw_.data(), raw_.size());
-    return raw_.size();
+    std::size_t kept = GatherLine(*source_, first, ends, maxKept, keeps, raw_);
+    std::memcpy(out, raw_.data(), kept);
+    return kept;
   }
-  GatherLine(*source_, first, ends, 4 * maxKept + kByteOrderMark.size(), keeps, raw_);
+  std::size_t rawBytes =
+      GatherLine(*source_, first, ends, 4 * maxKept + kByteOrderMark.size(), keeps, raw_);
   std::size_t n = 0;
-  for (char c : ConvertUtf8Line(maxKept)) {
+  for (char c : ConvertUtf8Line(rawBytes, maxKept)) {
     out[n] = c;
     n += filter.keep[static_cast<unsigned char>(c)] ? 1 : 0;
   }

@@ -76,12 +76,13 @@ class SourceTextReader {
 
  private:
   bool ReadUtf8LineBytes(std::string_view& piece, bool& lineEnds);
-  // The code page 437 form of the UTF-8 line in raw_, as far as maxKept characters.
-  std::string_view ConvertUtf8Line(std::size_t maxKept);
+  // The code page 437 form of the UTF-8 line in raw_[0, rawBytes), as far as maxKept characters.
+  std::string_view ConvertUtf8Line(std::size_t rawBytes, std::size_t maxKept);
   DosTextReader* source_ = nullptr;
   SourceTextKind kind_;
   bool firstLine_ = true;
   std::size_t replaced_ = 0;
-  std::string raw_;        // a line's kept bytes (UTF-8 in a UTF-8 text)
+  std::string raw_;        // room for a line's kept bytes (UTF-8 in a UTF-8 text)
   std::string converted_;  // the same in code page 437
+  std::string pieceRoom_;  // the line handed out, with room behind it for the encoder
 };

@@ -1,7 +1,9 @@
 #include "platform/cp437_stand_ins.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "platform/cp437.h"
@@ -135,28 +137,66 @@ std::optional<std::string_view> StandInFor(char32_t codePoint) {
   return std::nullopt;
 }
 
+// The code page 437 byte of each code point below U+2600 (where all but a few of its characters
+// lie) that it holds outside the control bytes, 0 for none: a look-up per character, not a search.
+constexpr char32_t kTableEnd = 0x2600;
+const std::array<std::uint8_t, kTableEnd>& Cp437Bytes() {
+  static const auto table = [] {
+    std::array<std::uint8_t, kTableEnd> bytes{};
+    for (char32_t codePoint = 0x80; codePoint < kTableEnd; ++codePoint) {
+      auto cp437 = UnicodeToCp437(codePoint);
+      if (cp437 && *cp437 >= 32 && *cp437 != 255) bytes[codePoint] = *cp437;
+    }
+    return bytes;
+  }();
+  return table;
+}
+
+// The byte for a character beyond ASCII, or nothing.
+std::optional<std::uint8_t> StoredByte(char32_t codePoint) {
+  if (codePoint < kTableEnd) {
+    std::uint8_t byte = Cp437Bytes()[codePoint];
+    return byte != 0 ? std::optional<std::uint8_t>(byte) : std::nullopt;
+  }
+  auto cp437 = UnicodeToCp437(codePoint);
+  if (cp437 && *cp437 >= 32 && *cp437 != 255) return cp437;
+  return std::nullopt;
+}
+
+// How many bytes at the start of text are ASCII, eight at a time.
+std::size_t AsciiRun(std::string_view text) {
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  return at;
+}
+
 }  // namespace
 
 std::size_t AppendUtf8AsCp437(std::string& out, std::string_view utf8, std::size_t maxBytes) {
   const std::size_t limit =
       maxBytes > std::string::npos - out.size() ? std::string::npos : out.size() + maxBytes;
+  out.reserve(std::min(limit, out.size() + utf8.size()));
   std::size_t replaced = 0;
   std::size_t at = 0;
   while (at < utf8.size() && out.size() < limit) {
-    // Plain ASCII is itself.
-    auto byte = static_cast<unsigned char>(utf8[at]);
-    if (byte < 0x80) {
-      out += static_cast<char>(byte);
-      ++at;
+    // Plain ASCII is itself, taken a stretch at a time.
+    if (static_cast<unsigned char>(utf8[at]) < 0x80) {
+      std::size_t run = std::min(AsciiRun(utf8.substr(at)), limit - out.size());
+      out.append(utf8.data() + at, run);
+      at += run;
       continue;
     }
     Utf8Sequence sequence = ReadUtf8(utf8.substr(at));
     at += sequence.length;
     if (sequence.kind == Utf8Sequence::Kind::kCharacter) {
       // A character is taken as itself when code page 437 has it outside the control bytes.
-      auto cp437 = UnicodeToCp437(sequence.codePoint);
-      if (cp437 && *cp437 >= 32 && *cp437 != 255) {
-        out += static_cast<char>(*cp437);
+      if (auto stored = StoredByte(sequence.codePoint)) {
+        out += static_cast<char>(*stored);
         continue;
       }
     }

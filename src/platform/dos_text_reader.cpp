@@ -85,9 +85,12 @@ bool DosTextReader::Fill() {
 int DosTextReader::Peek() {
   for (;;) {
     if (!open_ || ended_) return -1;
-    if (position_ >= lineSize_ && !Fill()) {
-      ended_ = true;
-      return -1;
+    if (position_ >= lineSize_) {
+      if (!Fill()) {
+        ended_ = true;
+        return -1;
+      }
+      continue;  // the new bytes may end the data at once (a Ctrl-Z first)
     }
     if (!skipLf_) return static_cast<unsigned char>(data_[position_]);
     skipLf_ = false;

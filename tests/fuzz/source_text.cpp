@@ -35,7 +35,7 @@ void CheckReading(const std::string& name, std::string_view bytes) {
   reader.Start(source);
   if (reader.Kind().utf8 != expected.utf8) std::abort();
   if (reader.Kind().linuxLines != expected.linuxLines) std::abort();
-  char out[80 + DosTextReader::kSlackBytes];
+  char out[80 + SourceTextReader::kSlackBytes];
   std::size_t n = 0;
   while (auto kept = reader.ReadLineInto(out, 80, KatFilter())) {
     if (n >= expected.lines.size()) std::abort();
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reader.Kind().utf8 != beyondAscii) std::abort();
   ReferenceSource original = ReadReferenceSource(bytes);
   if (original.utf8) return 0;  // the text was UTF-8 already: its UTF-8 form is another text
-  char out[80 + DosTextReader::kSlackBytes];
+  char out[80 + SourceTextReader::kSlackBytes];
   std::size_t n = 0;
   while (auto kept = reader.ReadLineInto(out, 80, KatFilter())) {
     if (n >= original.lines.size()) std::abort();

@@ -160,6 +160,13 @@ std::string Lines(int count) {
   return text;
 }
 
+// text (64 bytes) as often as fills 64 KiB.
+std::string Repeat64KiB(const std::string& text) {
+  std::string bytes;
+  for (int i = 0; i < 1024; ++i) bytes += text;
+  return bytes;
+}
+
 std::string Records(int count) {
   std::string bytes;
   for (int i = 1; i <= count; ++i) bytes += KatRecord("Zeile " + std::to_string(i));
@@ -180,6 +187,14 @@ TEST(ConvertTextFiles, WholeFilesFollowTheDosLineRules) {
       {"CR alone ends a line", "a\rb\r", Bytes({97, 255, 98, 255}), " 2"},
       {"LF alone joins two lines", "a\nb\r\n", Bytes({97, 98, 255}), " 1"},
       {"Ctrl-Z after line 10", Lines(10) + "\x1a" + "mehr\r\n", Records(10), " 10"},
+      {"Ctrl-Z first",
+       "\x1a\x1a"
+       "a\r\n",
+       "", " 0"},
+      {"Ctrl-Z first in the second read block of 64 KiB",
+       Repeat64KiB("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n") + "\x1a" +
+           "mehr\r\n",
+       Repeat64KiB(Bytes({2, 62, 'x', 255})).substr(0, 1024 * 4), " 1024"},
       {"Ctrl-Z inside a line",
        "ab\x1a"
        "cd\r\n",
