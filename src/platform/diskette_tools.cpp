@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <string_view>
 
 #include "platform/host_process.h"
@@ -19,8 +20,16 @@ std::vector<std::filesystem::path>& SystemToolFolders() {
 std::string FindDisketteTool(const std::string& name) {
   std::vector<std::filesystem::path> folders = HostPathFolders();
   folders.insert(folders.end(), SystemToolFolders().begin(), SystemToolFolders().end());
+  // A diskette costs a few calls; the folders are searched once per name while they stay the
+  // same (a search may read whole folders for a name in other case).
+  std::string key = name;
+  for (const auto& folder : folders) key += '\n' + folder.string();
+  static std::map<std::string, std::string> known;
+  if (auto at = known.find(key); at != known.end() && access(at->second.c_str(), X_OK) == 0)
+    return at->second;
   auto found = FindHostProgram(name, folders);
-  return found ? found->string() : std::string();
+  if (!found) return {};  // a program installed meanwhile is found next time
+  return known[key] = found->string();
 }
 
 ToolResult RunDisketteTool(const std::vector<std::string>& arguments, bool keepErrors) {
