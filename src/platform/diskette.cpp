@@ -652,13 +652,12 @@ class DisketteDrive : public Drive {
         return Check(DisketteState::kWriteProtected, path_);
       return Check(DisketteState::kFailed, path_, CauseText(cause));
     }
-    int readOnly = 0;
-    if (forWriting && S_ISBLK(info.st_mode) && ioctl(descriptor, BLKROGET, &readOnly) == 0 &&
-        readOnly) {
-      close(descriptor);
-      return Check(DisketteState::kWriteProtected, path_);
-    }
+    // An empty drive first: a loop device keeps its read-only mark when nothing is behind it.
     DisketteCheck boot = ReadBoot(descriptor, path_);
+    int readOnly = 0;
+    if (boot.state != DisketteState::kNoDiskette && forWriting && S_ISBLK(info.st_mode) &&
+        ioctl(descriptor, BLKROGET, &readOnly) == 0 && readOnly)
+      boot = Check(DisketteState::kWriteProtected, path_);
     close(descriptor);
     return boot;
   }

@@ -645,8 +645,11 @@ TEST_F(DiskettePhase, LoopDeviceIsWrittenAsAFloppyDrive) {
     DriveA(DriveSettings::Type::kDiskette, empty);
     session.Press(keys::kEnter).Press(keys::kEscape);
     ASSERT_FALSE(Create());
-    EXPECT_TRUE(
-        ShowsInOrder({kPromptOne, "", "  ACHTUNG: Im Laufwerk (A:) liegt keine Diskette."}));
+    // (Unless another test took the free device meanwhile.)
+    if (RunOnHost("losetup " + empty).code != 0) {
+      EXPECT_TRUE(
+          ShowsInOrder({kPromptOne, "", "  ACHTUNG: Im Laufwerk (A:) liegt keine Diskette."}));
+    }
   }
   DriveA(DriveSettings::Type::kDiskette, loop.device);
   // The same device holds each diskette of the set in turn: the dealer changes it.
