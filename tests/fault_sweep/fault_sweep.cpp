@@ -420,8 +420,6 @@ struct KnownGap {
 constexpr KnownGap kKnownGaps[] = {
     {"", "left in the temporary folder: velkora-disk-",
      "the diskette copy's temporary folder stays when its clean-up cannot open it"},
-    {"VELKORA.DIR", "no screen told",
-     "a listing that could not be written makes an empty catalogue without a word"},
 };
 
 const KnownGap* FindKnownGap(const Run& run, const std::string& problem) {
