@@ -132,6 +132,8 @@ constexpr FormatLayout kFormats[] = {
     {360, 2, 2, 112}, {720, 2, 3, 112}, {1200, 1, 7, 224}, {1440, 1, 9, 224}, {2880, 2, 9, 240},
 };
 constexpr std::uint32_t kSectorBytes = 512;
+// Larger than any diskette (2.88 MB) with room for a drive that reports a little more.
+constexpr std::uint64_t kLargestDisketteBytes = 4u << 20;
 
 // The fields of a FAT boot sector that say what layout the diskette has.
 struct BootSector {
@@ -658,7 +660,17 @@ class DisketteDrive : public Drive {
     if (boot.state != DisketteState::kNoDiskette && forWriting && S_ISBLK(info.st_mode) &&
         ioctl(descriptor, BLKROGET, &readOnly) == 0 && readOnly)
       boot = Check(DisketteState::kWriteProtected, path_);
+    // Never a disk or stick taken for a diskette: the medium has a diskette's size.
+    std::uint64_t sizeBytes = static_cast<std::uint64_t>(info.st_size);
+    bool sized =
+        regular || (S_ISBLK(info.st_mode) && ioctl(descriptor, BLKGETSIZE64, &sizeBytes) == 0);
     close(descriptor);
+    if (boot.state == DisketteState::kNoDiskette || !sized) return boot;
+    if (sizeBytes > kLargestDisketteBytes)
+      return Check(DisketteState::kWrongKind, path_,
+                   "ist größer als eine Diskette und wird nicht beschrieben"_cp);
+    if (sizeBytes < ImageBytes() || (regular && sizeBytes != ImageBytes()))
+      return Check(DisketteState::kUnreadable, path_);
     return boot;
   }
 

@@ -565,6 +565,10 @@ TEST_F(DiskettePhase, DeviceDriveNamesEachMissingDisketteAndWritesTheOneThatIsTh
 TEST_F(DiskettePhase, DrivePathsThatAreNoDiskettesAreNamedAndNeverMadeIntoFolders) {
   fs::create_directories(session.Folder() / "ordner");
   session.WriteFile("datei", "x");
+  SKIP_WITHOUT_MTOOLS();
+  ASSERT_EQ(RunOnHost("mformat -C -f 1440 -i " + Quoted(session.Folder() / "gross") + " ::").code,
+            0);
+  fs::resize_file(session.Folder() / "gross", 64u << 20);
   struct Case {
     DriveSettings::Type type;
     fs::path path;
@@ -578,6 +582,10 @@ TEST_F(DiskettePhase, DrivePathsThatAreNoDiskettesAreNamedAndNeverMadeIntoFolder
       {DriveSettings::Type::kDiskette, folder / "datei",
        "  ACHTUNG: " + (folder / "datei").string() +
            " ist eine Datei und kein Ordner für Diskettenabbilder."},
+      // A device as big as a disk or a stick is never formatted as a diskette.
+      {DriveSettings::Type::kDevice, folder / "gross",
+       "  ACHTUNG: " + (folder / "gross").string() +
+           " ist größer als eine Diskette und wird nicht beschrieben."},
       // A diskette drive's path in /dev names a device, even where there is none.
       {DriveSettings::Type::kDiskette, "/dev/velkora-no-such-fd",
        "  ACHTUNG: Das Gerät /dev/velkora-no-such-fd für Laufwerk (A:) gibt es nicht."},
@@ -604,6 +612,7 @@ TEST_F(DiskettePhase, DrivePathsThatAreNoDiskettesAreNamedAndNeverMadeIntoFolder
     EXPECT_FALSE(fs::exists(folder / "fehlt"));
     EXPECT_TRUE(fs::is_regular_file(folder / "datei"));
     EXPECT_TRUE(fs::is_empty(folder / "ordner"));
+    EXPECT_EQ(fs::file_size(folder / "gross"), 64u << 20);
   }
 }
 
