@@ -262,6 +262,9 @@ struct Run {
   std::string outcome;
   std::vector<std::string> screens;
   std::string injected;  // what the fault library struck
+  // From the check.
+  std::vector<std::string> problems;
+  std::vector<std::string> knownProblems;
 };
 
 std::string selfPath;
@@ -313,9 +316,9 @@ void ReadResult(Run& run) {
   if (!run.injected.empty() && run.injected.back() == '\n') run.injected.pop_back();
 }
 
-// Runs the children for the given N, at most jobs at a time.
+// Runs the children for the given N, at most jobs at a time; done sees each run as it ends.
 void RunAll(const std::string& scenario, const std::string& kind, std::vector<Run>& runs,
-            const fs::path& start, unsigned jobs) {
+            const fs::path& start, unsigned jobs, const std::function<void(Run&)>& done) {
   std::size_t next = 0, running = 0;
   std::map<pid_t, Run*> live;
   while (next < runs.size() || running > 0) {
@@ -326,12 +329,13 @@ void RunAll(const std::string& scenario, const std::string& kind, std::vector<Ru
       ++running;
     }
     int status = 0;
-    pid_t done = wait(&status);
-    if (done < 0) break;
-    auto it = live.find(done);
+    pid_t ended = wait(&status);
+    if (ended < 0) break;
+    auto it = live.find(ended);
     if (it == live.end()) continue;
     it->second->status = status;
     ReadResult(*it->second);
+    done(*it->second);
     live.erase(it);
     --running;
   }
@@ -451,7 +455,7 @@ int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
   std::vector<Run> references(1);
   references[0].n = 0;
   references[0].work = base / "reference";
-  RunAll(scenario.name, kind, references, start, 1);
+  RunAll(scenario.name, kind, references, start, 1, [](Run&) {});
   Run& reference = references[0];
   if (!WIFEXITED(reference.status) || WEXITSTATUS(reference.status) != 0 ||
       reference.outcome != "ended" || Told(reference.screens)) {
@@ -461,6 +465,12 @@ int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
   }
   Files after = Snapshot(reference.folder);
 
+  // Each run is checked as it ends; one without problems leaves nothing on the disk.
+  auto check = [&](Run& run) {
+    for (std::string& problem : Check(run, before, after, reference))
+      (FindKnownGap(run, problem) ? run.knownProblems : run.problems).push_back(problem);
+    if (run.problems.empty()) fs::remove_all(run.work);
+  };
   // Calls 1 to the count of the faultless run, then on until a run has no fault.
   std::vector<Run> runs;
   for (long n = 1; n <= reference.calls + 1; ++n) {
@@ -469,13 +479,13 @@ int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
     run.work = base / ("run-" + std::to_string(n));
     runs.push_back(run);
   }
-  RunAll(scenario.name, kind, runs, start, jobs);
+  RunAll(scenario.name, kind, runs, start, jobs, check);
   while (runs.back().fired && runs.size() < static_cast<std::size_t>(2 * reference.calls + 10)) {
     Run run;
     run.n = runs.back().n + 1;
     run.work = base / ("run-" + std::to_string(run.n));
     std::vector<Run> more{run};
-    RunAll(scenario.name, kind, more, start, 1);
+    RunAll(scenario.name, kind, more, start, 1, check);
     runs.push_back(more[0]);
   }
 
@@ -483,21 +493,16 @@ int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
   std::map<const KnownGap*, int> known;
   for (const Run& run : runs) {
     struck += run.fired;
-    std::vector<std::string> problems;
-    for (const std::string& problem : Check(run, before, after, reference)) {
-      if (const KnownGap* gap = FindKnownGap(run, problem)) {
-        ++known[gap];
-        std::printf("known %s %s N=%ld (%s): %s\n", scenario.name, kind.c_str(), run.n,
-                    run.injected.c_str(), problem.c_str());
-      } else {
-        problems.push_back(problem);
-      }
+    for (const std::string& problem : run.knownProblems) {
+      ++known[FindKnownGap(run, problem)];
+      std::printf("known %s %s N=%ld (%s): %s\n", scenario.name, kind.c_str(), run.n,
+                  run.injected.c_str(), problem.c_str());
     }
-    if (problems.empty()) continue;
+    if (run.problems.empty()) continue;
     ++failed;
     std::printf("FAILED %s %s N=%ld (%s):\n", scenario.name, kind.c_str(), run.n,
                 run.injected.empty() ? "no fault" : run.injected.c_str());
-    for (const std::string& problem : problems) std::printf("  %s\n", problem.c_str());
+    for (const std::string& problem : run.problems) std::printf("  %s\n", problem.c_str());
     if (!run.screens.empty()) std::printf("  last screen:\n%s", run.screens.back().c_str());
   }
   for (const auto& [gap, count] : known) std::printf("known gap, %d runs: %s\n", count, gap->note);
