@@ -94,6 +94,15 @@ std::string CheckMessage(const DisketteCheck& check) {
   }
 }
 
+// The message of a diskette the drive could not take; an image of the box that is no diskette
+// of the format is named, so that the dealer can put it aside.
+void ShowCheck(const DisketteCheck& check) {
+  WriteLine(CheckMessage(check));
+  if (check.state == DisketteState::kUnreadable && !check.device && !check.path.empty())
+    WriteLine("  ("_cp + Utf8ToCp437(check.path) + " ist kein Abbild einer Diskette mit"_cp +
+              NumberText(static_cast<long long>(DisketteFormatKb(TargetLetter()))) + " KB)"_cp);
+}
+
 // The prompt of AskForDiskette; with allowEscape the dealer may give up instead (only where the
 // same request could otherwise repeat without end). False when ESC was pressed.
 bool AskOrEscape(bool allowEscape) {
@@ -108,7 +117,7 @@ bool AskOrEscape(bool allowEscape) {
 bool AskForDisketteOrEscape(bool allowEscape) {
   if (!AskOrEscape(allowEscape)) return false;
   DisketteCheck check = CheckInsertedDiskette(TargetLetter(), DiskNumber);
-  if (check.state != DisketteState::kReady) WriteLine(CheckMessage(check));
+  if (check.state != DisketteState::kReady) ShowCheck(check);
   return true;
 }
 
@@ -185,11 +194,11 @@ bool StartDiskette() {
     allowEscape = true;
     DisketteCheck check = InsertNewDiskette(TargetLetter(), DiskNumber, DisketteLabelText());
     if (check.state == DisketteState::kHostFull) {
-      WriteLine(CheckMessage(check));
+      ShowCheck(check);
       return StopDiskettes({});
     }
     if (check.state != DisketteState::kReady) {
-      WriteLine(CheckMessage(check));
+      ShowCheck(check);
     } else if (LabelDiskette()) {
       Diskette.filesCopied = 0;
       return true;

@@ -770,6 +770,11 @@ std::optional<DisketteGeometry> FormatGeometry(int formatKb) {
   return std::nullopt;
 }
 
+int DisketteFormatKb(char drive) {
+  auto* diskette = DisketteDriveFor(drive);
+  return diskette ? diskette->FormatKb() : 0;
+}
+
 std::optional<DisketteGeometry> DisketteGeometryOf(char drive) {
   auto* diskette = DisketteDriveFor(drive);
   if (!diskette) return std::nullopt;

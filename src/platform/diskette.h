@@ -21,6 +21,8 @@ struct DisketteGeometry {
 };
 // The geometry of a format in KB (360, 720, 1200, 1440, 2880); none for another size.
 std::optional<DisketteGeometry> FormatGeometry(int formatKb);
+// The format in KB of a diskette drive's diskettes; 0 for another drive.
+int DisketteFormatKb(char drive);
 // The geometry of the diskettes of a drive; none when the drive is no diskette drive (a folder).
 std::optional<DisketteGeometry> DisketteGeometryOf(char drive);
 

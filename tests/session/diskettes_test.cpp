@@ -489,6 +489,11 @@ TEST_F(DiskettePhase, UnreadableOrWriteProtectedSpillDisketteIsAskedForAgainWith
     EXPECT_TRUE(
         ShowsInOrder({"  Kopiere...003.KAT", "", kPromptTwo, "", c.message, "  (ESC = Abbruch)",
                       kPromptTwo, "", "  Schreibe Disknummer... 2", "  Kopiere...004.KAT"}));
+    if (std::string(c.fault) == "random bytes") {
+      EXPECT_TRUE(ShowsInOrder(
+          {c.message, "  (" + Image(2).string() + " ist kein Abbild einer Diskette mit 1440 KB)",
+           "  (ESC = Abbruch)"}));
+    }
     EXPECT_EQ(session.Screen().find("größer als eine leere Diskette"), std::string::npos);
     EXPECT_EQ(session.Screen().find("3. Diskette"), std::string::npos);
     EXPECT_EQ(Show(MapOnDiskette(4)), Show(Bytes({1, 1, 1, 2, 2, 255})));
