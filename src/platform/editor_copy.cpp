@@ -15,8 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Line ends and TAB as the editor knows them; NUL too, since its glyph is the blank's and a
+// NUL must come back as a NUL.
 bool KeptAsItIs(char byte) {
-  return byte == '\t' || byte == '\n' || byte == '\r';
+  return byte == '\t' || byte == '\n' || byte == '\r' || byte == '\0';
 }
 
 // A text split after each LF: the line's own bytes and its end ("\r\n", "\n" or, for the last, "").
@@ -88,6 +90,10 @@ EditedCopy TextFromEditorUtf8(std::string_view utf8, std::string_view originalCp
   if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
   const std::string handedOut = TextToEditorUtf8(originalCp437);
   edited.changed = utf8 != handedOut;
+  if (!edited.changed) {
+    edited.text = originalCp437;
+    return edited;
+  }
 
   // The handed-out lines and the original's lie in the same places: the conversion keeps LF.
   std::unordered_map<std::string_view, std::string_view> originalOf;

@@ -20,7 +20,8 @@ struct EditedCopy {
   std::vector<LackingLine> lacking;
 };
 
-// The UTF-8 form of a code page 437 text: every byte as its glyph, but TAB, LF and CR as they are.
+// The UTF-8 form of a code page 437 text: every byte as its glyph, but TAB, LF, CR and NUL as they
+// are, so that every byte has a character of its own.
 std::string TextToEditorUtf8(std::string_view cp437Text);
 // The way back. A line that reads as a line of the original (same UTF-8 text) gets the original's
 // bytes, so untouched lines stay byte for byte whatever their glyphs; a byte-order mark is dropped.

@@ -231,8 +231,9 @@ TEST(EditorCopyText, EditedLinesByTheirCharactersUntouchedLinesByTheirBytes) {
       {"a\r\nb\r\n", "a\r\nb\nc\n", "a\r\nb\nc\n"},
       // a byte-order mark is no character of the text
       {"x\r\n", "\xEF\xBB\xBFx\r\ny\r\n", "x\r\ny\r\n"},
-      // byte 0 shows as a blank: the untouched line keeps its byte
-      {std::string("n\0l\r\n", 5), "n l\r\nneu\r\n", std::string("n\0l\r\nneu\r\n", 10)},
+      // NUL stays NUL, also in a line that was edited, and never becomes a blank
+      {std::string("n\0l\r\n   \r\n", 10), std::string("n\0l\r\n   \r\nneu\0\r\n", 17),
+       std::string("n\0l\r\n   \r\nneu\0\r\n", 17)},
       // non-breaking space is byte 255
       {"", "\xC2\xA0\r\n", "\xFF\r\n"},
   };

@@ -136,6 +136,31 @@ TEST(ScreenReturn, KeysTypedBehindTheNoticeActOnlyOnceTheScreenShowsAgain) {
   ASSERT_TRUE(t.WaitForCursor(9, 15)) << t.Screen();
 }
 
+TEST(ScreenReturn, AWindowClosedBehindTheNoticeKeepsWhatWasEnteredInTheRecoveryFile) {
+  SKIP_WITHOUT_TMUX();
+  TmuxTerminal t;
+  t.WriteFile("VA004D17.DAT", ParameterFile("A:", "ED"));
+  const std::string parameters = t.ReadFile("VA004D17.DAT");
+  t.Start();
+  ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu());
+  t.Keys("F8");
+  ASSERT_TRUE(t.WaitForCursor(7, 15)) << t.Screen();
+  t.Literal("K-77");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitForCursor(8, 15)) << t.Screen();
+  t.Resize(70, 20);
+  ASSERT_TRUE(t.WaitForText(kTooSmall)) << t.Screen();
+  t.Literal("Erika");
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(t.Signal(SIGHUP));
+  ASSERT_TRUE(t.WaitForEnd()) << t.Screen();
+  EXPECT_EQ(t.ExitStatus(), 129);
+  EXPECT_EQ(t.ReadFile("VA004D17.DAT"), parameters);
+  std::string recovered = t.ReadFile("VA004D17.SAV");
+  EXPECT_NE(recovered.find("\r\nK-77\r\n"), std::string::npos) << "the value entered is kept";
+  EXPECT_EQ(recovered.find("Erika"), std::string::npos) << "keys never acted on are not";
+}
+
 // An editor that behaves like vim on Ctrl+Z: its own screen, SIGTSTP to its whole process group,
 // then back on, and on the way out it leaves the alternate screen.
 const char* const kStoppingEditor =
