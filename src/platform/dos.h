@@ -125,6 +125,8 @@ class DosTextReader {
   bool open_ = false;
   bool ended_ = false;
   bool lastBlock_ = false;  // a Ctrl-Z ends the data in the bytes at hand
+  bool firstBlock_ = false;  // the bytes at hand are the file's first block
+  unsigned blocksRead_ = 0;  // since the file was opened or rewound
   bool inLine_ = false;     // a piece of an unfinished line was given
   bool skipLf_ = false;     // a CR ended the bytes at hand: a LF first in the next ones is its
   int file_ = -1;

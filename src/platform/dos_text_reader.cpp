@@ -51,7 +51,8 @@ void DosTextReader::Close() {
   data_ = nullptr;
   size_ = lineSize_ = position_ = 0;
   open_ = false;
-  lastBlock_ = inLine_ = skipLf_ = false;
+  lastBlock_ = inLine_ = skipLf_ = firstBlock_ = false;
+  blocksRead_ = 0;
   lineEnd_ = '\r';
 }
 
@@ -74,6 +75,7 @@ bool DosTextReader::ReadBlock() {
   data_ = block_.get();
   size_ = static_cast<std::size_t>(got);
   position_ = 0;
+  firstBlock_ = blocksRead_++ == 0;
   FindDataEnd();
   return true;
 }
@@ -160,11 +162,14 @@ bool DosTextReader::Rewind() {
   lineEnd_ = '\r';
   ended_ = inLine_ = skipLf_ = false;
   position_ = 0;
-  if (fromMemory_) {
+  // A look at the start of a text reads no further than its first block, which is then read
+  // again from where it is.
+  if (fromMemory_ || (firstBlock_ && size_ > 0)) {
     FindDataEnd();
     return true;
   }
   size_ = lineSize_ = 0;
-  lastBlock_ = false;
+  lastBlock_ = firstBlock_ = false;
+  blocksRead_ = 0;
   return lseek(file_, 0, SEEK_SET) == 0;
 }
