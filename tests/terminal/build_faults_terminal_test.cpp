@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "catalogue_format/catalogue_decoder.h"
 #include "tmux_harness.h"
 
 namespace {
@@ -94,4 +99,53 @@ TEST(BuildFaults, ANewControlFileThatCannotBeRenamedIntoPlaceIsToldAndTheOldOneK
   EXPECT_EQ(t.ReadFile("VELKORA.ASS"), kOldControlFile);
   EXPECT_EQ(t.ReadFile("VELKORA.BAK"), kOldControlFile);
   EXPECT_FALSE(t.FileExists("VELKORA.$$$"));
+}
+
+TEST(BuildFaults, ASignalAtEachReplaceOfAWholeBuildLeavesOnlyWholeFilesAndASaneTerminal) {
+  // SIGTERM at the rename of each file a build and its exit save replace (the KAT files, the
+  // backup, the control file, the parameter file), one run each, until a run has no signal.
+  SKIP_WITHOUT_TMUX();
+  using namespace std::chrono_literals;
+  // Each step: the text that shows the program waits, and the keys for it.
+  const std::vector<std::pair<std::string, std::string>> kSteps = {
+      {"(F 3) = Einrichtung starten", "F3"},
+      {"formatierte Disketten vorbereitet", "j"},
+      {"Angebotsdateien fertig", "j"},
+      {"Vergleichstabelle", "0"},
+      {"(RETURN=START)", "Enter"},
+      {"Soll VELKORA.EXE gleich aufgerufen", "n"},
+      {"(F 3) = Einrichtung starten", "Escape"},
+  };
+  int signalled = 0;
+  for (int n = 1; n <= 20; ++n) {
+    SCOPED_TRACE("rename " + std::to_string(n));
+    TmuxTerminal t;
+    StartWithFault(t, "rename:" + std::to_string(n) + ":term", "");
+    const std::string parameters = t.ReadFile("VA004D17.DAT");
+    ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu());
+    for (const auto& [text, keys] : kSteps) {
+      if (!t.WaitFor([&] { return t.Ended() || t.Screen().find(text) != std::string::npos; },
+                     30000ms))
+        FAIL() << text << "\n" << t.Screen();
+      if (t.Ended()) break;
+      t.Keys(keys);
+      // The main menu's text stays while the build's first question is drawn.
+      if (keys == "F3") ASSERT_TRUE(t.WaitForText("formatierte Disketten")) << t.Screen();
+    }
+    ASSERT_TRUE(t.WaitForEnd()) << t.Screen();
+    bool struck = !t.ReadFile("FAULT.LOG").empty();
+    t.ExpectTerminalGivenBack(struck ? 128 + SIGTERM : 0);
+    std::string controlFile = t.ReadFile("VELKORA.ASS");
+    EXPECT_TRUE(controlFile == kOldControlFile || DecodeControlFile(controlFile).complete);
+    std::string backup = t.ReadFile("VELKORA.BAK");
+    EXPECT_TRUE(backup == kOldBackup || backup == kOldControlFile);
+    if (struck) EXPECT_EQ(t.ReadFile("VA004D17.DAT"), parameters) << "a signal never saves";
+    for (const auto& entry : std::filesystem::directory_iterator(t.Folder())) {
+      std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name.find('$') == std::string::npos && name != "VELKORA.DIR") << name;
+    }
+    if (!struck) break;
+    ++signalled;
+  }
+  EXPECT_GE(signalled, 9) << "six KAT files, the backup, the control file, the parameter file";
 }
