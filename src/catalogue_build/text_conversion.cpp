@@ -92,8 +92,6 @@ char* AppendNextRecord(char* out, SourceTextReader& source, KatLine& work) {
 // Converts the open source of FileTable row n into its KAT file, with the progress rows 21 to
 // 24. Returns false when the KAT file could not be written completely.
 bool ConvertOpenSource(int n, DosTextReader& source) {
-  SourceTextReader text;
-  text.Start(source);
   const std::string& name = FileTable[n][0];
   ClearScreen();
   PutText(21, 1, "QUELLE...[" + name + ".TXT]");
@@ -103,6 +101,9 @@ bool ConvertOpenSource(int n, DosTextReader& source) {
   PutText(24, 1, kBlankRow);
   // The file's name shows while its first lines are read, however long they take.
   if (PresentOverdue()) PresentNow();
+  // What kind of text it is (a look at the whole of a Linux text, the first lines of a DOS one).
+  SourceTextReader text;
+  text.Start(source);
 
   // The progress rows are for the eye: they are brought up to date at the display's pace (and
   // at the end of each pass) rather than once per record, which would cost more than the
