@@ -1,7 +1,11 @@
 // VELKORA.ASS and its backup on a disk that fills up: each is replaced whole or not at all, the
 // build stops with the file and the cause on the screen, and what stays is always a complete
 // control file.
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "catalogue_format/catalogue_decoder.h"
 #include "host_tools.h"
@@ -99,4 +103,51 @@ TEST(ControlFileOnAFullDisk, TheOldFileAndAWholeBackupStayAndTheCauseIsTold) {
         EXPECT_FALSE(session.FileExists(name)) << name;
     }
   }
+}
+
+TEST(ControlFileFromAHandEditedParameterFile, AVerticalBarNeverAddsAListEntry) {
+  Session session;
+  CopyDemo(session);
+  // Lines of the parameter file (from 1): a head line, a logo line, a payment name, a medium
+  // name and a 3½-inch disk colour, each edited by hand with a "|".
+  const std::vector<std::pair<int, std::string>> kEdits = {{10, "Kopf|zeile"},
+                                                           {26, "Lo|go"},
+                                                           {37, "Nachnahme|Kostenlos"},
+                                                           {71, "Med|ium"},
+                                                           {181, "SCHWARZ|WEISS"}};
+  std::string parameters = session.ReadFile("VA004D17.DAT");
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = parameters.find("\r\n", start)) != std::string::npos;
+       start = end + 2)
+    lines.push_back(parameters.substr(start, end - start));
+  for (const auto& [line, value] : kEdits) lines[static_cast<std::size_t>(line - 1)] = value;
+  std::string edited;
+  for (const std::string& line : lines) edited += line + "\r\n";
+  session.WriteFile("VA004D17.DAT", edited);
+  session.Type("J");
+  TypeBuild(session);
+  EXPECT_FALSE(session.Run());
+
+  DecodedControlFile decoded = DecodeControlFile(session.ReadFile("VELKORA.ASS"));
+  ASSERT_TRUE(decoded.complete);
+  auto entries = [](const std::string& list) { return std::count(list.begin(), list.end(), '|'); };
+  auto record = [&](int section, std::size_t n) -> const std::string& {
+    return decoded.sections[static_cast<std::size_t>(section - 1)].records[n].bytes;
+  };
+  EXPECT_EQ(entries(record(2, 3)), 4) << "head lines";
+  EXPECT_NE(record(2, 3).find("   Kopf zeile|"), std::string::npos) << Show(record(2, 3));
+  EXPECT_EQ(entries(ExpandRuns(record(7, 0))), 10) << "logo lines";
+  const std::string& media = record(5, 0);
+  EXPECT_EQ(entries(media), static_cast<unsigned char>(record(5, 1)[0])) << Show(media);
+  EXPECT_EQ(media.substr(0, 9), " Med ium|");
+  int payments = 0;
+  for (int line = 36; line <= 50; line += 3)
+    payments += !lines[static_cast<std::size_t>(line)].empty();
+  EXPECT_EQ(entries(record(6, 0)), payments) << Show(record(6, 0));
+  EXPECT_NE(record(6, 0).find("Nachnahme Kostenlos"), std::string::npos) << Show(record(6, 0));
+  int colours = 0;
+  for (int line = 181; line <= 190; ++line)
+    colours += !lines[static_cast<std::size_t>(line - 1)].empty();
+  EXPECT_EQ(entries(record(4, 1)), colours) << Show(record(4, 1));
+  EXPECT_NE(record(4, 1).find(" SCHWARZ WEISS|"), std::string::npos) << Show(record(4, 1));
 }
