@@ -14,9 +14,12 @@ constexpr int kMaxRecords = 5000;
 extern std::array<std::array<std::string, 3>, kMaxFiles + 1> FileTable;
 extern int FileCount;
 
-// Lists *.TXT into VELKORA.DIR and converts the listed files into 001.KAT, 002.KAT, ...
-// Returns true when every KAT file was written completely. On false it has already shown which
-// file could not be written and waited for RETURN; the build must not go on to make diskettes.
+// Lists *.TXT into VELKORA.DIR and converts the listed files into 001.KAT, 002.KAT, ...; at the
+// end, the texts left out (and why), the UTF-8 texts with replaced characters and the texts
+// beyond 300 are shown until RETURN. Returns true when every KAT file was written completely. On
+// false (the listing could not be made, a KAT file could not be written, or there were texts
+// and none could be taken) it has already said so and waited for RETURN; the build must not go
+// on to make diskettes.
 bool ConvertTextFiles();
 std::string ZeroPad4(int number);
 
