@@ -130,7 +130,9 @@ TEST(BuildFaults, ASignalAtEachReplaceOfAWholeBuildLeavesOnlyWholeFilesAndASaneT
       if (t.Ended()) break;
       t.Keys(keys);
       // The main menu's text stays while the build's first question is drawn.
-      if (keys == "F3") ASSERT_TRUE(t.WaitForText("formatierte Disketten")) << t.Screen();
+      if (keys == "F3") {
+        ASSERT_TRUE(t.WaitForText("formatierte Disketten")) << t.Screen();
+      }
     }
     ASSERT_TRUE(t.WaitForEnd()) << t.Screen();
     bool struck = !t.ReadFile("FAULT.LOG").empty();
@@ -139,7 +141,9 @@ TEST(BuildFaults, ASignalAtEachReplaceOfAWholeBuildLeavesOnlyWholeFilesAndASaneT
     EXPECT_TRUE(controlFile == kOldControlFile || DecodeControlFile(controlFile).complete);
     std::string backup = t.ReadFile("VELKORA.BAK");
     EXPECT_TRUE(backup == kOldBackup || backup == kOldControlFile);
-    if (struck) EXPECT_EQ(t.ReadFile("VA004D17.DAT"), parameters) << "a signal never saves";
+    if (struck) {
+      EXPECT_EQ(t.ReadFile("VA004D17.DAT"), parameters) << "a signal never saves";
+    }
     for (const auto& entry : std::filesystem::directory_iterator(t.Folder())) {
       std::string name = entry.path().filename().string();
       EXPECT_TRUE(name.find('$') == std::string::npos && name != "VELKORA.DIR") << name;
