@@ -18,7 +18,6 @@
 std::string LabelPrefix;
 std::array<std::array<float, 10>, 11> MediaPrices{};
 std::array<std::string, 11> OrderAddressLines;
-std::vector<std::string> ControlFileWarnings;
 
 namespace {
 
@@ -217,12 +216,6 @@ bool BackUpControlFile(const std::string& path, const std::string& backupPath) {
 }  // namespace
 
 // ---- The phase ----
-
-void AddControlFileWarning(std::string line) {
-  if (std::find(ControlFileWarnings.begin(), ControlFileWarnings.end(), line) ==
-      ControlFileWarnings.end())
-    ControlFileWarnings.push_back(std::move(line));
-}
 
 bool WriteControlFile() {
   const std::string path = ProgramDir + "VELKORA.ASS";

@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "catalogue_build/control_file_warnings.h"
 #include "catalogue_format/record_format.h"
 
 // The installation directory name: first 8 characters, trimmed, in capitals (record 21).
@@ -16,12 +16,6 @@ extern std::string LabelPrefix;
 // lines (0, 2 and 4 filled; 1 and 3 stay empty).
 extern std::array<std::array<float, 10>, 11> MediaPrices;
 extern std::array<std::string, 11> OrderAddressLines;
-
-// What the dealer must know about the file just written (menus dropped, links that lead nowhere),
-// one screen line each, gathered while it is written and shown by the build afterwards.
-extern std::vector<std::string> ControlFileWarnings;
-// Adds a warning unless the same text is there already.
-void AddControlFileWarning(std::string line);
 
 // Backs the previous VELKORA.ASS up to VELKORA.BAK and writes VELKORA.ASS anew, each file
 // replaced whole or not at all; returns false when either could not be written (after a message

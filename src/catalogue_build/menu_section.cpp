@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "catalogue_build/control_file.h"
+#include "catalogue_build/control_file_warnings.h"
 #include "catalogue_build/text_conversion.h"
 #include "catalogue_format/record_format.h"
 #include "platform/cp437.h"

@@ -1,0 +1,10 @@
+#pragma once
+// What the dealer must know about the control file just written (menus dropped, links that lead
+// nowhere), one screen line each, gathered while its sections are made and shown by the build
+// afterwards. A room of its own, so that the sections need not include the control file's writer.
+#include <string>
+#include <vector>
+
+extern std::vector<std::string> ControlFileWarnings;
+// Adds a warning unless the same text is there already.
+void AddControlFileWarning(std::string line);
