@@ -206,8 +206,10 @@ bool BackUpControlFile(const std::string& path, const std::string& backupPath) {
     ShowFailure(failure, DosLastErrorText(), true);
     return false;
   }
-  if (DosReadFile(backupPath) != previous) {
-    ShowFailure(failure, "die Kopie weicht beim Zurücklesen ab"_cp, true);
+  std::optional<std::string> copy = DosReadFile(backupPath);
+  if (copy != previous) {
+    ShowFailure(failure, copy ? "die Kopie weicht beim Zurücklesen ab"_cp : DosLastErrorText(),
+                true);
     return false;
   }
   return true;

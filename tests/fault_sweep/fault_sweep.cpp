@@ -3,15 +3,18 @@
 // each run in a process of its own with the fault library preloaded, which fails exactly that
 // call. After each run the files are held against the files before and after the faultless run:
 //   - the run ends through the exit sequence, without a crash and without a loop;
-//   - VA004D17.DAT, VELKORA.ASS, VELKORA.BAK and every KAT file are the old or the new file;
-//   - VELKORA.ASS and VELKORA.BAK decode as complete control files;
+//   - VA004D17.DAT is the old or the new file;
+//   - VELKORA.ASS and VELKORA.BAK are there as before and decode as complete control files;
+//   - every KAT file is whole: one that a faultless build wrote;
 //   - no file is left that neither run had (VELKORA.DIR, *.$$$), nothing in the temporary folder;
-//   - a run whose files or diskette differ from the faultless run's told the dealer so.
+//   - a run whose files or diskette differ from the faultless run's told the dealer so, and a
+//     cause on the screen is the one the fault gave.
 // The sweep ends for a kind when the fault no longer strikes: the run then had no fault.
 //
 // A kind with "-on" (write-on) fails the N-th call and every later one: a disk that stays full.
 //
 // velkora-fault-sweep <build|save> <open|write|fsync|rename|close>[-on] [jobs]
+// With VELKORA_SWEEP_KEEP=1 every run's folder, files and screens stay for a look.
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -410,6 +413,24 @@ std::vector<std::string> Check(const Run& run, const Files& before, const Files&
       problems.push_back("left in the temporary folder: " + entry.path().filename().string());
   if (differs && !Told(run.screens))
     problems.push_back("the files differ from the faultless run, and no screen told of a failure");
+  // A cause on the screen is the one the fault gave.
+  static const std::map<std::string, std::string> kCauses = {
+      {"open", "zu viele offene Dateien"},
+      {"write", "Datenträger voll"},
+      {"fsync", "Ein-/Ausgabefehler des Datenträgers"},
+      {"rename", "Ein-/Ausgabefehler des Datenträgers"},
+      {"close", "Ein-/Ausgabefehler des Datenträgers"}};
+  std::string kind = run.injected.substr(0, run.injected.find(' '));
+  if (kCauses.count(kind)) {
+    for (const std::string& screen : run.screens) {
+      for (std::size_t at = screen.find("Ursache: "); at != std::string::npos;
+           at = screen.find("Ursache: ", at + 1)) {
+        std::string cause = screen.substr(at + 9, screen.find('\n', at) - at - 9);
+        if (cause.rfind(kCauses.at(kind), 0) != 0)
+          problems.push_back("a wrong cause on the screen: " + cause);
+      }
+    }
+  }
   return problems;
 }
 
@@ -469,7 +490,7 @@ int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
   auto check = [&](Run& run) {
     for (std::string& problem : Check(run, before, after, reference))
       (FindKnownGap(run, problem) ? run.knownProblems : run.problems).push_back(problem);
-    if (run.problems.empty()) fs::remove_all(run.work);
+    if (run.problems.empty() && !std::getenv("VELKORA_SWEEP_KEEP")) fs::remove_all(run.work);
   };
   // Calls 1 to the count of the faultless run, then on until a run has no fault.
   std::vector<Run> runs;
@@ -509,7 +530,7 @@ int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
   std::printf("%s %s: %zu runs (%d with the fault, %ld %s calls in the faultless run), %d failed\n",
               scenario.name, kind.c_str(), runs.size() + 1, struck, reference.calls, kind.c_str(),
               failed);
-  if (failed == 0) {
+  if (failed == 0 && !std::getenv("VELKORA_SWEEP_KEEP")) {
     fs::remove_all(base);
   } else {
     std::printf("the runs are kept in %s\n", base.c_str());
