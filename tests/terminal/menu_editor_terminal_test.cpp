@@ -28,11 +28,7 @@ std::string DemoMenu() {
 
 TEST(MenuEditorTerminal, NanoAddsARubricWithUmlautsThatArrivesInCodePage437) {
   SKIP_WITHOUT_TMUX();
-  if (std::system("command -v nano >/dev/null 2>&1") != 0) {
-    const char* ci = std::getenv("CI");
-    if (ci && std::string(ci) == "true") FAIL() << "nano is missing (apt-get install nano)";
-    GTEST_SKIP() << "nano is missing";
-  }
+  REQUIRE_OR_SKIP(HostHasTool("nano"), "nano (Debian package nano)");
   TmuxTerminal t;
   const std::string menu = DemoMenu();
   t.WriteFile("VELKORA.MEN", menu);

@@ -17,7 +17,9 @@
 
 #include "platform/cp437.h"
 #include "platform/drives.h"
+#include "host_tools.h"
 #include "session.h"
+#include "small_tmpfs.h"
 
 namespace fs = std::filesystem;
 
@@ -26,35 +28,6 @@ namespace {
 std::string Utf8(const std::string& cp437) {
   return Cp437ToUtf8(cp437);
 }
-
-// What a test cannot do in this environment: it fails with the reason where CI=true is set.
-#define SKIP_OR_FAIL(reason)                               \
-  do {                                                     \
-    const char* ci = std::getenv("CI");                    \
-    if (ci && std::string(ci) == "true") FAIL() << reason; \
-    GTEST_SKIP() << reason;                                \
-  } while (0)
-
-// A small tmpfs mounted at a folder, for full-disk and read-only cases (needs root).
-class SmallTmpfs {
- public:
-  SmallTmpfs(const fs::path& folder, std::size_t sizeBytes) : folder_(folder) {
-    fs::create_directories(folder);
-    std::string options = "size=" + std::to_string(sizeBytes);
-    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallTmpfs() {
-    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-  bool MakeReadOnly() {
-    return mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-
- private:
-  fs::path folder_;
-  bool mounted_ = false;
-};
 
 std::string Contents(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -189,7 +162,7 @@ TEST(DosReplaceFile, AFailureKeepsTheOldFileAndNamesTheCause) {
 TEST(DosReplaceFile, AFullOrReadOnlyDiskKeepsTheOldFile) {
   Session s;
   SmallTmpfs disk(s.Folder() / "klein", 64 * 1024);
-  if (!disk.Mounted()) SKIP_OR_FAIL("a small tmpfs cannot be mounted here (needs root)");
+  REQUIRE_OR_SKIP(disk.Mounted(), "a small tmpfs (mounting needs root)");
   MountDrive('D', std::make_unique<FolderDrive>(s.Folder() / "klein"));
   const std::string old(20 * 1024, 'a');
   ASSERT_TRUE(DosReplaceFile("D:\\ZIEL.DAT", old));
