@@ -100,6 +100,9 @@ class DosTextReader {
   DosTextReader& operator=(const DosTextReader&) = delete;
   bool Open(std::string_view path);
   bool IsOpen() const { return open_; }
+  // True when reading the file failed after it was opened (the data then end early; the cause
+  // is in DosLastErrorText).
+  bool ReadFailed() const { return readFailed_; }
   bool AtEnd();
   // The next line, of which at most maxBytes are kept (the rest of the line is read and dropped).
   bool ReadLine(std::string& line, std::size_t maxBytes = std::string::npos);
@@ -124,6 +127,7 @@ class DosTextReader {
   void FindDataEnd();
   bool open_ = false;
   bool ended_ = false;
+  bool readFailed_ = false;
   bool lastBlock_ = false;  // a Ctrl-Z ends the data in the bytes at hand
   bool firstBlock_ = false;  // the bytes at hand are the file's first block
   unsigned blocksRead_ = 0;  // since the file was opened or rewound

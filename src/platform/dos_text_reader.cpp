@@ -51,6 +51,7 @@ void DosTextReader::Close() {
   data_ = nullptr;
   size_ = lineSize_ = position_ = 0;
   open_ = false;
+  readFailed_ = false;
   lastBlock_ = inLine_ = skipLf_ = firstBlock_ = false;
   blocksRead_ = 0;
   lineEnd_ = '\r';
@@ -71,7 +72,12 @@ bool DosTextReader::ReadBlock() {
   do {
     got = read(file_, block_.get(), kBlockBytes);
   } while (got < 0 && errno == EINTR);
-  if (got <= 0) return false;  // the end, or a read error, which ends the data as well
+  if (got < 0) {
+    // A read error ends the data as well; the caller can tell it from the end.
+    readFailed_ = true;
+    RecordDosError(errno);
+  }
+  if (got <= 0) return false;
   data_ = block_.get();
   size_ = static_cast<std::size_t>(got);
   position_ = 0;

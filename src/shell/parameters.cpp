@@ -62,18 +62,19 @@ std::string& ParameterLine(int line) {
   return DiskColors[line - 170];
 }
 
-void LoadParameters() {
-  LoadParametersFrom(ProgramDir + kParameterFileName);
+bool LoadParameters() {
+  return LoadParametersFrom(ProgramDir + kParameterFileName);
 }
 
-void LoadParametersFrom(const std::string& path) {
+bool LoadParametersFrom(const std::string& path) {
   DosTextReader reader;
-  reader.Open(path);
+  if (!reader.Open(path)) return !DosFileExists(path);
   // All 190 reads are attempted; once the data are exhausted a value keeps what it held.
   std::string line;
   for (int i = 1; i <= kParameterLines; ++i) {
     if (reader.ReadLine(line, kMaxParameterLineBytes)) ParameterLine(i) = line;
   }
+  return !reader.ReadFailed();
 }
 
 std::string ParameterFileBytes() {

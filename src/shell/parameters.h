@@ -31,12 +31,15 @@ inline constexpr const char* kParameterFileName = "VA004D17.DAT";
 constexpr std::size_t kMaxParameterLineBytes = 1024;
 
 void ClearParameters();  // every value empty, as before the first load
-void LoadParameters();
+// Loads the parameter file. False when the file is there but could not be read whole (no right
+// to read it, too many open files, a read error): the set in memory is then not the dealer's,
+// and writing it back would destroy the file. A missing file is an empty set, and true.
+bool LoadParameters();
 // Replaces the parameter file; false when it could not (DosLastErrorText says why), and then
 // the old file is as it was.
 bool SaveParameters();
 // The same reading from another file of the parameter file's form (the recovery file).
-void LoadParametersFrom(const std::string& path);
+bool LoadParametersFrom(const std::string& path);
 // The parameter set as the parameter file holds it: 190 lines and the end mark.
 std::string ParameterFileBytes();
 

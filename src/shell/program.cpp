@@ -12,6 +12,7 @@
 #include "editors/settings_screen.h"
 #include "editors/title_logo.h"
 #include "platform/cp437.h"
+#include "platform/dos.h"
 #include "platform/run_guard.h"
 #include "shell/exit_sequence.h"
 #include "shell/menu_editor.h"
@@ -76,6 +77,25 @@ void ShowFolderInUse() {
   ProgramExitStatus = 1;
 }
 
+// A parameter file that is there but cannot be read: the run ends before anything could write
+// an incomplete set over it.
+void ShowParameterFileUnreadable() {
+  const std::string cause = DosLastErrorText();
+  SetColour(15, 4);
+  DrawFrame();
+  Beep();
+  WriteLine("  FEHLER: " + ProgramDir + kParameterFileName + " kann nicht gelesen werden.");
+  if (!cause.empty()) WriteLine("  Ursache: " + cause);
+  EndLine();
+  WriteLine("  Damit die gespeicherten Parameter nicht verloren gehen, endet das Programm,"_cp);
+  WriteLine("  ohne etwas zu schreiben. Bitte die Datei prüfen und neu starten."_cp);
+  EndLine();
+  WriteLine("  Weiter mit RETURN...");
+  WaitKey("\r");
+  ProgramEnded = true;
+  ProgramExitStatus = 1;
+}
+
 // Until the run ends, in whatever way: the folder stays locked and the recovery file ready.
 struct RunGuard {
   RunGuard() = default;
@@ -100,7 +120,10 @@ void RunProgram() {
     return;
   }
   RunGuard guard;
-  LoadParameters();
+  if (!LoadParameters()) {
+    ShowParameterFileUnreadable();
+    return;
+  }
   StartRecovery();
   SetKeyWaitHook(KeepRecoveryCurrent);
   ShowIntroduction();

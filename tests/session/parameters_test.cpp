@@ -1,10 +1,16 @@
 #include "shell/parameters.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
+#include "host_tools.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "shell/exit_sequence.h"
 #include "session.h"
 
 namespace {
@@ -144,3 +150,34 @@ TEST(ParameterFile, AFailedSaveKeepsTheOldFile) {
 }
 
 }  // namespace
+
+TEST(ParameterFile, AFileThatCannotBeReadEndsTheRunWithoutWritingAnything) {
+  REQUIRE_OR_SKIP(geteuid() == 0, "root, to run the program as a user without read permission");
+  Session s;
+  const std::string file = WellFormedFile();
+  s.WriteFile("VA004D17.DAT", file);
+  std::filesystem::permissions(s.Folder(), std::filesystem::perms::all);
+  std::filesystem::permissions(s.Folder() / "VA004D17.DAT", std::filesystem::perms::none);
+  s.Type("\r");
+  // The dealer's user may not read the file: the program must not go on with an empty set,
+  // which the exit save would write over the file.
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    bool ended = s.Run();
+    bool told = s.RowTrimmed(5) == "  FEHLER: C:\\VA004D17.DAT kann nicht gelesen werden." &&
+                s.RowTrimmed(6) == Cp437ToUtf8("  Ursache: keine Leseberechtigung"_cp) &&
+                s.RowTrimmed(8).starts_with("  Damit die gespeicherten Parameter nicht verloren");
+    if (!told) std::fprintf(stderr, "%s\n", s.Screen().c_str());
+    _exit(ended && told && ProgramEnded && ProgramExitStatus == 1 && s.Keys().Remaining() == 0
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  std::filesystem::permissions(s.Folder() / "VA004D17.DAT", std::filesystem::perms::owner_all);
+  EXPECT_EQ(s.ReadFile("VA004D17.DAT"), file);
+  EXPECT_FALSE(s.FileExists("VA004D17.SAV"));
+  EXPECT_FALSE(s.FileExists("VA004D17.$$$"));
+}
