@@ -213,6 +213,10 @@ TEST(ConversionFaults, EveryTextLeftOutIsNamedWithItsReasonUntilReturn) {
 // With few file handles left, each limit ends in one of two ways: the listing cannot be made and
 // the build stops, or every text is converted. Never fewer texts reported as all of them.
 TEST(ConversionFaults, TooFewFileHandlesNeverMakeAShortCatalogue) {
+  // UndefinedBehaviorSanitizer checks the type of a virtual call's object through a pipe of its
+  // own, which a process without spare handles cannot make: it then reports every such call as
+  // a fault. The normal build runs this test.
+  if (kUnderSanitizer) GTEST_SKIP() << "the sanitizer's type check needs file handles of its own";
   int endings[2] = {0, 0};
   for (int spare = 0; spare <= 4; ++spare) {
     SCOPED_TRACE(spare);

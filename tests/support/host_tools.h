@@ -9,6 +9,20 @@
 #include <string>
 #include <string_view>
 
+// Whether this build runs under AddressSanitizer, where the programs run many times slower: a
+// test that makes a program work for seconds gives it less work there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kUnderSanitizer = true;
+#else
+inline constexpr bool kUnderSanitizer = false;
+#endif
+#else
+inline constexpr bool kUnderSanitizer = false;
+#endif
+
 // The PATH first, then the system folders that a normal user's PATH lacks (fsck.fat and
 // fatlabel live in /usr/sbin).
 inline std::string FindHostTool(std::string_view tool) {

@@ -116,19 +116,6 @@ class TmuxTerminal {
   pid_t panePid_ = 0;
 };
 
-// Whether this build runs under AddressSanitizer, where the programs run many times slower: a
-// test that makes a program work for seconds gives it less work there.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kUnderSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kUnderSanitizer = true;
-#else
-inline constexpr bool kUnderSanitizer = false;
-#endif
-#else
-inline constexpr bool kUnderSanitizer = false;
-#endif
 
 // Skips the test where tmux is missing.
 #define SKIP_WITHOUT_TMUX()                                                       \
