@@ -49,7 +49,9 @@ class TemporaryPath {
   ~TemporaryPath() {
     std::error_code error;
     if (!path_.empty()) fs::remove_all(path_, error);
-    ForgetTemporaryPath(slot_);
+    // What could not be removed now (no file handle left to open the folder) stays registered,
+    // so that the end of the program removes it.
+    if (!error) ForgetTemporaryPath(slot_);
   }
   TemporaryPath(const TemporaryPath&) = delete;
   TemporaryPath& operator=(const TemporaryPath&) = delete;

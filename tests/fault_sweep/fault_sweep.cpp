@@ -35,6 +35,7 @@
 #include "catalogue_format/catalogue_decoder.h"
 #include "host_tools.h"
 #include "platform/cp437.h"
+#include "platform/host_process.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -240,6 +241,7 @@ int RunChild(const Scenario& scenario, const fs::path& start, const fs::path& wo
     outcome = std::string("exception: ") + error.what();
   }
   faults.disarm();
+  EndHostChildren();  // what the end of the program runs (atexit), which _exit below skips
   dealer.screens.push_back(ScreenText());
   std::ostringstream out;
   out << session.Folder().string() << "\n"
@@ -443,13 +445,12 @@ struct KnownGap {
   const char* note;
 };
 constexpr KnownGap kKnownGaps[] = {
-    {"", "left in the temporary folder: velkora-disk-",
-     "the diskette copy's temporary folder stays when its clean-up cannot open it"},
+    {"", "", ""},  // none at the moment
 };
 
 const KnownGap* FindKnownGap(const Run& run, const std::string& problem) {
   for (const KnownGap& gap : kKnownGaps)
-    if (run.injected.find(gap.struck) != std::string::npos &&
+    if (gap.problem[0] && run.injected.find(gap.struck) != std::string::npos &&
         problem.find(gap.problem) != std::string::npos)
       return &gap;
   return nullptr;
