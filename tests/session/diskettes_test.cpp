@@ -652,10 +652,14 @@ TEST_F(DiskettePhase, LoopDeviceIsWrittenAsAFloppyDrive) {
   Loop loop(Quoted(backing));
   ASSERT_EQ(loop.device.rfind("/dev/loop", 0), 0u) << loop.device;
   {
-    // A loop device with nothing behind it is a drive without a diskette.
-    std::string empty = RunOnHost("losetup -f").output;
-    while (!empty.empty() && empty.back() == '\n') empty.pop_back();
-    ASSERT_EQ(empty.rfind("/dev/loop", 0), 0u) << empty;
+    // A loop device with nothing behind it is a drive without a diskette: one whose node is
+    // there (losetup -f may name one that is made only when it is bound).
+    std::string empty;
+    for (int number = 0; number < 64 && empty.empty(); ++number) {
+      std::string candidate = "/dev/loop" + std::to_string(number);
+      if (fs::exists(candidate) && RunOnHost("losetup " + candidate).code != 0) empty = candidate;
+    }
+    ASSERT_FALSE(empty.empty()) << "no unbound loop device";
     DriveA(DriveSettings::Type::kDiskette, empty);
     session.Press(keys::kEnter).Press(keys::kEscape);
     ASSERT_FALSE(Create());
