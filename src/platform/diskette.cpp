@@ -226,29 +226,6 @@ RootListing ListRootDirectory(const std::vector<unsigned char>& entries) {
   return listing;
 }
 
-// The plain German words for an errno of a host call (code page 437).
-std::string CauseText(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-      return "Datenträger voll"_cp;
-    case EROFS:
-      return "schreibgeschütztes Dateisystem"_cp;
-    case EACCES:
-    case EPERM:
-      return "keine Zugriffsberechtigung"_cp;
-    case EFBIG:
-      return "Dateigrößen-Grenze überschritten"_cp;
-    case EIO:
-      return "Lese- oder Schreibfehler"_cp;
-    case ENOMEDIUM:
-    case ENXIO:
-      return "keine Diskette im Laufwerk"_cp;
-    default:
-      return Utf8ToCp437(std::strerror(error));
-  }
-}
-
 // What a host path is, for a message that names it ("ist ein Ordner").
 std::string KindText(const struct stat& info) {
   if (S_ISDIR(info.st_mode)) return "ist ein Ordner"_cp;
@@ -266,12 +243,12 @@ std::string ToolCause(const std::string& errors, bool* hostFull) {
   if (errors.find("No space left") != std::string::npos ||
       errors.find("Disk quota") != std::string::npos) {
     *hostFull = true;
-    return "Datenträger voll"_cp;
+    return DisketteErrorText(ENOSPC);
   }
   if (errors.find("Disk full") != std::string::npos) return "Diskette voll"_cp;
   if (errors.find("Read-only") != std::string::npos) return "schreibgeschützt"_cp;
-  if (errors.find("Permission denied") != std::string::npos) return "keine Zugriffsberechtigung"_cp;
-  if (errors.find("Input/output") != std::string::npos) return "Lese- oder Schreibfehler"_cp;
+  if (errors.find("Permission denied") != std::string::npos) return DisketteErrorText(EACCES);
+  if (errors.find("Input/output") != std::string::npos) return DisketteErrorText(EIO);
   return {};
 }
 
@@ -505,7 +482,7 @@ class DisketteDrive : public Drive {
                      KindText(info) + " und kein Ordner für Diskettenabbilder"_cp);
       return Check(DisketteState::kReady);
     }
-    if (errno != ENOENT) return Check(DisketteState::kFailed, path_, CauseText(errno));
+    if (errno != ENOENT) return Check(DisketteState::kFailed, path_, DisketteErrorText(errno));
     std::error_code error;
     if (mayCreateParents_) {
       fs::create_directories(path_, error);
@@ -514,7 +491,7 @@ class DisketteDrive : public Drive {
     } else {
       return Check(DisketteState::kNoDevice, path_);
     }
-    if (error) return Check(DisketteState::kFailed, path_, CauseText(error.value()));
+    if (error) return Check(DisketteState::kFailed, path_, DisketteErrorText(error.value()));
     return Check(DisketteState::kReady);
   }
 
@@ -564,7 +541,7 @@ class DisketteDrive : public Drive {
       if ((info.st_mode & 0222) == 0 || access(image.c_str(), W_OK) != 0)
         return Check(DisketteState::kWriteProtected, image);
       descriptor = open(image.c_str(), O_RDWR | O_CLOEXEC);
-      if (descriptor < 0) return Check(DisketteState::kFailed, image, CauseText(errno));
+      if (descriptor < 0) return Check(DisketteState::kFailed, image, DisketteErrorText(errno));
       if (static_cast<std::uint64_t>(info.st_size) != ImageBytes()) {
         close(descriptor);
         return Check(DisketteState::kUnreadable, image);
@@ -580,7 +557,7 @@ class DisketteDrive : public Drive {
         int cause = errno;
         return Check(
             cause == ENOSPC || cause == EDQUOT ? DisketteState::kHostFull : DisketteState::kFailed,
-            image, CauseText(cause));
+            image, DisketteErrorText(cause));
       }
       made = true;
     }
@@ -594,7 +571,7 @@ class DisketteDrive : public Drive {
     if (allocated != 0)
       return fail(allocated == ENOSPC || allocated == EDQUOT ? DisketteState::kHostFull
                                                              : DisketteState::kFailed,
-                  CauseText(allocated));
+                  DisketteErrorText(allocated));
     ToolResult format = RunDisketteTool(FormatArguments(image), true);
     bool hostFull = false;
     std::string cause = ToolCause(format.errors, &hostFull);
@@ -618,7 +595,7 @@ class DisketteDrive : public Drive {
   // label entry of its root directory is read back.
   DisketteCheck VerifyFormatted(const fs::path& where) {
     auto root = ReadRootDirectory(where);
-    if (!root) return Check(DisketteState::kFailed, where, CauseText(errno));
+    if (!root) return Check(DisketteState::kFailed, where, DisketteErrorText(errno));
     freshLabel_ = ListRootDirectory(root->entries).label;
     const BootSector& boot = root->boot;
     const FormatLayout* layout = nullptr;
@@ -639,7 +616,7 @@ class DisketteDrive : public Drive {
     struct stat info {};
     if (stat(path_.c_str(), &info) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) return Check(DisketteState::kNoDevice, path_);
-      return Check(DisketteState::kFailed, path_, CauseText(errno));
+      return Check(DisketteState::kFailed, path_, DisketteErrorText(errno));
     }
     bool regular = S_ISREG(info.st_mode);
     if (!regular && !S_ISBLK(info.st_mode) && !S_ISCHR(info.st_mode))
@@ -654,7 +631,7 @@ class DisketteDrive : public Drive {
       if (cause == ENODEV) return Check(DisketteState::kNoDevice, path_);
       if (forWriting && (cause == EROFS || (regular && cause == EACCES)))
         return Check(DisketteState::kWriteProtected, path_);
-      return Check(DisketteState::kFailed, path_, CauseText(cause));
+      return Check(DisketteState::kFailed, path_, DisketteErrorText(cause));
     }
     // An empty drive first: a loop device keeps its read-only mark when nothing is behind it.
     DisketteCheck boot = ReadBoot(descriptor, path_);
@@ -732,7 +709,7 @@ DisketteCheck CheckFolderMedium(Drive* drive) {
   if (stat(folder->Root().c_str(), &info) != 0)
     return errno == ENOENT || errno == ENOTDIR
                ? Check(DisketteState::kNoDevice, folder->Root())
-               : Check(DisketteState::kFailed, folder->Root(), CauseText(errno));
+               : Check(DisketteState::kFailed, folder->Root(), DisketteErrorText(errno));
   if (!S_ISDIR(info.st_mode))
     return Check(DisketteState::kWrongKind, folder->Root(), KindText(info) + " und kein Ordner"_cp);
   return Check(DisketteState::kReady);

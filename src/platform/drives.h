@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/error_texts.h"
 
 // One drive. Names passed in are DOS names relative to the drive's root, components separated by
 // backslashes and already checked (see SplitDosPath).
@@ -115,13 +116,5 @@ bool HostNameMatches(std::string_view pattern, std::string_view host);
 // The components of a name relative to a drive's root ("SUB\FILE.TXT"), empty ones dropped.
 std::vector<std::string> SplitDosComponents(std::string_view name);
 
-// The cause of a failure for DosLastErrorText: an errno value, or one of these.
-constexpr int kDosErrorBadPath = -1;       // not a valid DOS path
-constexpr int kDosErrorNoDrive = -2;       // no drive of that letter
-constexpr int kDosErrorOutsideDrive = -3;  // a link that leads outside the drive's folder
-constexpr int kDosErrorNotAFile = -4;      // a folder, pipe or device where a file belongs
-constexpr int kDosErrorNoReadPermission = -5;
-// A cause in plain German (code page 437), as DosLastErrorText gives it.
-std::string DosErrorText(int cause);
 // Keeps the cause of the failing call; returns false, so that a failure can return it.
 bool RecordDosError(int cause);

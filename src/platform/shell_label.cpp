@@ -5,20 +5,6 @@
 #include "platform/diskette.h"
 #include "platform/drives.h"
 
-namespace {
-
-// DOS keeps labels in capitals: a to z and the small letters ä ö ü é ñ å ç of code page 437.
-std::string LabelCapitals(std::string text) {
-  static const std::string small = "äöüéñåç"_cp;
-  static const std::string capital = "ÄÖÜÉÑÅÇ"_cp;
-  text = UpperAscii(text);
-  for (char& c : text)
-    if (auto at = small.find(c); at != std::string::npos) c = capital[at];
-  return text;
-}
-
-}  // namespace
-
 // LABEL drive label: sets the volume label through the drive's own volume operation. The label
 // may hold blanks ("LABEL A: MEIN LABEL") and may follow the colon directly ("LABEL A:NAME").
 int ShellLabel(const ShellCommand& command, std::string& output) {
@@ -44,7 +30,7 @@ int ShellLabel(const ShellCommand& command, std::string& output) {
     output += "Gebrauch: LABEL Laufwerk: Bezeichnung\r\n"_cp;
     return 1;
   }
-  std::string label = LabelCapitals(words);
+  std::string label = UpperDosName(words);  // DOS keeps labels in capitals
   if (!IsValidVolumeLabel(label)) {
     output += "Ungültige Zeichen in der Datenträgerbezeichnung oder mehr als 11 Zeichen\r\n"_cp;
     return 1;

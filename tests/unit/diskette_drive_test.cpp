@@ -178,6 +178,10 @@ TEST(VolumeLabel, LabelCommandSetsTheLabelOfTheNamedDrive) {
   EXPECT_EQ(VolumeLabel('A'), "KATALOG-01");
   EXPECT_EQ(RunShell("label a:NEU 02"), 0);
   EXPECT_EQ(VolumeLabel('A'), "NEU 02");
+  // Small umlauts take their capitals as DOS folds names.
+  EXPECT_EQ(RunShell(Cp("LABEL A: müller-ç")), 0);
+  EXPECT_EQ(VolumeLabel('A'), Cp("MÜLLER-Ç"));
+  EXPECT_EQ(RunShell("label a:NEU 02"), 0);
 
   struct Case {
     std::vector<std::string> arguments;

@@ -1,0 +1,18 @@
+#pragma once
+// The causes of failed host and DOS calls in plain German (code page 437), worded in one table
+// for the DOS layer and for the diskette drives.
+#include <string>
+
+// The cause of a failure for DosLastErrorText: an errno value, or one of these.
+constexpr int kDosErrorBadPath = -1;       // not a valid DOS path
+constexpr int kDosErrorNoDrive = -2;       // no drive of that letter
+constexpr int kDosErrorOutsideDrive = -3;  // a link that leads outside the drive's folder
+constexpr int kDosErrorNotAFile = -4;      // a folder, pipe or device where a file belongs
+constexpr int kDosErrorNoReadPermission = -5;
+
+// A cause in plain German, as DosLastErrorText gives it ("Systemfehler N" for one without words).
+std::string DosErrorText(int cause);
+// The errno of a host call on a diskette device or image: such a medium is opened for reading as
+// well as writing and may be missing, so a few causes have words of their own; one without words
+// keeps the host's.
+std::string DisketteErrorText(int error);

@@ -1,0 +1,39 @@
+// The words for a failure's cause: the DOS layer words what its file calls meet, a diskette drive
+// what opening and writing its medium meets; a cause without words keeps a fallback of its side.
+#include "platform/error_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace {
+
+TEST(CauseWords, EachSideWordsTheCausesItMeets) {
+  struct Case {
+    int cause;
+    const char* dosFile;
+    const char* diskette;  // nullptr: the host's own words
+  };
+  for (const Case& c : {
+           Case{ENOSPC, "Datenträger voll", "Datenträger voll"},
+           Case{EDQUOT, "Datenträger voll", "Datenträger voll"},
+           Case{EACCES, "keine Schreibberechtigung", "keine Zugriffsberechtigung"},
+           Case{EROFS, "schreibgeschütztes Dateisystem", "schreibgeschütztes Dateisystem"},
+           Case{EFBIG, "Dateigrößen-Grenze überschritten", "Dateigrößen-Grenze überschritten"},
+           Case{EIO, "Ein-/Ausgabefehler des Datenträgers", "Lese- oder Schreibfehler"},
+           Case{ENOMEDIUM, "Systemfehler 123", "keine Diskette im Laufwerk"},
+           Case{ENOENT, "Datei nicht gefunden", nullptr},
+           Case{kDosErrorNotAFile, "keine Datei (ein Verzeichnis oder Gerät)", nullptr},
+       }) {
+    EXPECT_EQ(Cp437ToUtf8(DosErrorText(c.cause)), c.dosFile) << c.cause;
+    EXPECT_EQ(Cp437ToUtf8(DisketteErrorText(c.cause)),
+              c.diskette ? c.diskette : std::strerror(c.cause))
+        << c.cause;
+  }
+}
+
+}  // namespace
