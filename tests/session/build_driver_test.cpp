@@ -5,6 +5,7 @@
 
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
+#include "demo_catalogue.h"
 #include "diskette_images.h"
 #include "platform/keyboard.h"
 #include "recording_keys.h"
@@ -14,18 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The demo catalogue in the session folder, set up once already (target drive A:).
-void CopyDemo(Session& session) {
-  for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo")) {
-    std::string name = entry.path().filename().string();
-    if (name.front() == '.' || name == "README.md") continue;
-    fs::copy_file(entry.path(), session.Folder() / name);
-  }
-  std::string parameters = session.ReadFile("VA004D17.DAT");
-  ASSERT_EQ(parameters.substr(0, 2), "@:");
-  session.WriteFile("VA004D17.DAT", "A:" + parameters.substr(2));
-}
 
 fs::path FirstImage(const Session& session) {
   return session.Folder() / "diskettes" / "a" / "disk01.img";
@@ -43,7 +32,7 @@ void TypeWholeBuild(Session& session) {
 
 TEST(BuildDriver, NoToTheFirstQuestionReturnsToTheMenuWithNothingConverted) {
   Session session;
-  CopyDemo(session);
+  CopyDemo(session.Folder(), "A:");
   session.Type("J").Press(keys::F(3)).Type("xn");
   EXPECT_FALSE(session.Run());
   EXPECT_EQ(session.Beeps(), 1);
@@ -57,7 +46,7 @@ TEST(BuildDriver, NoToTheFirstQuestionReturnsToTheMenuWithNothingConverted) {
 TEST(BuildDriver, WholeBuildOfTheDemoFillsDisketteOneAndAsksToStartTheCatalogue) {
   SKIP_WITHOUT_MTOOLS();
   Session session;
-  CopyDemo(session);
+  CopyDemo(session.Folder(), "A:");
   TypeWholeBuild(session);
   EXPECT_FALSE(session.Run()) << "the script ends at the last question";
 
@@ -82,7 +71,7 @@ TEST(BuildDriver, WholeBuildOfTheDemoFillsDisketteOneAndAsksToStartTheCatalogue)
 TEST(BuildDriver, NoToTheLastQuestionKeepsTheBuildAndF3StartsAgain) {
   SKIP_WITHOUT_MTOOLS();
   Session session;
-  CopyDemo(session);
+  CopyDemo(session.Folder(), "A:");
   TypeWholeBuild(session);
   session.Type("N").Press(keys::F(3));
   EXPECT_FALSE(session.Run());
@@ -96,7 +85,7 @@ TEST(BuildDriver, NoToTheLastQuestionKeepsTheBuildAndF3StartsAgain) {
 TEST(BuildDriver, YesToTheLastQuestionEndsLikeEscAndLeavesTheCommandVelkora) {
   SKIP_WITHOUT_MTOOLS();
   Session session;
-  CopyDemo(session);
+  CopyDemo(session.Folder(), "A:");
   TypeWholeBuild(session);
   session.Type("j");
   EXPECT_TRUE(session.Run());
@@ -110,7 +99,7 @@ TEST(BuildDriver, YesToTheLastQuestionEndsLikeEscAndLeavesTheCommandVelkora) {
 TEST(BuildDriver, StoppedDisketteCreationWaitsForReturnAndGoesBackToTheMenu) {
   for (bool pressReturn : {false, true}) {
     Session session;
-    CopyDemo(session);
+    CopyDemo(session.Folder(), "A:");
     std::string parameters = session.ReadFile("VA004D17.DAT");
     session.WriteFile("VA004D17.DAT", "C:" + parameters.substr(2));
     session.Type("J").Press(keys::F(3)).Type("JJ0");
@@ -135,7 +124,7 @@ TEST(BuildDriver, WarningsOfTheControlFileStayUntilReturnBeforeTheDiskettes) {
   // 15 has three more such entries, and menu 16 is one too many. Target drive C: stops the
   // diskettes at once.
   Session session;
-  CopyDemo(session);
+  CopyDemo(session.Folder(), "A:");
   std::string parameters = session.ReadFile("VA004D17.DAT");
   session.WriteFile("VA004D17.DAT", "C:" + parameters.substr(2));
   std::string menus = session.ReadFile("VELKORA.MEN");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalogue_format/catalogue_decoder.h"
+#include "demo_catalogue.h"
 #include "host_tools.h"
 #include "platform/keyboard.h"
 #include "session.h"
@@ -18,18 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint64_t kPage = 4096;
-
-// The demo catalogue with target drive C:, so that every build stops at the diskettes at once
-// (after the control file is written) and needs no images on the small disk.
-void CopyDemo(Session& session) {
-  for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo")) {
-    std::string name = entry.path().filename().string();
-    if (name.front() == '.' || name == "README.md") continue;
-    fs::copy_file(entry.path(), session.Folder() / name);
-  }
-  std::string parameters = session.ReadFile("VA004D17.DAT");
-  session.WriteFile("VA004D17.DAT", "C:" + parameters.substr(2));
-}
 
 // F3, both questions J, no table, RETURN at the message that stops the build.
 void TypeBuild(Session& session) {
@@ -72,7 +61,9 @@ TEST(ControlFileOnAFullDisk, TheOldFileAndAWholeBackupStayAndTheCauseIsTold) {
     Session session;
     SmallTmpfs disk(session.Folder(), 256 * 1024);
     REQUIRE_OR_SKIP(disk.Mounted(), "a 256 KiB tmpfs for the program folder (needs root)");
-    CopyDemo(session);
+    // Target drive C:, so that every build stops at the diskettes at once (after the control
+    // file is written) and needs no images on the small disk.
+    CopyDemo(session.Folder(), "C:");
     if (test.bigBefore) session.WriteFile("VELKORA.MEN", BigMenuSource());
     session.Type("J");
     TypeBuild(session);
@@ -107,7 +98,7 @@ TEST(ControlFileOnAFullDisk, TheOldFileAndAWholeBackupStayAndTheCauseIsTold) {
 
 TEST(ControlFileFromAHandEditedParameterFile, AVerticalBarNeverAddsAListEntry) {
   Session session;
-  CopyDemo(session);
+  CopyDemo(session.Folder(), "C:");
   // Lines of the parameter file (from 1): a head line, a logo line, a payment name, a medium
   // name and a 3½-inch disk colour, each edited by hand with a "|".
   const std::vector<std::pair<int, std::string>> kEdits = {{10, "Kopf|zeile"},

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "catalogue_build/text_conversion.h"
+#include "demo_catalogue.h"
 #include "diskette_images.h"
 #include "platform/keyboard.h"
 #include "session.h"
@@ -23,13 +24,7 @@ fs::path Image(const Session& session, int number) {
 
 // The demo catalogue with five more sources of about 400 KB of KAT file each: two diskettes.
 void DemoOfTwoDiskettes(Session& session) {
-  for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo")) {
-    std::string name = entry.path().filename().string();
-    if (name.front() == '.' || name == "README.md") continue;
-    fs::copy_file(entry.path(), session.Folder() / name);
-  }
-  std::string parameters = session.ReadFile("VA004D17.DAT");
-  session.WriteFile("VA004D17.DAT", "A:" + parameters.substr(2));
+  CopyDemo(session.Folder(), "A:");
   std::string lines;
   for (int i = 0; i < 5000; ++i) {
     std::string line;

@@ -16,6 +16,7 @@
 #include "catalogue_build/text_conversion.h"
 #include "catalogue_format/catalogue_decoder.h"
 #include "dealer_keys.h"
+#include "demo_catalogue.h"
 #include "diskette_images.h"
 #include "platform/drives.h"
 #include "platform/keyboard.h"
@@ -26,20 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The demo catalogue, set up for target drive A:, without the files named.
-void CopyDemo(Session& session, std::initializer_list<const char*> leaveOut = {}) {
-  for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo")) {
-    std::string name = entry.path().filename().string();
-    if (name.front() == '.' || name == "README.md") continue;
-    if (std::any_of(leaveOut.begin(), leaveOut.end(), [&](const char* n) { return name == n; }))
-      continue;
-    fs::copy_file(entry.path(), session.Folder() / name);
-  }
-  if (!session.FileExists("VA004D17.DAT")) return;
-  std::string parameters = session.ReadFile("VA004D17.DAT");
-  session.WriteFile("VA004D17.DAT", "A:" + parameters.substr(2));
-}
 
 fs::path Image(const Session& session, int number) {
   char name[32];
@@ -138,7 +125,7 @@ TEST(FaultInjection, AParameterFileThatCannotBeWrittenKeepsTheOldOne) {
   for (const Case& test : kCases) {
     SCOPED_TRACE(test.fault);
     Session session;
-    CopyDemo(session);
+    CopyDemo(session.Folder(), "A:");
     const std::string before = session.ReadFile("VA004D17.DAT") + "nach dem Ende\r\n";
     session.WriteFile("VA004D17.DAT", before);
     test.inject(session);
@@ -170,7 +157,7 @@ TEST(FaultInjection, AParameterFileThatCannotBeWrittenKeepsTheOldOne) {
 TEST(FaultInjection, MissingCatalogueProgramAndMenuSourceAreNamedAndTheBuildGoesOn) {
   SKIP_WITHOUT_MTOOLS();
   Session session;
-  CopyDemo(session, {"VELKORA.EXE", "VELKORA.MEN"});
+  CopyDemo(session.Folder(), "A:", {"VELKORA.EXE", "VELKORA.MEN"});
   TypeBuild(session);
   session.Press(keys::kEnter);  // the warnings of the control file, then diskette 1
   EXPECT_FALSE(session.Run()) << "the script ends at the last question";
@@ -240,7 +227,7 @@ TEST(FaultInjection, KatAndControlFilesThatCannotBeWrittenStopTheBuildWithAMessa
   for (const Case& test : kCases) {
     SCOPED_TRACE(test.fault);
     Session session;
-    CopyDemo(session,
+    CopyDemo(session.Folder(), "A:",
              {"GRAFIK.TXT", "INFO.TXT", "LERNEN.TXT", "PREISE.TXT", "SPIELE.TXT", "TOOLS.TXT"});
     session.WriteFile("QUELLE.TXT", test.source);
     session.WriteFile("VELKORA.ASS", oldControlFile);
@@ -272,7 +259,7 @@ TEST(FaultInjection, WriteProtectedFirstDisketteIsAskedForAgainAndKeepsItsFiles)
       SCOPED_TRACE(std::string(immutable ? "immutable" : "no write bits") +
                    (pressReturn ? "" : ", message"));
       Session session;
-      CopyDemo(session);
+      CopyDemo(session.Folder(), "A:");
       fs::path image = FormatImage(session, 1);
       ASSERT_EQ(RunOnHost("mlabel -i " + Quoted(image) + " ::ALT").code, 0);
       std::optional<Immutable> protect;
@@ -313,7 +300,7 @@ TEST(FaultInjection, WriteProtectedFirstDisketteIsAskedForAgainAndKeepsItsFiles)
 TEST(FaultInjection, ControlFileGoneFromDisketteOneAtTheEndIsAskedForAndTheBackupKept) {
   SKIP_WITHOUT_MTOOLS();
   Session session;
-  CopyDemo(session);
+  CopyDemo(session.Folder(), "A:");
   // Seven sources of about 400 KB of KAT file each: three diskettes.
   std::string lines;
   for (int i = 0; i < 5000; ++i) {
@@ -356,7 +343,7 @@ TEST(FaultInjection, ControlFileGoneFromDisketteOneAtTheEndIsAskedForAndTheBacku
 TEST(FaultInjection, AFolderOrAPipeWhereTheProgramExpectsAFileReadsAsNoFile) {
   // At start-up: the parameter set stays empty, the exit writes nothing over the folder.
   Session session;
-  CopyDemo(session, {"VA004D17.DAT"});
+  CopyDemo(session.Folder(), "A:", {"VA004D17.DAT"});
   fs::create_directory(session.Folder() / "VA004D17.DAT");
   session.Type("n");
   EXPECT_FALSE(session.Run());
@@ -368,7 +355,7 @@ TEST(FaultInjection, AFolderOrAPipeWhereTheProgramExpectsAFileReadsAsNoFile) {
   for (bool pipe : {false, true}) {
     SCOPED_TRACE(pipe ? "pipe" : "folder");
     Session build;
-    CopyDemo(build, {"VELKORA.MEN"});
+    CopyDemo(build.Folder(), "A:", {"VELKORA.MEN"});
     if (pipe) {
       ASSERT_EQ(mkfifo((build.Folder() / "VELKORA.MEN").c_str(), 0644), 0);
     } else {

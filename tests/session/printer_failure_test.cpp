@@ -7,22 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "demo_catalogue.h"
 #include "platform/settings.h"
 #include "session.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void CopyDemo(Session& session) {
-  for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo")) {
-    std::string name = entry.path().filename().string();
-    if (name.front() == '.' || name == "README.md") continue;
-    fs::copy_file(entry.path(), session.Folder() / name);
-  }
-  std::string parameters = session.ReadFile("VA004D17.DAT");
-  session.WriteFile("VA004D17.DAT", "A:" + parameters.substr(2));
-}
 
 std::string ReadHostFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -68,7 +59,7 @@ TEST(PrinterFailure, TheComparisonTableSaysWhyItWasNotPrinted) {
     Session s;
     fs::path outside = s.Folder().string() + "-draussen";
     fs::create_directory(outside);
-    CopyDemo(s);
+    CopyDemo(s.Folder(), "A:");
     test.inject(s, outside);
     // J, F3, both questions J, choice 2: the keys end at the prompt after the table.
     s.Type("J").Press(keys::F(3)).Type("JJ2");

@@ -15,6 +15,7 @@
 #include "catalogue_build/diskettes.h"
 #include "catalogue_build/text_conversion.h"
 #include "catalogue_format/catalogue_decoder.h"
+#include "demo_catalogue.h"
 #include "diskette_images.h"
 #include "platform/cp437.h"
 #include "platform/diskette.h"
@@ -75,16 +76,6 @@ std::string Rtrim(std::string text) {
 
 class ViewerSession : public ::testing::Test {
  public:
-  // The demo catalogue built in the program folder as F3 builds it (without the diskettes).
-  void BuildDemo() {
-    for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo"))
-      if (entry.is_regular_file())
-        fs::copy_file(entry.path(), session_.Folder() / entry.path().filename(),
-                      fs::copy_options::overwrite_existing);
-    LoadParameters();
-    ASSERT_TRUE(ConvertTextFiles());
-    ASSERT_TRUE(WriteControlFile());
-  }
   // Keys for the viewer; every View replays all keys given so far from the viewer's start.
   ViewerSession& Type(std::string_view utf8) {
     for (char c : Cp(utf8)) script_.push_back(keys::Char(static_cast<std::uint8_t>(c)));
@@ -132,7 +123,7 @@ class ViewerSession : public ::testing::Test {
 };
 
 TEST_F(ViewerSession, TitleScreenShowsLogoWindowsAndEditionOfTheBuild) {
-  BuildDemo();
+  BuildDemo(session_);
   EXPECT_FALSE(View());
   std::vector<std::string> records = SplitRecords(session_.ReadFile("VELKORA.ASS"));
   const std::string& settings = records[21];  // record 22
@@ -156,7 +147,7 @@ TEST_F(ViewerSession, TitleScreenShowsLogoWindowsAndEditionOfTheBuild) {
 }
 
 TEST_F(ViewerSession, TitleScreenFollowsLayoutAndFrameShapeOfTheControlFile) {
-  BuildDemo();
+  BuildDemo(session_);
   std::string bytes = session_.ReadFile("VELKORA.ASS");
   std::vector<std::string> records = SplitRecords(bytes);
   // Layout 4 (orderer left, dealer right on top, logo below), frame shape 1, colours 1 and 7.
@@ -186,7 +177,7 @@ TEST_F(ViewerSession, TitleScreenFollowsLayoutAndFrameShapeOfTheControlFile) {
 }
 
 TEST_F(ViewerSession, RubricMenuListsTheRubricsAndFileMenuItsEntries) {
-  BuildDemo();
+  BuildDemo(session_);
   Type("a");
   EXPECT_FALSE(View());
   EXPECT_TRUE(session_.Row(3).starts_with("│ Allgemeines: Versand und Bestellung │"));
@@ -217,7 +208,7 @@ TEST_F(ViewerSession, RubricMenuListsTheRubricsAndFileMenuItsEntries) {
 }
 
 TEST_F(ViewerSession, EntryShowsItsTextAsTheSourceHadItAfterCleaning) {
-  BuildDemo();
+  BuildDemo(session_);
   std::vector<std::string> source = CleanedLines(session_.ReadFile("INFO.TXT"));
   ASSERT_GT(source.size(), 46u);
   OpenInfo();
@@ -246,7 +237,7 @@ TEST_F(ViewerSession, EntryShowsItsTextAsTheSourceHadItAfterCleaning) {
 
 // Keys of the key table after the entry is open: the current record and the first line shown.
 TEST_F(ViewerSession, ReaderKeysMoveByLineAndPage) {
-  BuildDemo();
+  BuildDemo(session_);
   const int count = 71;
   struct Case {
     const char* name;
@@ -290,7 +281,7 @@ TEST_F(ViewerSession, ReaderKeysMoveByLineAndPage) {
 }
 
 TEST_F(ViewerSession, SearchFindsWordsInAnyCaseAndGoesOnWithF6) {
-  BuildDemo();
+  BuildDemo(session_);
   OpenInfo();
   // Three words; the first two occur nowhere, the third in small letters finds "Familienbetrieb".
   Press(keys::F(5)).Type("Xyzzy").Press(keys::kEnter).Press(keys::kEnter).Type("FAMILIEN");
@@ -312,7 +303,7 @@ TEST_F(ViewerSession, SearchFindsWordsInAnyCaseAndGoesOnWithF6) {
 }
 
 TEST_F(ViewerSession, F6WithoutWordsAsksForThemAndEscKeepsThePlace) {
-  BuildDemo();
+  BuildDemo(session_);
   OpenInfo();
   Press(keys::Extended(keys::kDown)).Press(keys::F(6));
   EXPECT_FALSE(View());
@@ -324,7 +315,7 @@ TEST_F(ViewerSession, F6WithoutWordsAsksForThemAndEscKeepsThePlace) {
 }
 
 TEST_F(ViewerSession, F1ShowsTheHelpPageOfTheControlFile) {
-  BuildDemo();
+  BuildDemo(session_);
   OpenInfo();
   Press(keys::F(1));
   EXPECT_FALSE(View());
@@ -338,7 +329,7 @@ TEST_F(ViewerSession, F1ShowsTheHelpPageOfTheControlFile) {
 }
 
 TEST_F(ViewerSession, F4PrintsTheWholeTextOnLpt1) {
-  BuildDemo();
+  BuildDemo(session_);
   OpenInfo();
   Press(keys::F(4));
   EXPECT_FALSE(View());
@@ -350,7 +341,7 @@ TEST_F(ViewerSession, F4PrintsTheWholeTextOnLpt1) {
 }
 
 TEST_F(ViewerSession, EscLeadsBackOutStepByStep) {
-  BuildDemo();
+  BuildDemo(session_);
   OpenInfo();
   Press(keys::kEscape);
   EXPECT_FALSE(View());
@@ -368,7 +359,7 @@ TEST_F(ViewerSession, EscLeadsBackOutStepByStep) {
 }
 
 TEST_F(ViewerSession, FeierabendEndsAndTheOtherItemsSayWhatTheViewerDoes) {
-  BuildDemo();
+  BuildDemo(session_);
   Type("p");
   EXPECT_FALSE(View());
   EXPECT_TRUE(OnScreen("Katalogbetrachter velkora-view")) << session_.Screen();
@@ -386,7 +377,7 @@ TEST_F(ViewerSession, FeierabendEndsAndTheOtherItemsSayWhatTheViewerDoes) {
 
 // A control file that is missing or not whole is named, and the viewer ends after a key.
 TEST_F(ViewerSession, MissingOrDamagedControlFileIsReported) {
-  BuildDemo();
+  BuildDemo(session_);
   const std::string whole = session_.ReadFile("VELKORA.ASS");
   struct Case {
     const char* name;
@@ -416,7 +407,7 @@ TEST_F(ViewerSession, MissingOrDamagedControlFileIsReported) {
 }
 
 TEST_F(ViewerSession, MissingOrDamagedKatFileIsReported) {
-  BuildDemo();
+  BuildDemo(session_);
   const std::string info = KatOf("INFO");
   fs::remove(session_.Folder() / info);
   OpenInfo();
@@ -437,7 +428,7 @@ TEST_F(ViewerSession, MissingOrDamagedKatFileIsReported) {
 }
 
 TEST_F(ViewerSession, EntryWithoutConvertedFileOrWithoutLinkSaysSo) {
-  BuildDemo();
+  BuildDemo(session_);
   std::string source = session_.ReadFile("VELKORA.MEN");
   source +=
       Cp("══════════ Rubrik 4\r\n         N Nachträge\r\nFEHLT    F Fehlt noch\r\n         O Ohne "
@@ -457,7 +448,7 @@ TEST_F(ViewerSession, EntryWithoutConvertedFileOrWithoutLinkSaysSo) {
 
 // Two menu starts in a row make a menu without title and entries; the rubrics stay with theirs.
 TEST_F(ViewerSession, MenuWithoutTitleLineKeepsRubricsWithTheirMenus) {
-  BuildDemo();
+  BuildDemo(session_);
   session_.WriteFile("VELKORA.MEN", Cp("═\r\n═\r\nINFO     A Alles\r\nSPIELE   S Spiele\r\n═\r\n"
                                        "         W Werkzeuge\r\nTOOLS    T Tools\r\n"));
   ASSERT_TRUE(WriteControlFile());
@@ -584,7 +575,7 @@ struct BigTextRun {
 // below the file's size in memory. The run happens in a child process, so that its peak memory
 // is its own.
 TEST_F(ViewerSession, TextOfTwoGigabytesShowsItsFirstPageAtOnceInBoundedMemory) {
-  BuildDemo();
+  BuildDemo(session_);
   constexpr off_t kFileBytes = off_t{2} << 30;
   std::string head;
   for (int i = 1; i <= 30; ++i) head += "Zeile " + std::to_string(i) + "\xff";

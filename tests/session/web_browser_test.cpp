@@ -14,12 +14,10 @@
 #include <fstream>
 #include <set>
 
-#include "catalogue_build/control_file.h"
-#include "catalogue_build/text_conversion.h"
+#include "demo_catalogue.h"
 #include "host_tools.h"
 #include "platform/cp437.h"
 #include "session.h"
-#include "shell/parameters.h"
 #include "ui/screen.h"
 #include "viewer/catalogue_model.h"
 #include "viewer/web_export.h"
@@ -77,13 +75,7 @@ class WebBrowser : public ::testing::Test {
  public:
   void SetUp() override {
     chromium_ = FindHostTool("chromium");
-    for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo"))
-      if (entry.is_regular_file())
-        fs::copy_file(entry.path(), session_.Folder() / entry.path().filename(),
-                      fs::copy_options::overwrite_existing);
-    LoadParameters();
-    ASSERT_TRUE(ConvertTextFiles());
-    ASSERT_TRUE(WriteControlFile());
+    BuildDemo(session_);
     site_ = session_.Folder() / "web";
     std::FILE* quiet = std::fopen("/dev/null", "w");
     ASSERT_EQ(ExportWebSite('C', site_.string(), quiet, quiet), kWebExportWritten);

@@ -19,6 +19,7 @@
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/diskettes.h"
 #include "catalogue_build/text_conversion.h"
+#include "demo_catalogue.h"
 #include "diskette_images.h"
 #include "host_tools.h"
 #include "platform/cp437.h"
@@ -126,12 +127,6 @@ std::vector<std::string> UnsafeBytes(const Site& site) {
 
 class WebExport : public ::testing::Test {
  public:
-  void CopyDemo() {
-    for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo"))
-      if (entry.is_regular_file())
-        fs::copy_file(entry.path(), session_.Folder() / entry.path().filename(),
-                      fs::copy_options::overwrite_existing);
-  }
   void Build() {
     LoadParameters();
     ASSERT_TRUE(ConvertTextFiles());
@@ -187,8 +182,7 @@ class WebExport : public ::testing::Test {
 };
 
 TEST_F(WebExport, DemoCatalogueBecomesASiteWhoseLinksAllResolve) {
-  CopyDemo();
-  Build();
+  BuildDemo(session_);
   ASSERT_EQ(Export('C', SiteFolder()), kWebExportWritten) << errors_;
   Site site = ReadSite(SiteFolder());
   Catalogue catalogue = ReadCatalogue();
@@ -250,7 +244,7 @@ TEST_F(WebExport, TwoDisketteSetIsReadDisketteByDiskette) {
   SKIP_WITHOUT_MTOOLS();
   session_.WriteFile("ARCHIV1.TXT", ArchiveText(1, 2600));
   session_.WriteFile("ARCHIV2.TXT", ArchiveText(2, 2600));
-  CopyDemo();
+  CopyDemo(session_.Folder());
   session_.WriteFile("VELKORA.MEN",
                      session_.ReadFile("VELKORA.MEN") +
                          Cp("══ Rubrik 4\r\n         X Archiv\r\nARCHIV1  1 Archiv eins\r\n"
@@ -284,7 +278,7 @@ TEST_F(WebExport, TwoDisketteSetIsReadDisketteByDiskette) {
 }
 
 TEST_F(WebExport, HostileCatalogueTextsComeOutEscaped) {
-  CopyDemo();
+  CopyDemo(session_.Folder());
   session_.WriteFile("BOESE.TXT",
                      "<script>alert(\"x\")</script> & \"Zitat\" 'a' </pre><!--\r\n"
                      "\x1b[31mrot\x07 & mehr\r\n");
@@ -323,8 +317,7 @@ TEST_F(WebExport, HostileCatalogueTextsComeOutEscaped) {
 }
 
 TEST_F(WebExport, TargetFolderIsReplacedOnlyAsAWhole) {
-  CopyDemo();
-  Build();
+  BuildDemo(session_);
   fs::path web = SiteFolder();
   ASSERT_EQ(Export('C', web), kWebExportWritten) << errors_;
   std::ofstream(web / "alt.txt") << "von gestern";
@@ -382,8 +375,7 @@ class SmallTmpfs {
 };
 
 TEST_F(WebExport, AFullDiskKeepsTheEarlierSiteAndLeavesNothingBehind) {
-  CopyDemo();
-  Build();
+  BuildDemo(session_);
   SmallTmpfs disk(session_.Folder() / "klein", 512 * 1024);
   REQUIRE_OR_SKIP(disk.Mounted(), "a small tmpfs (needs root)");
   fs::path web = session_.Folder() / "klein" / "web";
@@ -407,8 +399,7 @@ TEST_F(WebExport, AnUnreadableCatalogueIsToldAndWritesNothing) {
   EXPECT_EQ(Export('C', SiteFolder()), kWebExportUnreadable);
   EXPECT_NE(errors_.find("Die Steuerdatei VELKORA.ASS fehlt auf Laufwerk C:"), std::string::npos)
       << errors_;
-  CopyDemo();
-  Build();
+  BuildDemo(session_);
   fs::remove(session_.Folder() / "002.KAT");
   EXPECT_EQ(Export('C', SiteFolder()), kWebExportUnreadable);
   EXPECT_NE(errors_.find("Die Datei 002.KAT fehlt auf Laufwerk C:"), std::string::npos) << errors_;

@@ -354,20 +354,6 @@ std::string ParameterFile(const std::string& drive, const std::string& editor) {
   return text + "***ENDE***\r\n";
 }
 
-void CopyDemoSetUpForDriveA(const fs::path& folder) {
-  for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo")) {
-    std::string name = entry.path().filename().string();
-    if (name.front() != '.' && name != "README.md") fs::copy_file(entry.path(), folder / name);
-  }
-  std::string parameters;
-  {
-    std::ifstream in(folder / "VA004D17.DAT", std::ios::binary);
-    parameters.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  ASSERT_EQ(parameters.substr(0, 2), "@:");
-  std::ofstream(folder / "VA004D17.DAT", std::ios::binary) << "A:" << parameters.substr(2);
-}
-
 void RunDemoBuildToTheLastQuestion(TmuxTerminal& t, const std::vector<int>& diskettes) {
   ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu("J"));
   t.Keys("F3");

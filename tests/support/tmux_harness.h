@@ -127,10 +127,6 @@ class TmuxTerminal {
 // and every other value empty.
 std::string ParameterFile(const std::string& drive, const std::string& editor);
 
-// Copies the bundled demo catalogue into the folder and marks it as set up once already, with
-// the target drive A: (the demo carries the fresh-installation mark).
-void CopyDemoSetUpForDriveA(const std::filesystem::path& folder);
-
 // F3 on the demo catalogue from the introduction on: J, F3, both questions J, no comparison
 // table, RETURN at each diskette prompt (the diskette numbers asked for in order), up to the last
 // question.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue_format/catalogue_decoder.h"
+#include "demo_catalogue.h"
 #include "tmux_harness.h"
 
 namespace {
@@ -23,7 +24,7 @@ const std::string kOldBackup = "an earlier control file\xFF";
 // The demo catalogue with a previous control file and its backup, the fault library preloaded
 // for the program with the fault given.
 void StartWithFault(TmuxTerminal& t, const std::string& fault, const std::string& path) {
-  CopyDemoSetUpForDriveA(t.Folder());
+  CopyDemo(t.Folder(), "A:");
   t.WriteFile("VELKORA.ASS", kOldControlFile);
   t.WriteFile("VELKORA.BAK", kOldBackup);
   // A sanitizer build wants its runtime first, which a preloaded library comes before.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "diskette_images.h"
+#include "demo_catalogue.h"
 #include "tmux_harness.h"
 
 namespace {
@@ -15,7 +16,7 @@ TEST(BuildTerminal, DemoBuildMakesDisketteOneAndThenRunsTheCommandVelkora) {
   SKIP_WITHOUT_TMUX();
   SKIP_WITHOUT_MTOOLS();
   TmuxTerminal t;
-  ASSERT_NO_FATAL_FAILURE(CopyDemoSetUpForDriveA(t.Folder()));
+  ASSERT_NO_FATAL_FAILURE(CopyDemo(t.Folder(), "A:"));
   t.Start();
   ASSERT_NO_FATAL_FAILURE(RunDemoBuildToTheLastQuestion(t, {1}));
   std::string diskettePhase = t.Screen();

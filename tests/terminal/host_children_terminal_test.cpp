@@ -9,6 +9,7 @@
 #include <string>
 
 #include "diskette_images.h"
+#include "demo_catalogue.h"
 #include "tmux_harness.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(HostChildren, ASignalDuringTheDiskettePhaseEndsMcopyAndLeavesNoTemporaryFil
   SKIP_WITHOUT_TMUX();
   SKIP_WITHOUT_MTOOLS();
   TmuxTerminal t;
-  ASSERT_NO_FATAL_FAILURE(CopyDemoSetUpForDriveA(t.Folder()));
+  ASSERT_NO_FATAL_FAILURE(CopyDemo(t.Folder(), "A:"));
   // An mcopy that hangs, first on the PATH; the temporary folder is the test's own.
   const std::filesystem::path bin = t.Folder() / "bin", temporary = t.Folder() / "tmp";
   std::filesystem::create_directories(bin);

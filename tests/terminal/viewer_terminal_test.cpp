@@ -9,6 +9,7 @@
 
 #include "diskette_images.h"
 #include "platform/cp437.h"
+#include "demo_catalogue.h"
 #include "tmux_harness.h"
 
 using namespace std::chrono_literals;
@@ -49,7 +50,7 @@ class ViewerTerminal : public ::testing::Test {
   void SetUp() override {
     SKIP_WITHOUT_TMUX();
     SKIP_WITHOUT_MTOOLS();
-    ASSERT_NO_FATAL_FAILURE(CopyDemoSetUpForDriveA(t.Folder()));
+    ASSERT_NO_FATAL_FAILURE(CopyDemo(t.Folder(), "A:"));
   }
 
   bool WaitForText(const std::string& text, std::chrono::milliseconds limit = 15000ms) {

@@ -1,0 +1,42 @@
+#include "demo_catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "catalogue_build/control_file.h"
+#include "catalogue_build/text_conversion.h"
+#include "session.h"
+#include "shell/parameters.h"
+
+namespace fs = std::filesystem;
+
+void CopyDemo(const fs::path& folder, std::string_view targetDrive,
+              std::initializer_list<const char*> leaveOut) {
+  for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo")) {
+    std::string name = entry.path().filename().string();
+    if (name.front() == '.' || name == "README.md") continue;
+    if (std::any_of(leaveOut.begin(), leaveOut.end(), [&](const char* n) { return name == n; }))
+      continue;
+    fs::copy_file(entry.path(), folder / name);
+  }
+  fs::path parameterFile = folder / "VA004D17.DAT";
+  if (targetDrive.empty() || !fs::exists(parameterFile)) return;
+  std::string parameters;
+  {
+    std::ifstream in(parameterFile, std::ios::binary);
+    parameters.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(parameters.substr(0, 2), "@:");
+  std::ofstream(parameterFile, std::ios::binary) << targetDrive << parameters.substr(2);
+}
+
+void BuildDemo(const Session& session) {
+  CopyDemo(session.Folder());
+  LoadParameters();
+  ASSERT_TRUE(ConvertTextFiles());
+  ASSERT_TRUE(WriteControlFile());
+}
