@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "catalogue_build/conversion_notices.h"
+#include "catalogue_build/encoding_worker.h"
 #include "catalogue_build/kat_record.h"
-#include "catalogue_build/source_text.h"
+#include "catalogue_build/text_encoding.h"
 #include "catalogue_format/run_length.h"
 #include "platform/command.h"
 #include "platform/cp437.h"
@@ -20,12 +21,6 @@ std::array<std::array<std::string, 3>, kMaxFiles + 1> FileTable;
 int FileCount = 0;
 
 namespace {
-
-// The records of the file being converted, in the form they are stored in: each line is
-// cleaned, shortened and terminated as it is read, so that only what reaches the KAT file is
-// held (at most 81 bytes a record, however long the line), in one buffer that is written with
-// one operation once the source is closed. Reused for every file.
-std::string RecordBuffer;
 
 const std::string kBlankRow(kScreenColumns, ' ');
 
@@ -73,70 +68,40 @@ std::optional<std::string> ListedName(std::string_view line) {
 
 namespace {
 
-// Reads the next line of source and writes its record at out; returns the end of the record, or
-// nullptr at the end of the data. A line in one piece (nearly every line) is encoded where it
-// lies; one that goes on beyond the bytes at hand is gathered first.
-char* AppendNextRecord(char* out, SourceTextReader& source, KatLine& work) {
-  static_assert(DosTextReader::kReadAhead >= kKatReadAhead);
-  std::string_view piece;
-  bool lineEnds = false;
-  if (!source.ReadLineBytes(piece, lineEnds)) return nullptr;
-  if (lineEnds) return AppendKatRecord(out, piece, work);
-  work.Clear();
-  bool keeping = work.Take(piece);
-  while (!lineEnds && source.ReadLineBytes(piece, lineEnds))
-    if (keeping) keeping = work.Take(piece);
-  return AppendKatRecord(out, work);
-}
-
-// Converts the open source of FileTable row n into its KAT file, with the progress rows 21 to
-// 24. Returns false when the KAT file could not be written completely.
-bool ConvertOpenSource(int n, DosTextReader& source) {
-  const std::string& name = FileTable[n][0];
+// Rows 21 to 24 as the text of FileTable row n begins to load.
+void ShowSourceRows(int n) {
   ClearScreen();
-  PutText(21, 1, "QUELLE...[" + name + ".TXT]");
+  PutText(21, 1, "QUELLE...[" + FileTable[n][0] + ".TXT]");
   PutText(22, 1, std::string(kScreenColumns, '-'));
   // Row 24 is blanked for every record in the original; nothing else writes it, so once is the
   // same.
   PutText(24, 1, kBlankRow);
   // The file's name shows while its first lines are read, however long they take.
   if (PresentOverdue()) PresentNow();
-  // What kind of text it is (a look at the whole of a Linux text, the first lines of a DOS one).
-  SourceTextReader text;
-  text.Start(source);
+}
 
-  // The progress rows are for the eye: they are brought up to date at the display's pace (and
-  // at the end of each pass) rather than once per record, which would cost more than the
-  // conversion itself.
-  RecordBuffer.resize(static_cast<std::size_t>(kMaxRecords) * kKatRecordMaxBytes + kKatRecordSlack);
-  char* out = RecordBuffer.data();
-  int count = 0;
-  KatLine work;
-  while (count < kMaxRecords) {
-    char* record = out;
-    if (!(out = AppendNextRecord(out, text, work))) {
-      out = record;
-      break;
-    }
-    ++count;
-    if (PresentDue()) {
-      PutCounter(21, 25, "Lade Satz:", count, "");
-      // Row 23 shows the record as it is stored: its cleaned text and blanks.
-      std::string shown =
-          ExpandRuns(std::string_view(record, static_cast<std::size_t>(out - record - 1)));
-      shown.resize(kKatColumns, ' ');
-      PutText(23, 1, shown);
-      PresentNow();
-    }
+// The progress rows are for the eye: they are brought up to date at the display's pace rather
+// than once per record, which would cost more than the conversion itself. Row 23 shows the
+// record as it is stored (with its terminator): its cleaned text and blanks.
+void ShowLoadProgress(int count, std::string_view record) {
+  PutCounter(21, 25, "Lade Satz:", count, "");
+  std::string shown = ExpandRuns(record.substr(0, record.size() - 1));
+  shown.resize(kKatColumns, ' ');
+  PutText(23, 1, shown);
+  PresentNow();
+}
+
+// Writes the records of FileTable row n (its source read and closed) into its KAT file, with
+// the rest of the progress rows. Sets columns 1 and 2. Returns false when the KAT file could
+// not be written completely.
+bool StoreKatFile(int n, const EncodedText& text) {
+  if (text.replacedCharacters > 0) {
+    Utf8Notices.push_back(FileTable[n][0] + ".TXT: UTF-8 umgewandelt, "_cp +
+                          std::to_string(text.replacedCharacters) + " Zeichen ersetzt"_cp);
   }
-  source.Close();
-  if (text.ReplacedCharacters() > 0) {
-    Utf8Notices.push_back(name + ".TXT: UTF-8 umgewandelt, "_cp +
-                          std::to_string(text.ReplacedCharacters()) + " Zeichen ersetzt"_cp);
-  }
-  if (count > 0) PutCounter(21, 25, "Lade Satz:", count, "");
+  if (text.count > 0) PutCounter(21, 25, "Lade Satz:", text.count, "");
   FileTable[n][1] = ZeroPad4(n).substr(1);
-  FileTable[n][2] = NumberText(static_cast<long long>(count));
+  FileTable[n][2] = NumberText(static_cast<long long>(text.count));
   PutText(21, 41, "/ ZIEL...[" + FileTable[n][1] + ".KAT]");
 
   // The old file is deleted first rather than replaced: a file renamed over another makes the
@@ -145,13 +110,93 @@ bool ConvertOpenSource(int n, DosTextReader& source) {
   // name, where a diskette would take it.
   const std::string target = ProgramDir + FileTable[n][1] + ".KAT";
   DosDeleteFile(target);
-  if (count > 0) PutCounter(21, 60, "Schreibe Satz:", count, "    ");
-  std::string_view records(RecordBuffer.data(),
-                           static_cast<std::size_t>(out - RecordBuffer.data()));
-  bool written = DosReplaceFileUnflushed(target, records);
+  if (text.count > 0) PutCounter(21, 60, "Schreibe Satz:", text.count, "    ");
+  bool written = DosReplaceFileUnflushed(target, text.Records());
   PutText(23, 1, kBlankRow);
   PutText(24, 1, kBlankRow);
   return written;
+}
+
+// The listed texts as the conversion takes them, in the listing's order, and those it leaves.
+struct ListedTexts {
+  const std::vector<std::string>& names;
+  std::size_t next = 0;
+  // The texts that cannot be read, to be named at the end; the count of those beyond 300.
+  std::vector<std::string>& leftOut;
+  int beyondLimit = 0;
+};
+
+// Opens the next listed text that can be read into source and numbers it (FileCount, columns 0
+// and 1 of its FileTable row). False when none is left within the limit.
+bool OpenNextText(ListedTexts& texts, DosTextReader& source) {
+  while (texts.next < texts.names.size()) {
+    const std::string& name = texts.names[texts.next++];
+    const std::string path = ProgramDir + name + ".TXT";
+    if (!source.Open(path)) {
+      // A listed name that is no file (a folder) is passed over; a file that is there but
+      // cannot be read (no read permission, too few file handles) is told.
+      std::string cause = DosLastErrorText();
+      if (DosFileExists(path))
+        texts.leftOut.push_back("  " + name + ".TXT: nicht lesbar ("_cp + cause + ")");
+      continue;
+    }
+    if (FileCount == kMaxFiles) {
+      source.Close();
+      ++texts.beyondLimit;
+      continue;
+    }
+    ++FileCount;
+    FileTable[FileCount][0] = name;
+    FileTable[FileCount][1] = ZeroPad4(FileCount).substr(1);
+    return true;
+  }
+  return false;
+}
+
+// A text on its way through the conversion: its number (0: none), its source, its records and
+// the worker that encodes them. The worker is declared last, so that it has let go of the
+// source and the records before they go.
+struct TextInHand {
+  int n = 0;
+  DosTextReader source;
+  EncodedText text;
+  EncodingWorker worker;
+};
+
+// Texts encoded at the same time: while one is written, the next ones are read and encoded.
+constexpr std::size_t kTextsInHand = 2;
+// The texts ahead hold file handles of their own. Where the program has few to spare, one text
+// at a time is taken, so that each file is opened with the same handles free as ever.
+constexpr int kFileHandlesToSpare = 16;
+
+std::size_t TextsInHand() {
+  return DosFreeFileHandles() >= kFileHandlesToSpare + static_cast<int>(kTextsInHand)
+             ? kTextsInHand
+             : 1;
+}
+
+// Converts the listed texts in order. Each is opened, numbered, shown, closed and written by
+// this thread in the same order as one after the other; only its reading and encoding run on a
+// worker, ahead of the screen. Returns the number of the text whose KAT file could not be
+// written, or 0 when every one was.
+int ConvertListedTexts(ListedTexts& texts) {
+  std::array<TextInHand, kTextsInHand> hands;
+  auto handOver = [&texts](TextInHand& hand) {
+    hand.n = OpenNextText(texts, hand.source) ? FileCount : 0;
+    if (hand.n != 0) hand.worker.Start(hand.source, hand.text);
+  };
+  const std::size_t inHand = TextsInHand();
+  for (std::size_t at = 0; at < inHand; ++at) handOver(hands[at]);
+  for (std::size_t at = 0; hands[at].n != 0; at = (at + 1) % inHand) {
+    TextInHand& hand = hands[at];
+    ShowSourceRows(hand.n);
+    hand.worker.Wait(ShowLoadProgress);
+    hand.source.RecordReadError();
+    hand.source.Close();
+    if (!StoreKatFile(hand.n, hand.text)) return hand.n;
+    handOver(hand);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -187,7 +232,13 @@ bool ReadListing(const std::string& path, std::vector<std::string>& names) {
 bool ConvertTextFile(int n) {
   DosTextReader source;
   source.Open(ProgramDir + FileTable[n][0] + ".TXT");
-  return ConvertOpenSource(n, source);
+  ShowSourceRows(n);
+  EncodedText text;
+  EncodeSourceText(source, text, [](int count, std::string_view record) {
+    if (PresentOverdue()) ShowLoadProgress(count, record);
+  });
+  source.Close();
+  return StoreKatFile(n, text);
 }
 
 bool ConvertTextFiles() {
@@ -215,33 +266,16 @@ bool ConvertTextFiles() {
     return false;
   }
 
-  int beyondLimit = 0;
-  DosTextReader source;
-  for (const std::string& name : names) {
-    const std::string path = ProgramDir + name + ".TXT";
-    if (!source.Open(path)) {
-      // A listed name that is no file (a folder) is passed over; a file that is there but
-      // cannot be read (no read permission, too few file handles) is told.
-      std::string cause = DosLastErrorText();
-      if (DosFileExists(path))
-        leftOut.push_back("  " + name + ".TXT: nicht lesbar ("_cp + cause + ")");
-      continue;
-    }
-    if (FileCount == kMaxFiles) {
-      source.Close();
-      ++beyondLimit;
-      continue;
-    }
-    ++FileCount;
-    FileTable[FileCount][0] = name;
-    FileTable[FileCount][1] = ZeroPad4(FileCount).substr(1);
-    if (!ConvertOpenSource(FileCount, source)) {
-      ShowFailure("Die Datei " + ProgramDir + FileTable[FileCount][1] +
-                      ".KAT konnte nicht vollständig geschrieben werden."_cp,
-                  DosLastErrorText());
-      return false;
-    }
+  ListedTexts texts{names, 0, leftOut, 0};
+  if (int failed = ConvertListedTexts(texts); failed != 0) {
+    // The texts opened ahead of the one that failed are no part of the catalogue.
+    FileCount = failed;
+    ShowFailure("Die Datei " + ProgramDir + FileTable[failed][1] +
+                    ".KAT konnte nicht vollständig geschrieben werden."_cp,
+                DosLastErrorText());
+    return false;
   }
+  const int beyondLimit = texts.beyondLimit;
 
   std::vector<std::string> notices;
   if (!leftOut.empty()) {

@@ -83,6 +83,10 @@ void SelectDrive(std::string_view drive);
 // Free bytes on the current drive, as a 32-bit number.
 std::uint32_t FreeDiskSpace();
 
+// How many more files the program could open now (its free file handles), as far as the host
+// tells; for a caller that would hold a few files open ahead of their turn.
+int DosFreeFileHandles();
+
 // Reads a text file line by line by the DOS rules: a line ends at CR, a LF right after the CR
 // belongs to the line end, a lone LF is part of the line, Ctrl-Z (26) ends the data. Streams from
 // host files, so a huge file costs a buffer, not its size.
@@ -103,6 +107,10 @@ class DosTextReader {
   // True when reading the file failed after it was opened (the data then end early; the cause
   // is in DosLastErrorText).
   bool ReadFailed() const { return readFailed_; }
+  // For a reader that another thread reads: a read error is kept rather than recorded as the
+  // last DOS error at once, until the owner's thread records it with RecordReadError.
+  void KeepReadErrors() { keepReadErrors_ = true; }
+  void RecordReadError();
   bool AtEnd();
   // The next line, of which at most maxBytes are kept (the rest of the line is read and dropped).
   bool ReadLine(std::string& line, std::size_t maxBytes = std::string::npos);
@@ -128,6 +136,8 @@ class DosTextReader {
   bool open_ = false;
   bool ended_ = false;
   bool readFailed_ = false;
+  bool keepReadErrors_ = false;
+  int readError_ = 0;  // the cause of a read error that was kept
   bool lastBlock_ = false;  // a Ctrl-Z ends the data in the bytes at hand
   bool firstBlock_ = false;  // the bytes at hand are the file's first block
   unsigned blocksRead_ = 0;  // since the file was opened or rewound

@@ -1,11 +1,30 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/drives.h"
+
+int DosFreeFileHandles() {
+  rlimit limit{};
+  DIR* open = opendir("/proc/self/fd");
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || !open) {
+    if (open) closedir(open);
+    return 0;
+  }
+  // The listing's own handle is among the entries, and so are "." and "..".
+  long used = -3;
+  while (readdir(open)) ++used;
+  closedir(open);
+  if (limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
+  long free = static_cast<long>(std::min<rlim_t>(limit.rlim_cur, 1 << 20)) - used;
+  return static_cast<int>(std::max(free, 0L));
+}
 
 DosTextReader::~DosTextReader() {
   Close();
@@ -51,7 +70,8 @@ void DosTextReader::Close() {
   data_ = nullptr;
   size_ = lineSize_ = position_ = 0;
   open_ = false;
-  readFailed_ = false;
+  readFailed_ = keepReadErrors_ = false;
+  readError_ = 0;
   lastBlock_ = inLine_ = skipLf_ = firstBlock_ = false;
   blocksRead_ = 0;
   lineEnd_ = '\r';
@@ -65,6 +85,10 @@ void DosTextReader::FindDataEnd() {
   lastBlock_ = eof != nullptr;
 }
 
+void DosTextReader::RecordReadError() {
+  if (readFailed_) RecordDosError(readError_);
+}
+
 bool DosTextReader::ReadBlock() {
   if (fromMemory_ || file_ < 0) return false;
   if (!block_) block_.reset(new char[kBlockBytes + kReadAhead]());
@@ -75,7 +99,8 @@ bool DosTextReader::ReadBlock() {
   if (got < 0) {
     // A read error ends the data as well; the caller can tell it from the end.
     readFailed_ = true;
-    RecordDosError(errno);
+    readError_ = errno;
+    if (!keepReadErrors_) RecordDosError(readError_);
   }
   if (got <= 0) return false;
   data_ = block_.get();

@@ -1,0 +1,75 @@
+#include "catalogue_build/encoding_worker.h"
+
+#include <signal.h>
+
+#include <chrono>
+
+#include "platform/machine.h"
+
+EncodingWorker::EncodingWorker() {
+  // Signals stay with the program's own thread, whose handlers clean up and restore the
+  // terminal: the worker starts with every signal blocked.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  thread_ = std::thread([this] { Run(); });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+EncodingWorker::~EncodingWorker() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void EncodingWorker::Start(DosTextReader& source, EncodedText& text) {
+  source.KeepReadErrors();
+  {
+    std::lock_guard lock(mutex_);
+    source_ = &source;
+    text_ = &text;
+    progressCount_ = 0;
+    busy_ = true;
+  }
+  changed_.notify_all();
+}
+
+void EncodingWorker::Wait(const EncodingProgress& show) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (changed_.wait_for(lock, std::chrono::milliseconds(33), [this] { return !busy_; })) return;
+    if (progressCount_ == 0 || !PresentOverdue()) continue;
+    int count = progressCount_;
+    std::string record = progressRecord_;
+    lock.unlock();
+    show(count, record);
+    lock.lock();
+  }
+}
+
+void EncodingWorker::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return busy_ || stopping_; });
+    if (busy_) {
+      lock.unlock();
+      Encode();
+      lock.lock();
+      busy_ = false;
+      changed_.notify_all();
+    } else if (stopping_) {
+      return;
+    }
+  }
+}
+
+void EncodingWorker::Encode() {
+  EncodeSourceText(*source_, *text_, [this](int count, std::string_view record) {
+    std::lock_guard lock(mutex_);
+    progressCount_ = count;
+    progressRecord_.assign(record);
+  });
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The encoding of one dealer's text into the records of its KAT file, with no screen and no file
+// written: the step that the conversion can hand to a worker thread.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos.h"
+
+// The records of one text in the form they are stored in: each line is cleaned, shortened and
+// terminated as it is read, so that only what reaches the KAT file is held (at most 81 bytes a
+// record, however long the line). The buffer is sized once and reused for every text.
+struct EncodedText {
+  std::string buffer;
+  std::size_t bytes = 0;  // the records are buffer[0, bytes)
+  int count = 0;
+  std::size_t replacedCharacters = 0;  // of a UTF-8 text, see SourceTextReader
+
+  std::string_view Records() const { return std::string_view(buffer.data(), bytes); }
+};
+
+// Told now and then while a text is encoded: the records so far, and the last one as stored.
+using EncodingProgress = std::function<void(int count, std::string_view record)>;
+
+// Reads the lines of the open source by its kind (up to kMaxRecords of them) and encodes them
+// into text. source stays the caller's and open. progress, when given, hears of every 256th
+// record.
+void EncodeSourceText(DosTextReader& source, EncodedText& text,
+                      const EncodingProgress& progress = {});
