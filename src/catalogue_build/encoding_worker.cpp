@@ -41,11 +41,15 @@ void EncodingWorker::Wait(const EncodingProgress& show) {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (changed_.wait_for(lock, std::chrono::milliseconds(33), [this] { return !busy_; })) return;
-    if (progressCount_ == 0 || !PresentOverdue()) continue;
+    if (!PresentOverdue()) continue;
     int count = progressCount_;
     std::string record = progressRecord_;
     lock.unlock();
-    show(count, record);
+    // Before the first records are in, what the screen holds (the source's name) shows.
+    if (count > 0)
+      show(count, record);
+    else
+      PresentNow();
     lock.lock();
   }
 }

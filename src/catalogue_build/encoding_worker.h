@@ -22,8 +22,9 @@ class EncodingWorker {
   // Hands over an open source to be encoded into text; the caller leaves both alone until Wait
   // has returned. source records no read error itself (see DosTextReader::KeepReadErrors).
   void Start(DosTextReader& source, EncodedText& text);
-  // Waits until the text handed over is encoded. Meanwhile show hears, at the display's pace, of
-  // the records so far and the last one as stored, as EncodeSourceText tells them.
+  // Waits until the text handed over is encoded. Meanwhile the screen is presented at the
+  // display's pace, and show hears of the records so far and the last one as stored, as
+  // EncodeSourceText tells them.
   void Wait(const EncodingProgress& show);
 
  private:
