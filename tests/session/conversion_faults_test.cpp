@@ -2,15 +2,13 @@
 // cannot be read, too few file handles. None of them may end in a catalogue reported as good.
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
-#include <functional>
 #include <memory>
 
 #include "catalogue_build/text_conversion.h"
+#include "child_run.h"
 #include "host_tools.h"
 #include "platform/command.h"
 #include "platform/drives.h"
@@ -24,37 +22,6 @@ namespace {
 const char* const kClosing = "So, die [.TXT] Dateien sind zu [.KAT] Dateien umgeformt...";
 const char* const kNoListing =
     "Das Inhaltsverzeichnis C:\\VELKORA.DIR konnte nicht angelegt werden.";
-
-struct ChildRun {
-  int code = -1;  // 0: the program ended, 1: the keys ran out, 77: the child could not be set up
-  std::string screen;
-};
-
-// Runs the program in a child process, set up by setUp first (limits, another user), so that
-// the limits end with it. The files it leaves are in the session's folder.
-ChildRun RunInChild(Session& session, const std::function<bool()>& setUp) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(pipeEnds[0]);
-    if (!setUp()) _exit(77);
-    bool ended = session.Run();
-    std::string screen = session.Screen();
-    ssize_t written = write(pipeEnds[1], screen.data(), screen.size());
-    _exit(written < 0 ? 3 : ended ? 0 : 1);
-  }
-  close(pipeEnds[1]);
-  ChildRun run;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-    run.screen.append(buffer, static_cast<std::size_t>(got));
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
-}
 
 // For a child: reading rights count only for a user other than root, so root becomes nobody
 // (the folder open to all, so that nobody can write the KAT files in it).
@@ -80,11 +47,7 @@ TEST(ConversionFaults, AListingCutShortByAFileSizeLimitStopsTheBuild) {
   for (int i = 1; i <= 250; ++i) session.WriteFile("T" + ZeroPad4(i) + ".TXT", "x\r\n");
   TypeBuildStart(session);
   session.Press(keys::kEnter);
-  ChildRun run = RunInChild(session, [] {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
-    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  });
+  ChildRun run = RunInChild(session, [] { return LimitFileSize(4096); });
   ASSERT_NE(run.code, 77);
   EXPECT_EQ(run.code, 1) << "the keys run out in the main menu";
   EXPECT_TRUE(Shows(run, "(F 3) = Einrichtung starten")) << run.screen;
@@ -95,11 +58,7 @@ TEST(ConversionFaults, AListingCutShortByAFileSizeLimitStopsTheBuild) {
   Session atMessage;
   for (int i = 1; i <= 250; ++i) atMessage.WriteFile("T" + ZeroPad4(i) + ".TXT", "x\r\n");
   TypeBuildStart(atMessage);
-  run = RunInChild(atMessage, [] {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
-    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  });
+  run = RunInChild(atMessage, [] { return LimitFileSize(4096); });
   EXPECT_TRUE(Shows(run, kNoListing)) << run.screen;
   EXPECT_TRUE(Shows(run, "Es werden keine Disketten erstellt.")) << run.screen;
   EXPECT_FALSE(Shows(run, kClosing)) << run.screen;

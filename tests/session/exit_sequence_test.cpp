@@ -5,7 +5,6 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "dealer_keys.h"
 #include "host_tools.h"
 #include "platform/machine.h"
@@ -218,32 +218,16 @@ TEST(ExitSave, KeysABuildLeftForTheCatalogueProgramAreNotTakenAsAnswers) {
 TEST(ExitSave, AFileSizeLimitMakesTheSaveFailInsteadOfEndingTheProgram) {
   Session s;
   s.WriteFile("VA004D17.DAT", OldFile());
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    close(ends[0]);
+  s.Type("n");
+  ChildRun run = RunInChild(s, [] {
     signal(SIGXFSZ, SIG_DFL);
     rlimit limit{1024, RLIM_INFINITY};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    s.Type("n");
-    bool ended = s.Run();
-    std::string screen = s.Screen();
-    ssize_t written = write(ends[1], screen.data(), screen.size());
-    _exit(written < 0 ? 3 : ended ? 0 : 1);
-  }
-  close(ends[1]);
-  std::string screen;
-  char buffer[4096];
-  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
-    screen.append(buffer, static_cast<std::size_t>(got));
-  close(ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);  // waiting for the dealer's choice when the keys ran out
-  EXPECT_NE(screen.find("  Ursache: Dateigrößen-Grenze überschritten"), std::string::npos)
-      << screen;
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  });
+  ASSERT_LT(run.code, 128) << "ended by signal " << run.code - 128;
+  EXPECT_EQ(run.code, 1);  // waiting for the dealer's choice when the keys ran out
+  EXPECT_NE(run.screen.find("  Ursache: Dateigrößen-Grenze überschritten"), std::string::npos)
+      << run.screen;
   EXPECT_EQ(s.ReadFile("VA004D17.DAT"), OldFile());
   EXPECT_EQ(FolderNames(s.Folder()), std::vector<std::string>{"VA004D17.DAT"});
 }

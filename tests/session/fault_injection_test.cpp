@@ -2,10 +2,7 @@
 // in a child process, a folder in the way), missing program files, source texts that cannot be
 // read, write-protected diskettes, the control file gone from diskette 1 at the end. In
 // every case the program goes on or stops with its message, and nothing of the dealer's is lost.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +12,7 @@
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
 #include "catalogue_format/catalogue_decoder.h"
+#include "child_run.h"
 #include "dealer_keys.h"
 #include "demo_catalogue.h"
 #include "diskette_images.h"
@@ -41,39 +39,6 @@ void TypeBuild(Session& session) {
 
 bool Shows(const Session& session, const std::string& utf8) {
   return session.Screen().find(utf8) != std::string::npos;
-}
-
-// The session run in a child process whose files may grow to limitBytes at most (a full disk as
-// the kernel reports it: SIGXFSZ ignored, writes fail with EFBIG). Returns the child's exit code
-// (0: ended through ExitSequence, 1: the keys ran out) and its last screen.
-struct ChildRun {
-  int code = -1;
-  std::string screen;
-};
-ChildRun RunWithFileLimit(Session& session, rlim_t limitBytes) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(pipeEnds[0]);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{limitBytes, limitBytes};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    bool ended = session.Run();
-    std::string screen = session.Screen();
-    ssize_t written = write(pipeEnds[1], screen.data(), screen.size());
-    _exit(written < 0 ? 3 : ended ? 0 : 1);
-  }
-  close(pipeEnds[1]);
-  ChildRun run;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-    run.screen.append(buffer, static_cast<std::size_t>(got));
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
 }
 
 // Makes a file immutable for the length of a test (chmod does not stop root; chattr +i does).
@@ -133,7 +98,7 @@ TEST(FaultInjection, AParameterFileThatCannotBeWrittenKeepsTheOldOne) {
     session.Type(test.cause ? "nOJ" : "n");
     std::string screen;
     if (test.limitBytes > 0) {
-      ChildRun run = RunWithFileLimit(session, test.limitBytes);
+      ChildRun run = RunInChild(session, [&] { return LimitFileSize(test.limitBytes); });
       EXPECT_EQ(run.code, 0) << "the program ends normally";
       screen = run.screen;
     } else {
@@ -232,7 +197,7 @@ TEST(FaultInjection, KatAndControlFilesThatCannotBeWrittenStopTheBuildWithAMessa
     session.WriteFile("QUELLE.TXT", test.source);
     session.WriteFile("VELKORA.ASS", oldControlFile);
     session.Type("J").Press(keys::F(3)).Type("JJ0");
-    ChildRun run = RunWithFileLimit(session, test.limitBytes);
+    ChildRun run = RunInChild(session, [&] { return LimitFileSize(test.limitBytes); });
     EXPECT_EQ(run.code, 1) << "the keys run out at the message: no crash";
     for (const std::string& line : test.message)
       EXPECT_NE(run.screen.find(line), std::string::npos) << line << "\n" << run.screen;
