@@ -466,10 +466,7 @@ TEST_F(ViewerSession, TwoDisketteSetAsksForTheDisketteThatHoldsTheText) {
   SKIP_WITHOUT_MTOOLS();
   session_.WriteFile("ARCHIV1.TXT", ArchiveText(1, 2600));
   session_.WriteFile("ARCHIV2.TXT", ArchiveText(2, 2600));
-  for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo"))
-    if (entry.is_regular_file())
-      fs::copy_file(entry.path(), session_.Folder() / entry.path().filename(),
-                    fs::copy_options::overwrite_existing);
+  CopyDemo(session_.Folder());
   session_.WriteFile("VELKORA.MEN",
                      session_.ReadFile("VELKORA.MEN") +
                          Cp("══ Rubrik 4\r\n         X Archiv\r\nARCHIV1  1 Archiv eins\r\n"));

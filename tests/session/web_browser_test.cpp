@@ -75,7 +75,7 @@ class WebBrowser : public ::testing::Test {
  public:
   void SetUp() override {
     chromium_ = FindHostTool("chromium");
-    BuildDemo(session_);
+    ASSERT_NO_FATAL_FAILURE(BuildDemo(session_));
     site_ = session_.Folder() / "web";
     std::FILE* quiet = std::fopen("/dev/null", "w");
     ASSERT_EQ(ExportWebSite('C', site_.string(), quiet, quiet), kWebExportWritten);

@@ -6,12 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
+#include "demo_catalogue.h"
 #include "platform/cp437.h"
 #include "host_tools.h"
 #include "session.h"
-#include "shell/parameters.h"
 
 namespace fs = std::filesystem;
 
@@ -21,11 +20,7 @@ namespace {
 class DemoBuild : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& entry : fs::directory_iterator(fs::path(VELKORA_SOURCE_DIR) / "demo"))
-      fs::copy_file(entry.path(), session_.Folder() / entry.path().filename());
-    LoadParameters();
-    ConvertTextFiles();
-    ASSERT_TRUE(WriteControlFile());
+    ASSERT_NO_FATAL_FAILURE(BuildDemo(session_));
     control_ = session_.ReadFile("VELKORA.ASS");
   }
 
