@@ -69,6 +69,15 @@ class DiskettePhase : public ::testing::Test {
     SetUpDrives(session.Folder(), PlatformIni());
   }
 
+  // Drive A: as a folder of capacityBytes (a stick), the folder made in the program folder.
+  fs::path Stick(const char* name, std::uint64_t capacityBytes) {
+    const fs::path medium = session.Folder() / name;
+    fs::create_directories(medium);
+    PlatformIni().drives['A'].capacityBytes = capacityBytes;
+    DriveA(DriveSettings::Type::kFolder, medium);
+    return medium;
+  }
+
   bool Create() {
     bool finished = false;
     session.Call([&] { finished = CreateDiskettes(); });
@@ -279,12 +288,7 @@ TEST_F(DiskettePhase, FullRootDirectoryContinuesTheSetOnTheNextDiskette) {
 TEST_F(DiskettePhase, SetOf255DiskettesStopsWithAMessage) {
   // A folder drive whose medium holds one KAT file: the dealer puts in an empty one for each
   // further diskette, and the set would need 255.
-  const fs::path medium = session.Folder() / "medium";
-  fs::create_directories(medium);
-  PlatformIni().drives['A'].type = DriveSettings::Type::kFolder;
-  PlatformIni().drives['A'].path = medium;
-  PlatformIni().drives['A'].capacityBytes = 3000;
-  SetUpDrives(session.Folder(), PlatformIni());
+  const fs::path medium = Stick("medium", 3000);
   KatFiles(std::vector<std::size_t>(255, 2000));
   ProgramFiles();
   DealerKeys dealer;
@@ -307,12 +311,7 @@ TEST_F(DiskettePhase, SetOf255DiskettesStopsWithAMessage) {
 TEST_F(DiskettePhase, FullStickIsAskedForAgainWithTheSameNumber) {
   // A folder drive (a stick) that still holds another's files: diskette 2 has no room, so it is
   // asked for again as diskette 2 instead of being counted empty; the dealer clears it.
-  const fs::path medium = session.Folder() / "medium";
-  fs::create_directories(medium);
-  PlatformIni().drives['A'].type = DriveSettings::Type::kFolder;
-  PlatformIni().drives['A'].path = medium;
-  PlatformIni().drives['A'].capacityBytes = 3000;
-  SetUpDrives(session.Folder(), PlatformIni());
+  const fs::path medium = Stick("medium", 3000);
   KatFiles({2000, 2000});
   ProgramFiles();
   DealerKeys dealer;
@@ -696,11 +695,7 @@ TEST_F(DiskettePhase, LoopDeviceIsWrittenAsAFloppyDrive) {
 }
 
 TEST_F(DiskettePhase, FolderDriveLabelsItsFatMountOrSaysOnceThatAFolderHasNone) {
-  const fs::path medium = session.Folder() / "stick";
-  fs::create_directories(medium);
-  DriveA(DriveSettings::Type::kFolder, medium);
-  PlatformIni().drives['A'].capacityBytes = 3000;
-  SetUpDrives(session.Folder(), PlatformIni());
+  const fs::path medium = Stick("stick", 3000);
   KatFiles({2000, 2000});
   ProgramFiles();
   DealerKeys dealer;
