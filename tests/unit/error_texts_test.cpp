@@ -30,8 +30,9 @@ TEST(CauseWords, EachSideWordsTheCausesItMeets) {
            Case{kDosErrorNotAFile, "keine Datei (ein Verzeichnis oder Gerät)", nullptr},
        }) {
     EXPECT_EQ(Cp437ToUtf8(DosErrorText(c.cause)), c.dosFile) << c.cause;
-    EXPECT_EQ(Cp437ToUtf8(DisketteErrorText(c.cause)),
-              c.diskette ? c.diskette : std::strerror(c.cause))
+    // strerror's text is copied at once: for a cause it does not know, the next call frees it.
+    const std::string hostWords = std::strerror(c.cause);
+    EXPECT_EQ(Cp437ToUtf8(DisketteErrorText(c.cause)), c.diskette ? c.diskette : hostWords)
         << c.cause;
   }
 }
