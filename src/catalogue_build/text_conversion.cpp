@@ -164,7 +164,7 @@ struct TextInHand {
 };
 
 // Texts encoded at the same time: while one is written, the next ones are read and encoded.
-constexpr std::size_t kTextsInHand = 2;
+constexpr std::size_t kTextsInHand = 3;
 // The texts ahead hold file handles of their own. Where the program has few to spare, one text
 // at a time is taken, so that each file is opened with the same handles free as ever.
 constexpr int kFileHandlesToSpare = 16;
