@@ -8,37 +8,42 @@
 
 namespace {
 
-// One row a cause, in UTF-8; nullptr where that side has no words of its own for it.
+// One row a cause, in UTF-8; nullptr where that side has no words of its own for it. The web
+// site's folder is named in UTF-8 messages on the host; the other two sides speak code page 437.
 struct CauseWords {
   int cause;
   const char* dosFile;
   const char* diskette;
+  const char* siteFolder;
 };
 constexpr CauseWords kCauseWords[] = {
-    {0, "kein Fehler", nullptr},
-    {kDosErrorBadPath, "ungültiger Dateiname", nullptr},
-    {kDosErrorNoDrive, "Laufwerk nicht vorhanden", nullptr},
-    {kDosErrorOutsideDrive, "Verweis führt aus dem Laufwerk hinaus", nullptr},
-    {kDosErrorNoReadPermission, "keine Leseberechtigung", nullptr},
-    {kDosErrorNotAFile, "keine Datei (ein Verzeichnis oder Gerät)", nullptr},
-    {ENOSPC, "Datenträger voll", "Datenträger voll"},
-    {EDQUOT, "Datenträger voll", "Datenträger voll"},
-    {EACCES, "keine Schreibberechtigung", "keine Zugriffsberechtigung"},
-    {EPERM, "keine Schreibberechtigung", "keine Zugriffsberechtigung"},
-    {EFBIG, "Dateigrößen-Grenze überschritten", "Dateigrößen-Grenze überschritten"},
-    {EROFS, "schreibgeschütztes Dateisystem", "schreibgeschütztes Dateisystem"},
-    {ENOENT, "Datei nicht gefunden", nullptr},
-    {ENOTDIR, "Pfad nicht gefunden", nullptr},
-    {EMFILE, "zu viele offene Dateien", nullptr},
-    {ENFILE, "zu viele offene Dateien", nullptr},
-    {EISDIR, "keine Datei (ein Verzeichnis)", nullptr},
-    {EIO, "Ein-/Ausgabefehler des Datenträgers", "Lese- oder Schreibfehler"},
-    {ENAMETOOLONG, "Pfad zu lang", nullptr},
-    {ELOOP, "zu viele Verweise im Pfad", nullptr},
-    {EBUSY, "Datei in Benutzung", nullptr},
-    {ETXTBSY, "Datei in Benutzung", nullptr},
-    {ENOMEDIUM, nullptr, "keine Diskette im Laufwerk"},
-    {ENXIO, nullptr, "keine Diskette im Laufwerk"},
+    {0, "kein Fehler", nullptr, nullptr},
+    {kDosErrorBadPath, "ungültiger Dateiname", nullptr, nullptr},
+    {kDosErrorNoDrive, "Laufwerk nicht vorhanden", nullptr, nullptr},
+    {kDosErrorOutsideDrive, "Verweis führt aus dem Laufwerk hinaus", nullptr, nullptr},
+    {kDosErrorNoReadPermission, "keine Leseberechtigung", nullptr, nullptr},
+    {kDosErrorNotAFile, "keine Datei (ein Verzeichnis oder Gerät)", nullptr, nullptr},
+    {ENOSPC, "Datenträger voll", "Datenträger voll", "Datenträger voll"},
+    {EDQUOT, "Datenträger voll", "Datenträger voll", "Speicherkontingent erschöpft"},
+    {EACCES, "keine Schreibberechtigung", "keine Zugriffsberechtigung",
+     "keine Schreibberechtigung"},
+    {EPERM, "keine Schreibberechtigung", "keine Zugriffsberechtigung", "keine Schreibberechtigung"},
+    {EFBIG, "Dateigrößen-Grenze überschritten", "Dateigrößen-Grenze überschritten",
+     "Dateigrößen-Grenze überschritten"},
+    {EROFS, "schreibgeschütztes Dateisystem", "schreibgeschütztes Dateisystem",
+     "schreibgeschütztes Dateisystem"},
+    {ENOENT, "Datei nicht gefunden", nullptr, "Ordner nicht gefunden"},
+    {ENOTDIR, "Pfad nicht gefunden", nullptr, "kein Ordner"},
+    {EMFILE, "zu viele offene Dateien", nullptr, "zu viele offene Dateien"},
+    {ENFILE, "zu viele offene Dateien", nullptr, "zu viele offene Dateien"},
+    {EISDIR, "keine Datei (ein Verzeichnis)", nullptr, nullptr},
+    {EIO, "Ein-/Ausgabefehler des Datenträgers", "Lese- oder Schreibfehler", "Ein-/Ausgabefehler"},
+    {ENAMETOOLONG, "Pfad zu lang", nullptr, nullptr},
+    {ELOOP, "zu viele Verweise im Pfad", nullptr, nullptr},
+    {EBUSY, "Datei in Benutzung", nullptr, nullptr},
+    {ETXTBSY, "Datei in Benutzung", nullptr, nullptr},
+    {ENOMEDIUM, nullptr, "keine Diskette im Laufwerk", nullptr},
+    {ENXIO, nullptr, "keine Diskette im Laufwerk", nullptr},
 };
 
 const CauseWords* RowOf(int cause) {
@@ -58,4 +63,9 @@ std::string DosErrorText(int cause) {
 std::string DisketteErrorText(int error) {
   const CauseWords* row = RowOf(error);
   return Utf8ToCp437(row && row->diskette ? row->diskette : std::strerror(error));
+}
+
+std::string HostErrorText(int error) {
+  const CauseWords* row = RowOf(error);
+  return row && row->siteFolder ? row->siteFolder : std::strerror(error);
 }

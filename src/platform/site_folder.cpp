@@ -12,6 +12,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/error_texts.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,33 +35,6 @@ bool SyncPath(const std::string& path, int flags) {
 }
 
 }  // namespace
-
-std::string HostErrorText(int error) {
-  switch (error) {
-    case ENOSPC:
-      return "Datentr\u00e4ger voll";
-    case EDQUOT:
-      return "Speicherkontingent ersch\u00f6pft";
-    case EACCES:
-    case EPERM:
-      return "keine Schreibberechtigung";
-    case EFBIG:
-      return "Dateigr\u00f6\u00dfen-Grenze \u00fcberschritten";
-    case EROFS:
-      return "schreibgesch\u00fctztes Dateisystem";
-    case ENOENT:
-      return "Ordner nicht gefunden";
-    case ENOTDIR:
-      return "kein Ordner";
-    case EMFILE:
-    case ENFILE:
-      return "zu viele offene Dateien";
-    case EIO:
-      return "Ein-/Ausgabefehler";
-    default:
-      return std::strerror(error);
-  }
-}
 
 SiteFolder::~SiteFolder() {
   Abandon();

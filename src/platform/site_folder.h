@@ -65,6 +65,3 @@ class SiteFolder {
   std::uint64_t bytes_ = 0;
   int files_ = 0;
 };
-
-// The cause of a failed host file call in plain German (UTF-8).
-std::string HostErrorText(int error);
