@@ -464,21 +464,8 @@ TEST_F(ViewerSession, MenuWithoutTitleLineKeepsRubricsWithTheirMenus) {
 // from the first one and asks for the second one by the disk map.
 TEST_F(ViewerSession, TwoDisketteSetAsksForTheDisketteThatHoldsTheText) {
   SKIP_WITHOUT_MTOOLS();
-  session_.WriteFile("ARCHIV1.TXT", ArchiveText(1, 2600));
-  session_.WriteFile("ARCHIV2.TXT", ArchiveText(2, 2600));
-  CopyDemo(session_.Folder());
-  session_.WriteFile("VELKORA.MEN",
-                     session_.ReadFile("VELKORA.MEN") +
-                         Cp("══ Rubrik 4\r\n         X Archiv\r\nARCHIV1  1 Archiv eins\r\n"));
-  PlatformIni().drives['A'].formatKb = 360;
-  SetUpDrives(session_.Folder(), PlatformIni());
-  LoadParameters();
-  TargetDrive = "A:";
-  ASSERT_TRUE(ConvertTextFiles());
-  ASSERT_TRUE(WriteControlFile());
-  session_.Keys() = ScriptedKeys(std::vector<Key>(3, keys::kEnter));
-  ASSERT_TRUE(CreateDiskettes());
-  ASSERT_EQ(static_cast<unsigned char>(DiskMap.back()), 2) << Show(DiskMap);
+  ASSERT_NO_FATAL_FAILURE(BuildDemoOnTwoDiskettes(
+      session_, "══ Rubrik 4\r\n         X Archiv\r\nARCHIV1  1 Archiv eins\r\n"));
 
   // INFO is on the second diskette: the prompt, and ESC goes back to the menu.
   OpenInfo();

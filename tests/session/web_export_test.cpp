@@ -242,22 +242,10 @@ TEST_F(WebExport, DemoCatalogueBecomesASiteWhoseLinksAllResolve) {
 
 TEST_F(WebExport, TwoDisketteSetIsReadDisketteByDiskette) {
   SKIP_WITHOUT_MTOOLS();
-  session_.WriteFile("ARCHIV1.TXT", ArchiveText(1, 2600));
-  session_.WriteFile("ARCHIV2.TXT", ArchiveText(2, 2600));
-  CopyDemo(session_.Folder());
-  session_.WriteFile("VELKORA.MEN",
-                     session_.ReadFile("VELKORA.MEN") +
-                         Cp("══ Rubrik 4\r\n         X Archiv\r\nARCHIV1  1 Archiv eins\r\n"
-                            "ARCHIV2  2 Archiv zwei\r\n"));
-  PlatformIni().drives['A'].formatKb = 360;
-  SetUpDrives(session_.Folder(), PlatformIni());
-  LoadParameters();
-  TargetDrive = "A:";
-  ASSERT_TRUE(ConvertTextFiles());
-  ASSERT_TRUE(WriteControlFile());
-  session_.Keys() = ScriptedKeys(std::vector<Key>(4, keys::kEnter));
-  ASSERT_TRUE(CreateDiskettes());
-  ASSERT_EQ(static_cast<unsigned char>(DiskMap.back()), 2) << Show(DiskMap);
+  ASSERT_NO_FATAL_FAILURE(
+      BuildDemoOnTwoDiskettes(session_,
+                              "══ Rubrik 4\r\n         X Archiv\r\nARCHIV1  1 Archiv eins\r\n"
+                              "ARCHIV2  2 Archiv zwei\r\n"));
   // The KAT files are read from the diskettes only.
   fs::path copies = session_.Folder() / "kat";
   fs::create_directories(copies);

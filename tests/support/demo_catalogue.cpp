@@ -8,7 +8,11 @@
 #include <string>
 
 #include "catalogue_build/control_file.h"
+#include "catalogue_build/diskettes.h"
 #include "catalogue_build/text_conversion.h"
+#include "diskette_images.h"
+#include "platform/drive_setup.h"
+#include "platform/settings.h"
 #include "session.h"
 #include "shell/parameters.h"
 
@@ -39,4 +43,20 @@ void BuildDemo(const Session& session) {
   LoadParameters();
   ASSERT_TRUE(ConvertTextFiles());
   ASSERT_TRUE(WriteControlFile());
+}
+
+void BuildDemoOnTwoDiskettes(Session& session, std::string_view menuRubric) {
+  session.WriteFile("ARCHIV1.TXT", ArchiveText(1, 2600));
+  session.WriteFile("ARCHIV2.TXT", ArchiveText(2, 2600));
+  CopyDemo(session.Folder());
+  session.WriteFile("VELKORA.MEN", session.ReadFile("VELKORA.MEN") + Cp(menuRubric));
+  PlatformIni().drives['A'].formatKb = 360;
+  SetUpDrives(session.Folder(), PlatformIni());
+  LoadParameters();
+  TargetDrive = "A:";
+  ASSERT_TRUE(ConvertTextFiles());
+  ASSERT_TRUE(WriteControlFile());
+  session.Keys() = ScriptedKeys(std::vector<Key>(4, keys::kEnter));
+  ASSERT_TRUE(CreateDiskettes());
+  ASSERT_EQ(static_cast<unsigned char>(DiskMap.back()), 2) << Show(DiskMap);
 }

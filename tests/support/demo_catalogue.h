@@ -15,3 +15,7 @@ void CopyDemo(const std::filesystem::path& folder, std::string_view targetDrive 
 // The demo catalogue copied into the session's folder (C:) and built there as F3 builds it,
 // without the diskettes: its texts converted and its control file written.
 void BuildDemo(const Session& session);
+
+// The demo catalogue with two archive texts of about 200 KB each, the rubric given added to its
+// menu, built onto a set of two 360 KB diskettes in A: (RETURN at each diskette prompt).
+void BuildDemoOnTwoDiskettes(Session& session, std::string_view menuRubric);
