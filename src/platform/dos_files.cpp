@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <cerrno>
 
 #include "platform/cp437.h"
 #include "platform/drives.h"
