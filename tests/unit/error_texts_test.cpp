@@ -41,8 +41,7 @@ TEST(CauseWords, EachSideWordsTheCausesItMeets) {
     const std::string hostWords = std::strerror(c.cause);
     EXPECT_EQ(Cp437ToUtf8(DisketteErrorText(c.cause)), c.diskette ? c.diskette : hostWords)
         << c.cause;
-    EXPECT_EQ(HostErrorText(c.cause), c.siteFolder ? c.siteFolder : std::strerror(c.cause))
-        << c.cause;
+    EXPECT_EQ(HostErrorText(c.cause), c.siteFolder ? c.siteFolder : hostWords) << c.cause;
   }
 }
 
