@@ -7,11 +7,14 @@
 #include "platform/machine.h"
 
 EncodingWorker::EncodingWorker() {
-  // Signals stay with the program's own thread, whose handlers clean up and restore the
-  // terminal: the worker starts with every signal blocked.
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
+  // Signals from outside (a key, a resize, an end) stay with the program's own thread, whose
+  // handlers clean up and restore the terminal: the worker starts with them blocked. A fault of
+  // the worker's own (a crash) still reaches the handler that gives the terminal back.
+  sigset_t outside, before;
+  sigfillset(&outside);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+    sigdelset(&outside, fault);
+  pthread_sigmask(SIG_SETMASK, &outside, &before);
   thread_ = std::thread([this] { Run(); });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }

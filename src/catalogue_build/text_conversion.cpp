@@ -1,7 +1,9 @@
 #include "catalogue_build/text_conversion.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <thread>
 
 #include "catalogue_build/conversion_notices.h"
 #include "catalogue_build/encoding_worker.h"
@@ -169,10 +171,10 @@ constexpr std::size_t kTextsInHand = 3;
 // at a time is taken, so that each file is opened with the same handles free as ever.
 constexpr int kFileHandlesToSpare = 16;
 
+// As many as the processor has cores for, at most kTextsInHand.
 std::size_t TextsInHand() {
-  return DosFreeFileHandles() >= kFileHandlesToSpare + static_cast<int>(kTextsInHand)
-             ? kTextsInHand
-             : 1;
+  if (DosFreeFileHandles() < kFileHandlesToSpare + static_cast<int>(kTextsInHand)) return 1;
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kTextsInHand);
 }
 
 // Converts the listed texts in order. Each is opened, numbered, shown, closed and written by

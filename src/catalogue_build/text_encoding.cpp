@@ -30,8 +30,7 @@ void EncodeSourceText(DosTextReader& source, EncodedText& text, const EncodingPr
   // What kind of text it is (a look at the whole of a Linux text, the first lines of a DOS one).
   SourceTextReader lines;
   lines.Start(source);
-  text.buffer.resize(static_cast<std::size_t>(kMaxRecords) * kKatRecordMaxBytes +
-                     kKatRecordSlack);
+  text.buffer.resize(static_cast<std::size_t>(kMaxRecords) * kKatRecordMaxBytes + kKatRecordSlack);
   char* out = text.buffer.data();
   int count = 0;
   KatLine work;

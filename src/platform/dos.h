@@ -137,12 +137,12 @@ class DosTextReader {
   bool ended_ = false;
   bool readFailed_ = false;
   bool keepReadErrors_ = false;
-  int readError_ = 0;  // the cause of a read error that was kept
-  bool lastBlock_ = false;  // a Ctrl-Z ends the data in the bytes at hand
+  int readError_ = 0;        // the cause of a read error that was kept
+  bool lastBlock_ = false;   // a Ctrl-Z ends the data in the bytes at hand
   bool firstBlock_ = false;  // the bytes at hand are the file's first block
   unsigned blocksRead_ = 0;  // since the file was opened or rewound
-  bool inLine_ = false;     // a piece of an unfinished line was given
-  bool skipLf_ = false;     // a CR ended the bytes at hand: a LF first in the next ones is its
+  bool inLine_ = false;      // a piece of an unfinished line was given
+  bool skipLf_ = false;      // a CR ended the bytes at hand: a LF first in the next ones is its
   int file_ = -1;
   std::unique_ptr<char[]> block_;  // read buffer for host files, with kReadAhead bytes behind
   std::string memory_;             // whole content for drives without a host file, likewise

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "catalogue_build/text_conversion.h"
 #include "child_run.h"
@@ -203,4 +205,96 @@ TEST(ConversionFaults, TooFewFileHandlesNeverMakeAShortCatalogue) {
   }
   EXPECT_GT(endings[0], 0) << "no limit was low enough to stop the listing";
   EXPECT_GT(endings[1], 0) << "no limit was high enough for the conversion";
+}
+
+namespace {
+
+// A catalogue with each kind of text: DOS texts with TABs and runs, a folder named like a text,
+// a UTF-8 text with a character that code page 437 lacks, a name that is no DOS name, and more
+// texts than the conversion has in hand at once.
+void WriteMixedTexts(Session& session) {
+  session.WriteFile("A.TXT", "Erste Zeile\r\n\tzweite ----------- Zeile\r\n\r\n");
+  fs::create_directory(session.Folder() / "B.TXT");
+  session.WriteFile("C.TXT",
+                    "Gr\xC3\xBC\xC3\x9F"
+                    "e f\xC3\xBCr 5 \xE2\x82\xAC\nund \xE2\x98\x83\n");
+  session.WriteFile("zu lang benannt.txt", "x\r\n");
+  for (char name = 'D'; name <= 'K'; ++name) {
+    std::string text;
+    for (int line = 0; line < 40 * (name - 'C'); ++line)
+      text += std::string(1, name) + "\t" + std::string(static_cast<std::size_t>(line % 90), name) +
+              "\r\n";
+    session.WriteFile(std::string(1, name) + ".TXT", text);
+  }
+}
+
+struct ConversionSeen {
+  bool complete = false;  // stays false where the conversion waits for RETURN
+  int fileCount = 0;
+  std::string screen;  // where the conversion waits for RETURN: its notices or its failure
+  std::map<std::string, std::string> katFiles;
+};
+
+// The conversion of the mixed texts with the file handles this process has, or with so few to
+// spare that it takes one text at a time; on a drive C: with roomBytes free beside the texts,
+// when given.
+ConversionSeen ConvertMixedTexts(bool fewHandles, std::optional<std::uint64_t> roomBytes) {
+  Session session;
+  WriteMixedTexts(session);
+  if (roomBytes) {
+    std::uint64_t used = 0;
+    for (const auto& entry : fs::directory_iterator(session.Folder()))
+      if (entry.is_regular_file()) used += entry.file_size();
+    MountDrive('C', std::make_unique<FolderDrive>(session.Folder(), used + *roomBytes));
+  }
+  rlimit before{};
+  getrlimit(RLIMIT_NOFILE, &before);
+  if (fewHandles) {
+    rlim_t open = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++open;
+    rlimit limit{open + 8, before.rlim_max};
+    EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  }
+  ConversionSeen seen;
+  try {
+    session.Call([&] { seen.complete = ConvertTextFiles(); });
+  } catch (const ScriptEnded&) {
+  }
+  setrlimit(RLIMIT_NOFILE, &before);
+  seen.fileCount = FileCount;
+  seen.screen = session.Screen();
+  for (const auto& entry : fs::directory_iterator(session.Folder())) {
+    std::string name = entry.path().filename().string();
+    if (name.ends_with(".KAT")) seen.katFiles[name] = session.ReadFile(name);
+  }
+  return seen;
+}
+
+}  // namespace
+
+// Texts are read and encoded ahead of the one being written, where file handles allow: the
+// numbers, the screens, the notices and every byte written are those of one text at a time.
+TEST(ConversionFaults, TextsTakenAheadConvertAsOneAtATime) {
+  struct Case {
+    const char* what;
+    std::optional<std::uint64_t> roomBytes;
+  };
+  for (const Case& c : {Case{"room for all", std::nullopt}, Case{"a disk that fills", 3000}}) {
+    SCOPED_TRACE(c.what);
+    ConversionSeen ahead = ConvertMixedTexts(false, c.roomBytes);
+    ConversionSeen oneByOne = ConvertMixedTexts(true, c.roomBytes);
+    EXPECT_EQ(ahead.complete, oneByOne.complete);
+    EXPECT_EQ(ahead.fileCount, oneByOne.fileCount);
+    EXPECT_EQ(ahead.screen, oneByOne.screen);
+    EXPECT_EQ(ahead.katFiles, oneByOne.katFiles);
+    if (c.roomBytes) {
+      EXPECT_FALSE(ahead.complete);
+      EXPECT_GT(ahead.katFiles.size(), 1u) << "the disk fills only after the first texts";
+      EXPECT_NE(ahead.screen.find("KAT konnte nicht vollst"), std::string::npos) << ahead.screen;
+    } else {
+      EXPECT_EQ(ahead.fileCount, 10);
+      EXPECT_EQ(ahead.katFiles.size(), 10u);
+      EXPECT_NE(ahead.screen.find("C.TXT: UTF-8 umgewandelt"), std::string::npos) << ahead.screen;
+    }
+  }
 }
