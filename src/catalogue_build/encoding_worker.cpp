@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <utility>
 
 #include "platform/machine.h"
 
@@ -43,7 +44,10 @@ void EncodingWorker::Start(DosTextReader& source, EncodedText& text) {
 void EncodingWorker::Wait(const EncodingProgress& show) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (changed_.wait_for(lock, std::chrono::milliseconds(33), [this] { return !busy_; })) return;
+    if (changed_.wait_for(lock, std::chrono::milliseconds(33), [this] { return !busy_; })) {
+      if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+      return;
+    }
     if (!PresentOverdue()) continue;
     int count = progressCount_;
     std::string record = progressRecord_;
@@ -74,9 +78,14 @@ void EncodingWorker::Run() {
 }
 
 void EncodingWorker::Encode() {
-  EncodeSourceText(*source_, *text_, [this](int count, std::string_view record) {
-    std::lock_guard lock(mutex_);
-    progressCount_ = count;
-    progressRecord_.assign(record);
-  });
+  try {
+    EncodeSourceText(*source_, *text_, [this](int count, std::string_view record) {
+      std::lock_guard lock(mutex_);
+      progressCount_ = count;
+      progressRecord_.assign(record);
+    });
+  } catch (...) {
+    // Memory that ran out: it is the conversion's failure, on the conversion's thread.
+    failure_ = std::current_exception();
+  }
 }

@@ -4,6 +4,7 @@
 // opens, writes or closes, every screen and every message stays on the conversion's thread, in
 // their order.
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,7 +25,7 @@ class EncodingWorker {
   void Start(DosTextReader& source, EncodedText& text);
   // Waits until the text handed over is encoded. Meanwhile the screen is presented at the
   // display's pace, and show hears of the records so far and the last one as stored, as
-  // EncodeSourceText tells them.
+  // EncodeSourceText tells them. What the encoding threw is thrown here.
   void Wait(const EncodingProgress& show);
 
  private:
@@ -38,5 +39,6 @@ class EncodingWorker {
   bool stopping_ = false;
   int progressCount_ = 0;
   std::string progressRecord_;
+  std::exception_ptr failure_;
   std::thread thread_;
 };
