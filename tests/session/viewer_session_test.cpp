@@ -582,7 +582,10 @@ TEST_F(ViewerSession, TextOfTwoGigabytesShowsItsFirstPageAtOnceInBoundedMemory) 
     close(results[0]);
     WatchingDisplay display("Zeile 1");
     InstallDisplay(&display);
-    TypedAheadKeys keys({keys::Char('a'), keys::kEnter, keys::kEnter});
+    // Where the first scan already meets the long run of zero bytes (a fast file system), the
+    // reader says the file is damaged before the page: Home answers that notice, and on the
+    // page it stays on the first line.
+    TypedAheadKeys keys({keys::Char('a'), keys::kEnter, keys::kEnter, keys::Extended(keys::kHome)});
     InstallKeySource(&keys);
     auto start = std::chrono::steady_clock::now();
     try {
@@ -609,8 +612,12 @@ TEST_F(ViewerSession, TextOfTwoGigabytesShowsItsFirstPageAtOnceInBoundedMemory) 
   ASSERT_TRUE(run.seen) << "the first page never showed";
   EXPECT_LT(run.firstPageMs, 1000.0);
   EXPECT_LT(run.peakKilobytes, kPeakLimitKilobytes);
-  // The reader shows the records found so far while it scans on.
-  EXPECT_NE(std::string(run.headLine).find("+  Satz: 1"), std::string::npos) << run.headLine;
+  // The reader shows the records found so far while it scans on ("+"), or all 32 where the scan
+  // was through before the page showed.
+  const std::string headLine = run.headLine;
+  EXPECT_TRUE(headLine.find("+  Satz: 1") != std::string::npos ||
+              headLine.find(Cp437ToUtf8("S\x84tze: 32  Satz: 1")) != std::string::npos)
+      << headLine;
   std::printf("first page after %.0f ms, peak %ld KB\n", run.firstPageMs, run.peakKilobytes);
 }
 
