@@ -105,6 +105,7 @@ SourceTextKind SourceTextCheck::Kind() const {
   // A sequence still cut off when the data has ended is broken.
   kind.utf8 = valid_ && pendingBytes_ == 0 && beyondAscii_;
   kind.byteOrderMark = kind.utf8 && byteOrderMark_;
+  kind.onlyByteOrderMark = kind.byteOrderMark && offset_ == kByteOrderMark.size();
   kind.linuxLines = !carriageReturn_;
   return kind;
 }
@@ -142,6 +143,7 @@ std::string_view SourceTextReader::ConvertUtf8Line(std::size_t rawBytes, std::si
 }
 
 bool SourceTextReader::ReadUtf8LineBytes(std::string_view& piece, bool& lineEnds) {
+  if (kind_.onlyByteOrderMark) return false;
   std::string_view first;
   bool ends = false;
   if (!source_->ReadLineBytes(first, ends)) return false;
@@ -161,6 +163,7 @@ bool SourceTextReader::ReadUtf8LineBytes(std::string_view& piece, bool& lineEnds
 
 std::optional<std::size_t> SourceTextReader::ReadLineInto(char* out, std::size_t maxKept,
                                                           const LineFilter& filter) {
+  if (kind_.onlyByteOrderMark) return std::nullopt;
   std::string_view first;
   bool ends = false;
   if (!source_->ReadLineBytes(first, ends)) return std::nullopt;

@@ -18,6 +18,7 @@
 struct SourceTextKind {
   bool utf8 = false;           // valid UTF-8 with at least one character beyond ASCII
   bool byteOrderMark = false;  // a UTF-8 text that begins with U+FEFF
+  bool onlyByteOrderMark = false;  // ... and holds nothing else: an empty text, of no lines
   bool linuxLines = false;     // no CR at all: each LF ends a line
 };
 

@@ -40,6 +40,10 @@ TEST(LinuxTexts, EachKindOfTextGivesItsRecordsByteForByte) {
        "Preis: 2,90 \xE2\x82\xAC\n\xE2\x80\x9ENeu\xE2\x80\x9C\n", "Preis: 2,90 EUR\xFF\"Neu\"\xFF",
        " 2", "INFO.TXT: UTF-8 umgewandelt, 3 Zeichen ersetzt"},
       {"ASCII with LF", "eins\nzwei\n", "eins\xFFzwei\xFF", " 2", nullptr},
+      // A byte-order mark alone is an empty text, as an empty file is; with a line end it is a
+      // text of one empty line.
+      {"only a byte-order mark", "\xEF\xBB\xBF", "", " 0", nullptr},
+      {"a byte-order mark and a line end", "\xEF\xBB\xBF\n", "\xFF", " 1", nullptr},
       // A text written on DOS: code page 437 umlauts and a box, CR LF, a lone LF inside a line
       // that joins it, a TAB: the bytes of every earlier build.
       {"code page 437 with umlauts and box lines",

@@ -178,6 +178,8 @@ TEST(SourceTextReader, ReadsEachKindOfTextByItsRules) {
        "a\xC3\xA4\r\nb\r\n",
        {"a\x84", "b"},
        0},
+      {"only a byte-order mark", "\xEF\xBB\xBF", {}, 0},
+      {"a byte-order mark and a line end", "\xEF\xBB\xBF\r\n", {""}, 0},
       {"control bytes dropped",
        "\x01"
        "a\x02\xC3\xBC\t\n",
