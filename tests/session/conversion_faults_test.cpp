@@ -37,10 +37,6 @@ bool Shows(const ChildRun& run, std::string_view text) {
   return run.screen.find(text) != std::string::npos;
 }
 
-void TypeBuildStart(Session& session) {
-  session.Type("J").Press(keys::F(3)).Type("JJ");
-}
-
 }  // namespace
 
 TEST(ConversionFaults, AListingCutShortByAFileSizeLimitStopsTheBuild) {

@@ -84,11 +84,7 @@ class DiskettePhase : public ::testing::Test {
     return finished;
   }
 
-  fs::path Image(int number) const {
-    char name[16];
-    std::snprintf(name, sizeof name, "disk%02d.img", number);
-    return session.Folder() / "diskettes" / "a" / name;
-  }
+  fs::path Image(int number) const { return BoxImage(session.Folder(), number); }
 
   // The disk-map record at the end of VELKORA.ASS on diskette 1.
   std::string MapOnDiskette(std::size_t files) const {

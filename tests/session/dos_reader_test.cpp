@@ -17,9 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path Image(const Session& session, int number) {
-  char name[32];
-  std::snprintf(name, sizeof name, "disk%02d.img", number);
-  return session.Folder() / "diskettes" / "a" / name;
+  return BoxImage(session.Folder(), number);
 }
 
 // The demo catalogue with five more sources of about 400 KB of KAT file each: two diskettes.

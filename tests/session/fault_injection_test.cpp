@@ -27,9 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path Image(const Session& session, int number) {
-  char name[32];
-  std::snprintf(name, sizeof name, "disk%02d.img", number);
-  return session.Folder() / "diskettes" / "a" / name;
+  return BoxImage(session.Folder(), number);
 }
 
 // Start, F3, both questions J, no table, RETURN for diskette 1.

@@ -7,15 +7,6 @@
 #include "platform/keyboard.h"
 #include "session.h"
 
-namespace {
-
-// Start, F3, both questions J: the conversion runs.
-void TypeBuildStart(Session& session) {
-  session.Type("J").Press(keys::F(3)).Type("JJ");
-}
-
-}  // namespace
-
 TEST(LinuxTexts, EachKindOfTextGivesItsRecordsByteForByte) {
   struct Case {
     const char* what;

@@ -47,6 +47,13 @@ inline std::string Quoted(const std::filesystem::path& path) {
 }
 
 // fsck.fat -n accepts the image (exit code 0).
+// Image number (1, 2, ...) of the default box of drive A: in a program folder.
+inline std::filesystem::path BoxImage(const std::filesystem::path& folder, int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "disk%02d.img", number);
+  return folder / "diskettes" / "a" / name;
+}
+
 inline ::testing::AssertionResult ImageIsSound(const std::filesystem::path& image) {
   HostRun check = RunOnHost("fsck.fat -n " + Quoted(image));
   if (check.code == 0) return ::testing::AssertionSuccess();

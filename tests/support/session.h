@@ -60,6 +60,12 @@ class Session {
   ScriptedKeys keys_;
 };
 
+// The keys that start a build: J at the introduction, F3, J to both questions; the conversion
+// runs next.
+inline void TypeBuildStart(Session& session) {
+  session.Type("J").Press(keys::F(3)).Type("JJ");
+}
+
 // Bytes from a list of numbers, for byte-exact expectations.
 std::string Bytes(std::initializer_list<int> values);
 // Code page 437 bytes from UTF-8 text.
