@@ -180,17 +180,29 @@ std::optional<RootDirectory> ReadRootDirectory(const fs::path& medium) {
   if (descriptor < 0) return std::nullopt;
   unsigned char sector[kSectorBytes];
   std::optional<RootDirectory> root;
-  if (pread(descriptor, sector, sizeof sector, 0) == static_cast<ssize_t>(sizeof sector)) {
+  // A read that comes back short (a medium taken away, a truncated image) fails as an I/O error,
+  // never with whatever errno an earlier call left behind.
+  auto readWhole = [&](void* into, std::size_t bytes, off_t at) {
+    errno = 0;
+    ssize_t got = pread(descriptor, into, bytes, at);
+    if (got == static_cast<ssize_t>(bytes)) return true;
+    if (got >= 0 || errno == 0) errno = EIO;
+    return false;
+  };
+  if (readWhole(sector, sizeof sector, 0)) {
     RootDirectory read;
     read.boot = ParseBootSector(sector);
     read.entries.resize(std::size_t{read.boot.rootEntries} * 32);
     off_t at = static_cast<off_t>(
         (read.boot.reservedSectors + read.boot.fats * read.boot.fatSectors) * kSectorBytes);
-    if (!read.entries.empty() && pread(descriptor, read.entries.data(), read.entries.size(), at) ==
-                                     static_cast<ssize_t>(read.entries.size()))
+    if (read.entries.empty())
+      errno = EIO;
+    else if (readWhole(read.entries.data(), read.entries.size(), at))
       root = std::move(read);
   }
+  int cause = errno;
   close(descriptor);
+  errno = cause;
   return root;
 }
 

@@ -620,6 +620,7 @@ TEST_F(DiskettePhase, LoopDeviceIsWrittenAsAFloppyDrive) {
   SKIP_WITHOUT_MTOOLS();
   REQUIRE_OR_SKIP(geteuid() == 0, "root (loop devices)");
   REQUIRE_OR_SKIP(HostHasTool("losetup"), "losetup (Debian package mount)");
+  LoopDevicesHeld held;
   const fs::path backing = session.Folder() / "floppy.img";
   ASSERT_EQ(RunOnHost("mformat -C -f 1440 -i " + Quoted(backing) + " ::").code, 0);
   struct Loop {
@@ -747,6 +748,7 @@ TEST_F(DiskettePhase, RealFatMountGetsTheLabel) {
   REQUIRE_OR_SKIP(geteuid() == 0, "root (a loop mount of a FAT image)");
   REQUIRE_OR_SKIP(HostHasTool("fatlabel") && HostHasTool("losetup"),
                   "fatlabel (dosfstools) and losetup (mount)");
+  LoopDevicesHeld held;
   const fs::path image = session.Folder() / "stick.img";
   const fs::path medium = session.Folder() / "stick";
   fs::create_directories(medium);

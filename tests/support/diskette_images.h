@@ -2,7 +2,10 @@
 // Looking at diskette images from outside, with the host's mtools and fsck.fat, as a dealer's
 // floppy writer or a DOS emulator would see them.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,25 @@
                     "mtools (Debian package mtools)");                          \
     REQUIRE_OR_SKIP(HostHasTool("fsck.fat"), "fsck.fat (Debian package dosfstools)"); \
   } while (0)
+
+// Held by every test that binds or looks for a free loop device, for as long as it uses one:
+// CTest runs tests side by side, and "losetup -f" in one test takes the very device that another
+// has just found free.
+class LoopDevicesHeld {
+ public:
+  LoopDevicesHeld() {
+    descriptor_ = open("/tmp/velkora-tests-loop-devices.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor_ >= 0) flock(descriptor_, LOCK_EX);
+  }
+  ~LoopDevicesHeld() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  LoopDevicesHeld(const LoopDevicesHeld&) = delete;
+  LoopDevicesHeld& operator=(const LoopDevicesHeld&) = delete;
+
+ private:
+  int descriptor_ = -1;
+};
 
 struct HostRun {
   int code = -1;
@@ -46,7 +68,6 @@ inline std::string Quoted(const std::filesystem::path& path) {
   return "'" + path.string() + "'";
 }
 
-// fsck.fat -n accepts the image (exit code 0).
 // Image number (1, 2, ...) of the default box of drive A: in a program folder.
 inline std::filesystem::path BoxImage(const std::filesystem::path& folder, int number) {
   char name[32];
@@ -54,6 +75,7 @@ inline std::filesystem::path BoxImage(const std::filesystem::path& folder, int n
   return folder / "diskettes" / "a" / name;
 }
 
+// fsck.fat -n accepts the image (exit code 0).
 inline ::testing::AssertionResult ImageIsSound(const std::filesystem::path& image) {
   HostRun check = RunOnHost("fsck.fat -n " + Quoted(image));
   if (check.code == 0) return ::testing::AssertionSuccess();
