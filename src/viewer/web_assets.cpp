@@ -22,8 +22,10 @@ std::string StyleSheet() {
       ".bildschirm pre { display: inline-block; margin: 0; min-width: 80ch;\n"
       "  font-size: clamp(9px, 2.05vw, 16px); line-height: 1.15; font-family: inherit; }\n"
       ".schirm { background: #000; }\n"
-      /* The cells of a row reach the next row, so that no seam shows between the rows. */
-      ".schirm span { padding: 0.1em 0; }\n"
+      /* Each run of cells is a box exactly one row high, so that the rows meet without a seam
+         and no row's background covers the descenders of the row above; the frame and block
+         glyphs are a little taller than the row, so that the frames join. */
+      ".schirm span { display: inline-block; height: 1.15em; vertical-align: top; }\n"
       ".text { background: #0000aa; color: #fff; padding: 0.2em 0; }\n"
       ".text span { display: inline-block; min-width: 80ch; }\n"
       ".text span:target { background: #00aaaa; color: #000; }\n"

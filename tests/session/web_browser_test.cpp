@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -17,6 +18,7 @@
 #include "demo_catalogue.h"
 #include "host_tools.h"
 #include "platform/cp437.h"
+#include "platform/video.h"
 #include "session.h"
 #include "ui/screen.h"
 #include "viewer/catalogue_model.h"
@@ -99,9 +101,70 @@ class WebBrowser : public ::testing::Test {
     return arguments;
   }
   std::string Url(const std::string& page) const { return "file://" + (site_ / page).string(); }
-  std::string DumpDom(const std::string& page) {
-    return RunProgram(Browser({"--dump-dom", Url(page)}));
+  std::string DumpDom(const std::string& page, const char* size = "1280,1000") {
+    return RunProgram(Browser({"--dump-dom", std::string("--window-size=") + size, Url(page)}));
   }
+  // The page as the browser lays it out at a window width: a copy of it with a script that
+  // measures, run in the browser; returns what the script found ("name=number ...").
+  std::string Measure(const std::string& page, const char* size) {
+    std::string html = Contents(site_ / page);
+    std::size_t end = html.rfind("</body>");
+    if (end == std::string::npos) return "";
+    html.insert(end, std::string("<script>") + kLayoutProbe + "</script>\n");
+    std::string probe = "messung-" + page;
+    std::ofstream(site_ / probe, std::ios::binary) << html;
+    std::string dom = DumpDom(probe, size);
+    fs::remove(site_ / probe);
+    std::size_t at = dom.find("<pre id=\"messung\">");
+    if (at == std::string::npos) return "";
+    at += 18;
+    return dom.substr(at, dom.find('<', at) - at);
+  }
+  static double Figure(const std::string& figures, const std::string& name) {
+    std::size_t at = figures.find(name + "=");
+    return at == std::string::npos ? -1e9 : std::atof(figures.c_str() + at + name.size() + 1);
+  }
+
+  // Measures, in CSS pixels: how far the page reaches past the window's width; for a title
+  // screen, how far the background of a row reaches into the next one (overlap) or stops short
+  // of it (seam), and how much shorter than the row pitch the frame glyph is.
+  static constexpr const char* kLayoutProbe = R"JS(
+(function () {
+  var figures = "breiter=" + (document.documentElement.scrollWidth - window.innerWidth);
+  var screen = document.querySelector("pre.schirm");
+  if (screen) {
+    var rows = [{top: 1e9, bottom: -1e9}];
+    screen.childNodes.forEach(function (node) {
+      if (node.nodeType === 3) {
+        if (node.data.indexOf("\n") >= 0) rows.push({top: 1e9, bottom: -1e9});
+        return;
+      }
+      var box = node.getBoundingClientRect();
+      var row = rows[rows.length - 1];
+      row.top = Math.min(row.top, box.top);
+      row.bottom = Math.max(row.bottom, box.bottom);
+    });
+    rows = rows.filter(function (row) { return row.bottom > row.top; });
+    var overlap = 0, seam = 0;
+    for (var i = 0; i + 1 < rows.length; ++i) {
+      overlap = Math.max(overlap, rows[i].bottom - rows[i + 1].top);
+      seam = Math.max(seam, rows[i + 1].top - rows[i].bottom);
+    }
+    var pitch = rows.length > 1 ? (rows[rows.length - 1].top - rows[0].top) / (rows.length - 1) : 0;
+    var canvas = document.createElement("canvas").getContext("2d");
+    var style = getComputedStyle(screen);
+    canvas.font = style.fontSize + " " + style.fontFamily;
+    var frame = canvas.measureText("\u2551");
+    var glyph = frame.actualBoundingBoxAscent + frame.actualBoundingBoxDescent;
+    figures += " reihen=" + rows.length + " ueberlappung=" + overlap.toFixed(2) + " fuge=" +
+        seam.toFixed(2) + " rahmenluecke=" + (pitch - glyph).toFixed(2);
+  }
+  var out = document.createElement("pre");
+  out.id = "messung";
+  out.textContent = figures;
+  document.body.appendChild(out);
+})();
+)JS";
   // A photograph of a page, kept in the build folder.
   fs::path Screenshot(const std::string& page, const std::string& name, const char* size) {
     fs::path shots = fs::path(VELKORA_BINARY_DIR) / "web-screenshots";
@@ -165,6 +228,29 @@ TEST_F(WebBrowser, TitlePageShowsTheRubricsAndTheSearchFindsTheLinesOfTheTexts) 
     std::string png = Contents(shot);
     EXPECT_TRUE(png.starts_with("\x89PNG")) << shot;
     EXPECT_GT(png.size(), 5000u) << shot;
+  }
+}
+
+// The title screen's rows meet as on the PC screen: no row's background covers the descenders of
+// the row above, no seam shows between two rows, and the double frame joins from row to row. No
+// page is wider than a phone's window; only the screens scroll sideways in their boxes.
+TEST_F(WebBrowser, TitleScreenRowsMeetAndNoPageIsWiderThanAPhone) {
+  REQUIRE_OR_SKIP(!chromium_.empty(), "chromium (Debian package chromium)");
+  for (const char* size : {"1280,1000", "412,900"}) {
+    std::string figures = Measure("index.html", size);
+    ASSERT_FALSE(figures.empty()) << "the browser measured nothing at " << size;
+    EXPECT_EQ(Figure(figures, "reihen"), kScreenRows) << figures;
+    EXPECT_LE(Figure(figures, "ueberlappung"), 0.5) << size << ": " << figures;
+    EXPECT_LE(Figure(figures, "fuge"), 0.5) << size << ": " << figures;
+    EXPECT_LE(Figure(figures, "rahmenluecke"), 0.0) << size << ": " << figures;
+  }
+  for (const char* page : {"index.html", "rubrik-01.html", "text-001.html", "bestellen.html",
+                           "suche.html"}) {
+    for (const char* size : {"360,800", "412,900"}) {
+      std::string figures = Measure(page, size);
+      ASSERT_FALSE(figures.empty()) << page << " measured nothing at " << size;
+      EXPECT_LE(Figure(figures, "breiter"), 0) << page << " at " << size << ": " << figures;
+    }
   }
 }
 
