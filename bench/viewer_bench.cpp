@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   InstallKeySource(&scripted);
   start = std::chrono::steady_clock::now();
   try {
-    ReadText("Benchmark", text);
+    ReadText("Benchmark", text, "BENCH.KAT");
   } catch (const ScriptEnded&) {
   }
   double keyUs = MillisecondsSince(start) * 1000.0 / kKeys;

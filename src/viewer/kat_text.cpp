@@ -97,8 +97,11 @@ bool KatText::Scan(double budgetMs) {
     for (const char* p = data; p < end;) {
       auto* terminator = static_cast<const char*>(std::memchr(p, kTerminator, end - p));
       const char* stop = terminator ? terminator : end;
-      if (!damaged_ && head_.size() <= kHeadBytes)
+      if (!damaged_ && head_.size() <= kHeadBytes) {
         head_.append(p, std::min<std::size_t>(stop - p, kHeadBytes + 1 - head_.size()));
+        // A record longer than any a build writes is damage, told without waiting for its end.
+        if (head_.size() > kHeadBytes) damaged_ = true;
+      }
       if (!terminator) break;
       EndRecord(scanned_ + static_cast<std::uint64_t>(terminator - data) + 1);
       p = terminator + 1;

@@ -11,9 +11,9 @@
 #include "viewer/view_screen.h"
 #include "viewer/viewer_state.h"
 
-namespace {
+double OpeningScanMs = 250;
 
-constexpr double kOpeningScanMs = 250;
+namespace {
 
 std::string DriveName() {
   return std::string(1, Viewer.drive) + ":";
@@ -75,9 +75,6 @@ void OpenEntry(const MenuEntry& entry) {
     return;
   }
   // A text of any size shows at once: what the opening has not scanned, the reader scans on.
-  text.Scan(kOpeningScanMs);
-  if (text.Damaged())
-    ShowMessage(
-        {"Die Datei "_cp + name + " ist beschädigt;"_cp, "lesbare Teile werden angezeigt."_cp});
-  ReadText(entry.text, text);
+  text.Scan(OpeningScanMs);
+  ReadText(entry.text, text, name);
 }

@@ -103,15 +103,18 @@ Action ActionOfKey(Key key) {
 
 class Reader {
  public:
-  Reader(const std::string& title, KatText& text) {
+  Reader(const std::string& title, KatText& text, const std::string& fileName)
+      : fileName_(fileName) {
     state_.title = title;
     state_.text = &text;
   }
 
   void Run() {
+    TellDamage();  // what the opening scan found, before the first page
     for (;;) {
       Draw();
       ScanWhileIdle();
+      if (TellDamage()) continue;  // over the page; then the page again
       Key key = ReadKey();
       KeyResult = KeyText(key);
       AnswerKey = ToUpper(KeyResult);
@@ -127,15 +130,28 @@ class Reader {
   long long Count() const { return static_cast<long long>(state_.text->Count()); }
   long long LastTop() const { return std::max(0LL, Count() - kReaderRows); }
 
-  // Scans on in pieces until a key is typed, the head line counting what is found.
+  // Scans on in pieces until a key is typed or damage is found, the head line counting what is
+  // found.
   void ScanWhileIdle() {
     if (!Text().Complete() && !KeyWaiting()) PresentNow();
-    while (!Text().Complete() && !KeyWaiting()) {
+    while (!Text().Complete() && !KeyWaiting() && !DamageUntold()) {
       Text().Scan(kScanPieceMs);
       DrawHead();
       PumpDisplay();
     }
     DrawHead();
+  }
+
+  bool DamageUntold() const { return state_.text->Damaged() && !damageTold_; }
+
+  // Says once that the file breaks the KAT rules, whichever scan found it (the opening, the
+  // scan while idle, a search, the last page).
+  bool TellDamage() {
+    if (!DamageUntold()) return false;
+    damageTold_ = true;
+    ShowMessage({"Die Datei "_cp + fileName_ + " ist beschädigt;"_cp,
+                 "lesbare Teile werden angezeigt."_cp});
+    return true;
   }
 
   void Show(long long line) {
@@ -250,11 +266,13 @@ class Reader {
   }
 
   ReaderState state_;
+  std::string fileName_;
+  bool damageTold_ = false;
 };
 
 }  // namespace
 
-void ReadText(const std::string& title, KatText& text) {
-  Reader reader(title, text);
+void ReadText(const std::string& title, KatText& text, const std::string& fileName) {
+  Reader reader(title, text, fileName);
   reader.Run();
 }

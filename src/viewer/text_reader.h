@@ -16,7 +16,9 @@ struct ReaderState {
 
 // Shows the text until the customer leaves it. While the reader waits for a key, it goes on
 // scanning a text that is not yet scanned to its end, and counts its records in the head line.
-void ReadText(const std::string& title, KatText& text);
+// Damage in the file (named by fileName) is told once, whenever the scan finds it: before the
+// first page, or over the page when it is found later.
+void ReadText(const std::string& title, KatText& text, const std::string& fileName);
 
 // The number of text rows the reader shows at a time.
 constexpr int kReaderRows = 23;

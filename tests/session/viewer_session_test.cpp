@@ -26,6 +26,7 @@
 #include "platform/video.h"
 #include "session.h"
 #include "shell/parameters.h"
+#include "viewer/open_entry.h"
 #include "viewer/view_screen.h"
 #include "viewer/viewer.h"
 
@@ -425,6 +426,45 @@ TEST_F(ViewerSession, MissingOrDamagedKatFileIsReported) {
   EXPECT_EQ(session_.RowTrimmed(3), "====");
   EXPECT_EQ(session_.RowTrimmed(4), "Rest ohne Ende");
   EXPECT_TRUE(session_.RowTrimmed(1).find("Sätze: 3") != std::string::npos);
+}
+
+// Damage that the opening scan does not reach is told as soon as a later scan finds it: the scan
+// while the reader waits, the last page, a search.
+TEST_F(ViewerSession, DamageFoundAfterTheFirstPageIsToldOverThePage) {
+  BuildDemo(session_);
+  const std::string info = KatOf("INFO");
+  std::string records;
+  int count = 0;
+  while (records.size() < (std::size_t{3} << 20))
+    records += "Zeile " + std::to_string(++count) + "\xff";
+  const double openingScanMs = OpeningScanMs;
+  OpeningScanMs = 0;  // the opening scans one piece of the file, then shows the first page
+  struct Cases {
+    const char* what;
+    std::string bytes;
+  };
+  for (const Cases& test : {Cases{"no terminator at the end", records + "Rest ohne Ende"},
+                            Cases{"a record of 8 KB", records + std::string(8192, 'x') + "\xff"}}) {
+    session_.WriteFile(info, test.bytes);
+    script_.clear();
+    OpenInfo();
+    EXPECT_FALSE(View());
+    EXPECT_TRUE(OnScreen("Die Datei " + info + " ist beschädigt;")) << test.what << "\n"
+                                                                    << session_.Screen();
+    EXPECT_EQ(session_.RowTrimmed(2), "Zeile 1") << test.what;  // the page behind the notice
+    Press(keys::kEnter);
+    EXPECT_FALSE(View());
+    EXPECT_FALSE(OnScreen("beschädigt")) << test.what << "\n" << session_.Screen();
+    EXPECT_NE(session_.RowTrimmed(1).find("Sätze: " + std::to_string(count + 1) + " "),
+              std::string::npos)
+        << session_.RowTrimmed(1);
+    // Told once: the last page and back do not tell it again.
+    Press(keys::Extended(keys::kCtrlPageDown)).Press(keys::Extended(keys::kCtrlPageUp));
+    EXPECT_FALSE(View());
+    EXPECT_FALSE(OnScreen("beschädigt")) << test.what << "\n" << session_.Screen();
+    EXPECT_EQ(session_.RowTrimmed(2), "Zeile 1") << test.what;
+  }
+  OpeningScanMs = openingScanMs;
 }
 
 TEST_F(ViewerSession, EntryWithoutConvertedFileOrWithoutLinkSaysSo) {

@@ -244,8 +244,8 @@ TEST_F(WebBrowser, TitleScreenRowsMeetAndNoPageIsWiderThanAPhone) {
     EXPECT_LE(Figure(figures, "fuge"), 0.5) << size << ": " << figures;
     EXPECT_LE(Figure(figures, "rahmenluecke"), 0.0) << size << ": " << figures;
   }
-  for (const char* page : {"index.html", "rubrik-01.html", "text-001.html", "bestellen.html",
-                           "suche.html"}) {
+  for (const char* page :
+       {"index.html", "rubrik-01.html", "text-001.html", "bestellen.html", "suche.html"}) {
     for (const char* size : {"360,800", "412,900"}) {
       std::string figures = Measure(page, size);
       ASSERT_FALSE(figures.empty()) << page << " measured nothing at " << size;
