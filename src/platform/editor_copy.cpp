@@ -102,6 +102,10 @@ EditedCopy TextFromEditorUtf8(std::string_view utf8, std::string_view originalCp
   for (std::size_t i = 0; i < givenLines.size() && i < originalLines.size(); ++i)
     originalOf.emplace(givenLines[i].content, originalLines[i].content);
 
+  // A copy without any CR came from an editor that writes Linux line ends (a new menu source, or
+  // one saved without its DOS format). The menu source is read by the DOS line rules, under which
+  // a LF alone ends no line, so each LF gets its CR back.
+  const bool linuxLineEnds = utf8.find('\r') == std::string_view::npos;
   int number = 0;
   for (const Line& line : SplitLines(utf8)) {
     ++number;
@@ -112,7 +116,7 @@ EditedCopy TextFromEditorUtf8(std::string_view utf8, std::string_view originalCp
       if (!LineToCp437(line.content, edited.text, shown))
         edited.lacking.push_back({number, std::move(shown)});
     }
-    edited.text += line.end;
+    edited.text += linuxLineEnds && line.end == "\n" ? "\r\n" : line.end;
   }
   if (!edited.lacking.empty()) edited.text.clear();
   return edited;

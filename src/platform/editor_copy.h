@@ -25,6 +25,7 @@ struct EditedCopy {
 std::string TextToEditorUtf8(std::string_view cp437Text);
 // The way back. A line that reads as a line of the original (same UTF-8 text) gets the original's
 // bytes, so untouched lines stay byte for byte whatever their glyphs; a byte-order mark is dropped.
+// A copy that holds no CR at all gets CR LF for each LF, as the menu source needs.
 EditedCopy TextFromEditorUtf8(std::string_view utf8, std::string_view originalCp437);
 
 class EditorCopy {

@@ -1,6 +1,7 @@
 // What an editor left in the UTF-8 copy of VELKORA.MEN, on any bytes and against an original made
 // of the input's first half: it either comes back whole in code page 437 with each line end where
-// the editor put it, or every line that lacks a character is named, and nothing is half written.
+// the editor put it (a copy without any CR gets CR LF), or every line that lacks a character is
+// named, and nothing is half written.
 // The original itself always comes back unchanged.
 #include "platform/editor_copy.h"
 
@@ -32,5 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t kept = 0;
   for (char c : back.text) kept += c == '\n';
   if (kept != feeds) std::abort();
+  // A copy without CR comes back with CR LF at each line end.
+  if (back.changed && edited.find('\r') == std::string_view::npos) {
+    for (std::size_t at = back.text.find('\n'); at != std::string::npos;
+         at = back.text.find('\n', at + 1))
+      if (at == 0 || back.text[at - 1] != '\r') std::abort();
+  }
   return 0;
 }

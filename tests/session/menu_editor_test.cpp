@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "catalogue_build/menu_section.h"
 #include "platform/editor_copy.h"
 #include "platform/host_editor.h"
 #include "session.h"
@@ -99,6 +100,25 @@ TEST_F(MenuEditor, TheEditorGetsUtf8AndItsAdditionsComeBackInCodePage437) {
       << "every line handed out with its CR LF: " << log;
   // The untouched lines byte for byte, the new ones in code page 437.
   EXPECT_EQ(Show(s.ReadFile("VELKORA.MEN")), Show(kDemoMenu + kAppendedCp437));
+}
+
+// A new menu source, written as Linux editors write (LF only), becomes a DOS text that the build
+// reads line by line: under the DOS line rules its LF lines would be a single line, no menu.
+TEST_F(MenuEditor, ANewMenuSourceWrittenWithLinuxLineEndsGetsCrLf) {
+  Parameters("NEUEDIT");
+  Editor("neuedit",
+         "printf '\\342\\225\\220\\342\\225\\220 Rubrik\\n         N "
+         "Neuheiten f\\303\\274r Sie\\nINFO     I Info\\n' > \"$1\"\n");
+  s.WriteFile("INFO.TXT", "x\r\n");
+  s.Type("j").Press(keys::F(6));
+  TypeBuildStart(s);
+  s.Type("0");
+  s.Run();
+  EXPECT_EQ(Show(s.ReadFile("VELKORA.MEN")),
+            Show("\xCD\xCD Rubrik\r\n         N Neuheiten f\x81r Sie\r\nINFO     I Info\r\n"));
+  EXPECT_EQ(MenuCount, 1);
+  EXPECT_EQ(Show(RubricList), Show("NNeuheiten f\x81r Sie|"));
+  EXPECT_EQ(MenuSizes[1], 1);
 }
 
 TEST_F(MenuEditor, CharactersCodePage437LacksAreListedAndTheDealerChooses) {
@@ -236,6 +256,10 @@ TEST(EditorCopyText, EditedLinesByTheirCharactersUntouchedLinesByTheirBytes) {
        std::string("n\0l\r\n   \r\nneu\0\r\n", 17)},
       // non-breaking space is byte 255
       {"", "\xC2\xA0\r\n", "\xFF\r\n"},
+      // a copy without any CR (a new file, or saved without its DOS format) gets CR LF back,
+      // and its untouched lines are the original's bytes again; a last line without end stays so
+      {"", "\xE2\x95\x90 R\nx\n", "\xCD R\r\nx\r\n"},
+      {"a\r\n\xCD\r\n", "a\n\xE2\x95\x90\nneu", "a\r\n\xCD\r\nneu"},
   };
   for (const RoundTrip& test : kCases) {
     EditedCopy back = TextFromEditorUtf8(test.editedUtf8, test.original);
