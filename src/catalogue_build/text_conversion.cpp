@@ -43,6 +43,19 @@ void PutCounter(int row, int column, std::string_view label, int number, std::st
   PutText(row, column, std::string_view(text, length));
 }
 
+// One row of the list of texts left out: the host name and the reason. A name too long for the
+// row is cut in its middle, so that the reason and the name's end (its extension) still show.
+std::string LeftOutLine(const LeftOutFile& file) {
+  const std::string reason = ": " + LeftOutReasonText(file);
+  std::string name = Utf8ToCp437(file.hostName);
+  const std::size_t room = kScreenColumns - 1 - 2 - std::min<std::size_t>(reason.size(), 40);
+  if (name.size() > room) {
+    const std::size_t tail = 8;
+    name = name.substr(0, room - 3 - tail) + "..." + name.substr(name.size() - tail);
+  }
+  return "  " + name + reason;
+}
+
 // what, then its cause in brackets.
 void ShowFailure(const std::string& what, const std::string& cause) {
   ClearScreen();
@@ -256,7 +269,7 @@ bool ConvertTextFiles() {
   // that cannot be read), to be named at the end.
   std::vector<std::string> leftOut;
   for (const LeftOutFile& file : DosLeftOutFiles(ProgramDir + "*.TXT"))
-    leftOut.push_back("  " + Utf8ToCp437(file.hostName) + ": " + LeftOutReasonText(file));
+    leftOut.push_back(LeftOutLine(file));
   // The listing is read whole before the first file is converted, so that a short one stops the
   // build before any KAT file is touched; it is not needed after that.
   std::vector<std::string> names;

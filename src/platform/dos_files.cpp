@@ -4,6 +4,7 @@
 #include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/host_process.h"
+#include "platform/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -140,6 +141,9 @@ std::string LeftOutReasonText(const LeftOutFile& file) {
     case LeftOutFile::Reason::kSameDosName:
       return "gleicher DOS-Name wie "_cp + Utf8ToCp437(file.sameAs);
     case LeftOutFile::Reason::kNotDosName:
+      // A name in the bytes of another character set (code page 437 or Latin-1, as an archive
+      // made on DOS leaves it) is shown with '?' and may well look like an 8.3 name.
+      if (!IsValidUtf8(file.hostName)) return "Name ist kein UTF-8 (umbenennen)"_cp;
       return "kein DOS-Dateiname (8.3)"_cp;
   }
   return {};

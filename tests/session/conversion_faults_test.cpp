@@ -131,6 +131,25 @@ TEST(ConversionFaults, NoTextThatCouldBeReadIsNoCatalogue) {
   }
 }
 
+// A name that is no UTF-8 (code page 437 bytes, from an archive made on DOS) is told as such,
+// not as a bad 8.3 name, which its '?' would make it look like; a name too long for the row is
+// cut in its middle, so that its reason still shows.
+TEST(ConversionFaults, ANameOfAnotherCharacterSetOrTooLongStillShowsItsReason) {
+  Session session;
+  session.WriteFile("INFO.TXT", "Info\r\n");
+  session.WriteFile("\x8eRGER.TXT", "cp437\r\n");
+  const std::string longName = "angebote_fuer_den_sommer_und_den_herbst_und_den_winter_und_"
+                               "das_naechste_fruehjahr_2027.txt";
+  session.WriteFile(longName, "lang\r\n");
+  TypeBuildStart(session);
+  EXPECT_FALSE(session.Run()) << "the keys end at the notice";
+  EXPECT_EQ(session.RowTrimmed(4), "Diese [.TXT] Dateien sind nicht umgeformt:");
+  EXPECT_EQ(session.RowTrimmed(5),
+            "  angebote_fuer_den_sommer_und_den_herbst_...2027.txt: kein DOS-Dateiname (8.3)");
+  EXPECT_EQ(session.RowTrimmed(6), "  ?RGER.TXT: Name ist kein UTF-8 (umbenennen)");
+  EXPECT_EQ(session.RowTrimmed(8), "Weiter mit RETURN...");
+}
+
 TEST(ConversionFaults, EveryTextLeftOutIsNamedWithItsReasonUntilReturn) {
   Session session;
   session.WriteFile("INFO.TXT", "Info\r\n");
