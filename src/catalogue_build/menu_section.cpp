@@ -70,6 +70,24 @@ void AddMenuLine(int m, int n, const std::string& line) {
   MenuLinks[m][n] = link;
 }
 
+// A menu source written by a Linux editor outside F6 keeps its lines and menus only in part: a
+// LF alone ends no line (the lines around it are one), and a rule or menu start typed in UTF-8
+// is no ─ or ═ of code page 437. The file is read as ever; the dealer is told.
+void WarnOfLinuxLines(std::string_view line) {
+  static const std::string kUtf8MenuStart = "\xE2\x95\x90";  // ═ in UTF-8
+  static const std::string kUtf8RuleLine = "\xE2\x94\x80";   // ─ in UTF-8
+  if (line.find('\n') != std::string_view::npos) {
+    AddControlFileWarning("  WARNUNG: [VELKORA.MEN] hat Zeilen, die nur mit LF enden (ohne CR)!");
+    AddControlFileWarning("           Sie gelten mit der folgenden Zeile als eine Zeile."_cp);
+  }
+  if (line.starts_with(kUtf8MenuStart) || line.starts_with(kUtf8RuleLine)) {
+    AddControlFileWarning(
+        "  WARNUNG: [VELKORA.MEN] ist UTF-8 - ihre ═- und ─-Zeilen gelten nicht!"_cp);
+    AddControlFileWarning(
+        "           Mit F6 bearbeitet, wird sie in Codepage 437 gespeichert."_cp);
+  }
+}
+
 }  // namespace
 
 void WriteMenuSection(std::string& file) {
@@ -97,6 +115,7 @@ void WriteMenuSection(std::string& file) {
   int n = 0;
   std::string line;
   while (menuSource.IsOpen() && menuSource.ReadLine(line, kMaxLineBytes)) {
+    WarnOfLinuxLines(line);
     if (line.empty() || line[0] == kRuleLine) continue;
     if (line[0] == kMenuStart) {
       if (MenuCount == kMaxMenus) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
@@ -142,6 +143,36 @@ TEST_F(MenuSection, LineEndsOfLfAloneMakeOneLine) {
   // Ctrl-Z ends the source.
   section = Section(kStart + Line("", "T", "Titel") + Bytes({26}) + Line("INFO", "I", "Info"));
   EXPECT_EQ(Show(section), Show(Records({Bytes({1}), "TTitel|", Bytes({0}), "", ""})));
+}
+
+// Read by the DOS rules as ever, but the dealer learns why the menus are not what was written.
+TEST_F(MenuSection, AMenuSourceWrittenOnLinuxIsReadAsEverWithAWarning) {
+  std::string section = Section(Cp("═══\n") + "INFO     I Info\n");
+  EXPECT_EQ(Show(section), Show(Records({Bytes({1}), "", Bytes({0}), "", ""})));
+  EXPECT_EQ(Warnings(),
+            "  WARNUNG: [VELKORA.MEN] hat Zeilen, die nur mit LF enden (ohne CR)!\n"
+            "           Sie gelten mit der folgenden Zeile als eine Zeile.\n");
+
+  ControlFileWarnings.clear();
+  section = Section(kStart + "\xE2\x94\x80 Kommentar\r\n" + Line("INFO", "I", "Info") +
+                    "\xE2\x95\x90\xE2\x95\x90\r\n" + Line("TOOLS", "T", "Tools"));
+  // The UTF-8 rule line is the menu's title line, the UTF-8 menu start an empty separator.
+  EXPECT_EQ(Show(section), Show(Records({Bytes({1}), "nar|", Bytes({3}), "IInfo||TTools|",
+                                         "\xE2\x94\x80 Komm", Bytes({1}), "", Bytes({3})})));
+  EXPECT_EQ(Warnings(),
+            "  WARNUNG: [VELKORA.MEN] ist UTF-8 - ihre ═- und ─-Zeilen gelten nicht!\n"
+            "           Mit F6 bearbeitet, wird sie in Codepage 437 gespeichert.\n"
+            "  WARNUNG: [\xCE\x93\xC3\xB6\xC3\x87 Komm] in [VELKORA.MEN] ist keine umgeformte "
+            "Datei!\n");
+  for (const std::string& warning : ControlFileWarnings) EXPECT_LE(warning.size(), 79u);
+
+  // The demo's menu source, written the DOS way, is warned of nothing.
+  ControlFileWarnings.clear();
+  std::ifstream demo(std::filesystem::path(VELKORA_SOURCE_DIR) / "demo" / "VELKORA.MEN",
+                     std::ios::binary);
+  Section(std::string(std::istreambuf_iterator<char>(demo), {}));
+  EXPECT_EQ(Warnings().find("LF"), std::string::npos) << Warnings();
+  EXPECT_EQ(Warnings().find("UTF-8"), std::string::npos) << Warnings();
 }
 
 TEST_F(MenuSection, AMissingOrUnreadableMenuSourceGivesZeroMenusWithAWarning) {
