@@ -1,7 +1,6 @@
 #include "platform/error_texts.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -60,12 +59,14 @@ std::string DosErrorText(int cause) {
   return "Systemfehler "_cp + std::to_string(cause);
 }
 
+// A cause that one side has no words of its own for takes the DOS layer's: never the host's
+// English words on a German screen.
 std::string DisketteErrorText(int error) {
   const CauseWords* row = RowOf(error);
-  return Utf8ToCp437(row && row->diskette ? row->diskette : std::strerror(error));
+  return row && row->diskette ? Utf8ToCp437(row->diskette) : DosErrorText(error);
 }
 
 std::string HostErrorText(int error) {
   const CauseWords* row = RowOf(error);
-  return row && row->siteFolder ? row->siteFolder : std::strerror(error);
+  return row && row->siteFolder ? row->siteFolder : Cp437ToUtf8(DosErrorText(error));
 }

@@ -15,7 +15,8 @@ constexpr int kDosErrorNoReadPermission = -5;
 std::string DosErrorText(int cause);
 // The errno of a host call on a diskette device or image: such a medium is opened for reading as
 // well as writing and may be missing, so a few causes have words of their own; one without words
-// keeps the host's (code page 437).
+// takes DosErrorText's.
 std::string DisketteErrorText(int error);
-// The errno of a host file call on a web site's folder, in UTF-8 for a message on the host.
+// The errno of a host file call on a web site's folder, in UTF-8 for a message on the host; one
+// without words of its own takes DosErrorText's.
 std::string HostErrorText(int error);

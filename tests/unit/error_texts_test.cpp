@@ -1,12 +1,11 @@
 // The words for a failure's cause: the DOS layer words what its file calls meet, a diskette drive
 // what opening and writing its medium meets, a web site's folder what writing it meets; a cause
-// without words keeps a fallback of its side.
+// without words of its side takes the DOS layer's, so that no screen shows the host's English.
 #include "platform/error_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -17,8 +16,8 @@ TEST(CauseWords, EachSideWordsTheCausesItMeets) {
   struct Case {
     int cause;
     const char* dosFile;
-    const char* diskette;    // nullptr: the host's own words
-    const char* siteFolder;  // nullptr: the host's own words
+    const char* diskette;    // nullptr: the DOS layer's words
+    const char* siteFolder;  // nullptr: the DOS layer's words
   };
   for (const Case& c : {
            Case{ENOSPC, "Datenträger voll", "Datenträger voll", "Datenträger voll"},
@@ -35,13 +34,16 @@ TEST(CauseWords, EachSideWordsTheCausesItMeets) {
            Case{ENOENT, "Datei nicht gefunden", nullptr, "Ordner nicht gefunden"},
            Case{ENOTDIR, "Pfad nicht gefunden", nullptr, "kein Ordner"},
            Case{kDosErrorNotAFile, "keine Datei (ein Verzeichnis oder Gerät)", nullptr, nullptr},
+           // Met by a drive when the process has no file handle left (the host says "Too many
+           // open files").
+           Case{EMFILE, "zu viele offene Dateien", nullptr, "zu viele offene Dateien"},
+           Case{EBUSY, "Datei in Benutzung", nullptr, nullptr},
+           Case{EPIPE, "Systemfehler 32", nullptr, nullptr},
        }) {
     EXPECT_EQ(Cp437ToUtf8(DosErrorText(c.cause)), c.dosFile) << c.cause;
-    // strerror's text is copied at once: for a cause it does not know, the next call frees it.
-    const std::string hostWords = std::strerror(c.cause);
-    EXPECT_EQ(Cp437ToUtf8(DisketteErrorText(c.cause)), c.diskette ? c.diskette : hostWords)
+    EXPECT_EQ(Cp437ToUtf8(DisketteErrorText(c.cause)), c.diskette ? c.diskette : c.dosFile)
         << c.cause;
-    EXPECT_EQ(HostErrorText(c.cause), c.siteFolder ? c.siteFolder : hostWords) << c.cause;
+    EXPECT_EQ(HostErrorText(c.cause), c.siteFolder ? c.siteFolder : c.dosFile) << c.cause;
   }
 }
 
