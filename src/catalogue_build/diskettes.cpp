@@ -130,6 +130,34 @@ bool StopDiskettes(const std::string& reason) {
   return false;
 }
 
+// What became of one file copied on its own (onto a folder drive, or a file of unknown size).
+enum class OneCopy { kCopied, kMissing, kUnreadable, kFailed };
+
+// A source that is there but cannot be read is told with its cause, not as missing; a copy
+// that fails on the medium with the cause the drive gave.
+OneCopy CopyOne(const std::string& name) {
+  WriteLine("  Kopiere..."_cp + name);
+  CopyResult result = DosCopy(ProgramDir + name, TargetPath(name), true);
+  if (result == CopyResult::kCopied) return OneCopy::kCopied;
+  std::string cause = DosLastErrorText();
+  if (result == CopyResult::kSourceMissing) {
+    if (!DosFileExists(ProgramDir + name)) {
+      WriteLine("  ACHTUNG: "_cp + name +
+                " fehlt im Programmverzeichnis und wird nicht kopiert."_cp);
+      return OneCopy::kMissing;
+    }
+    WriteLine("  FEHLER: "_cp + ProgramDir + name + " kann nicht gelesen werden."_cp);
+    WriteLine("  Ursache: "_cp + cause + "."_cp);
+    return OneCopy::kUnreadable;
+  }
+  // A broken copy must not stay on the diskette as if it were the file.
+  DosDeleteFile(TargetPath(name));
+  WriteLine("  FEHLER: "_cp + name + " konnte nicht fehlerfrei auf die Diskette kopiert werden"_cp +
+            (result == CopyResult::kWriteFailed ? " ("_cp + cause + ")"_cp : std::string()) +
+            "."_cp);
+  return OneCopy::kFailed;
+}
+
 // Before any diskette is asked for: every KAT file must fit on an empty diskette.
 bool CheckKatSizes() {
   auto empty = EmptyDisketteBytes(TargetLetter());
@@ -185,9 +213,9 @@ namespace {
 
 // Asks for diskette DiskNumber of the new set until the drive holds one that is formatted and
 // labelled. A diskette the drive cannot take is named and asked for again with the same number
-// (ESC gives up); a full host disk under the image box stops the phase.
-bool StartDiskette() {
-  bool allowEscape = false;
+// (ESC gives up; with allowEscape from the first prompt on, for a diskette asked for again after
+// a failed copy); a full host disk under the image box stops the phase.
+bool StartDiskette(bool allowEscape = false) {
   for (;;) {
     if (!AskOrEscape(allowEscape))
       return StopDiskettes("  Die "_cp + Number(DiskNumber) + ". Diskette fehlt."_cp);
@@ -244,21 +272,29 @@ bool CopyPlanned() {
       Diskette.planned.clear();
       return true;
     }
-    for (const auto& name : copy.failed)
-      WriteLine("  FEHLER: "_cp + name +
-                " konnte nicht fehlerfrei auf die Diskette kopiert werden"_cp +
-                (copy.cause.empty() ? std::string() : " ("_cp + copy.cause + ")"_cp) + "."_cp);
+    const std::string cause = copy.cause.empty() ? std::string() : " ("_cp + copy.cause + ")"_cp;
+    if (copy.whole) {
+      // One cause kept every file off the diskette: it is told once, not once a file.
+      WriteLine("  FEHLER: Die Dateien konnten nicht auf die Diskette kopiert werden"_cp + cause +
+                "."_cp);
+    } else {
+      for (const auto& name : copy.failed)
+        WriteLine("  FEHLER: "_cp + name +
+                  " konnte nicht fehlerfrei auf die Diskette kopiert werden"_cp + cause + "."_cp);
+    }
     if (copy.hostFull) return StopDiskettes({});
     std::uint64_t clusters = 0;
     for (const auto& file : Diskette.planned)
       clusters += Diskette.geometry->ClustersFor(file.sizeBytes);
     const std::string& first = copy.failed.front();
-    if (IsProgramFile(first) && (clusters > Diskette.geometry->clusters ||
-                                 Diskette.planned.size() >= Diskette.geometry->rootEntries))
+    if (!copy.whole && IsProgramFile(first) &&
+        (clusters > Diskette.geometry->clusters ||
+         Diskette.planned.size() >= Diskette.geometry->rootEntries))
       return StopDiskettes("  Ohne "_cp + first +
                            " taugt die 1. Diskette nicht: bitte eine leere nehmen."_cp);
+    WriteLine("  (ESC = Abbruch)"_cp);
     EndLine();
-    if (!StartDiskette()) return false;
+    if (!StartDiskette(true)) return false;
     for (const auto& file : Diskette.planned) WriteLine("  Kopiere..."_cp + file.name);
     Diskette.freeClusters -= std::min(clusters, Diskette.freeClusters);
     Diskette.freeEntries -= std::min<std::uint64_t>(Diskette.planned.size(), Diskette.freeEntries);
@@ -274,8 +310,13 @@ bool CopyProgramFiles() {
     if (optional && !size) continue;
     if (Diskette.geometry && size) {
       Plan(name, *size);
-    } else if (CopyToDiskette(name)) {
+      continue;
+    }
+    OneCopy copy = CopyOne(name);
+    if (copy == OneCopy::kCopied) {
       ++Diskette.filesCopied;
+    } else if (copy == OneCopy::kUnreadable) {
+      return StopDiskettes({});  // another diskette would not help
     } else if (size) {
       return StopDiskettes("  Ohne "_cp + name +
                            " taugt die 1. Diskette nicht: bitte eine leere nehmen."_cp);
@@ -294,9 +335,13 @@ std::uint64_t RoomFor(const std::string& name) {
 // to the next medium. A medium that takes no file of the set is asked for again.
 bool PlaceOnFolder(const std::string& name, std::uint64_t size) {
   for (;;) {
-    if (size <= RoomFor(name) && CopyToDiskette(name)) {
-      ++Diskette.filesCopied;
-      return true;
+    if (size <= RoomFor(name)) {
+      OneCopy copy = CopyOne(name);
+      if (copy == OneCopy::kCopied) {
+        ++Diskette.filesCopied;
+        return true;
+      }
+      if (copy == OneCopy::kUnreadable) return StopDiskettes({});
     }
     if (Diskette.filesCopied == 0 && DosDriveEmpty(TargetLetter()) && size > RoomFor(name))
       return StopDiskettes("  "_cp + name + " ist größer als eine leere Diskette."_cp);
@@ -305,7 +350,7 @@ bool PlaceOnFolder(const std::string& name, std::uint64_t size) {
     } else {
       WriteLine("  (ESC = Abbruch)"_cp);
       EndLine();
-      if (!StartDiskette()) return false;
+      if (!StartDiskette(true)) return false;
     }
   }
 }
@@ -329,16 +374,22 @@ bool PlaceKatFile(int n) {
   return true;
 }
 
-enum class MapWrite { kWritten, kMissing, kForeign, kFailed };
+enum class MapWrite { kWritten, kMissing, kUnreadable, kOriginalUnreadable, kForeign, kFailed };
 
 // Replaces the placeholder at the end of VELKORA.ASS on the diskette in the drive by DiskMap and
 // 255. Only the control file of this build is touched: it must still equal the program folder's.
-MapWrite WriteDiskMap() {
+// A copy that cannot be read is told apart from one that is not there or is another catalogue's;
+// cause gets the words of a failed read of the program folder's file.
+MapWrite WriteDiskMap(std::string* cause) {
   std::string path = TargetPath("VELKORA.ASS");
   auto onDiskette = DosReadFile(path);
-  if (!onDiskette) return MapWrite::kMissing;
+  if (!onDiskette) return DosFileExists(path) ? MapWrite::kUnreadable : MapWrite::kMissing;
   auto original = DosReadFile(ProgramDir + "VELKORA.ASS");
-  if (!original || *onDiskette != *original || onDiskette->size() < DiskMap.size() + 1)
+  if (!original) {
+    *cause = DosLastErrorText();
+    return MapWrite::kOriginalUnreadable;
+  }
+  if (*onDiskette != *original || onDiskette->size() < DiskMap.size() + 1)
     return MapWrite::kForeign;
   std::string record = DiskMap + '\xFF';
   std::uint64_t offset = onDiskette->size() - record.size();
@@ -368,21 +419,7 @@ void AskForDiskette() {
 }
 
 bool CopyToDiskette(const std::string& name) {
-  WriteLine("  Kopiere..."_cp + name);
-  switch (DosCopy(ProgramDir + name, TargetPath(name), true)) {
-    case CopyResult::kCopied:
-      return true;
-    case CopyResult::kSourceMissing:
-      WriteLine("  ACHTUNG: "_cp + name +
-                " fehlt im Programmverzeichnis und wird nicht kopiert."_cp);
-      return false;
-    default:
-      // A broken copy must not stay on the diskette as if it were the file.
-      DosDeleteFile(TargetPath(name));
-      WriteLine("  FEHLER: "_cp + name +
-                " konnte nicht fehlerfrei auf die Diskette kopiert werden."_cp);
-      return false;
-  }
+  return CopyOne(name) == OneCopy::kCopied;
 }
 
 bool CheckDisketteTools() {
@@ -437,11 +474,17 @@ bool CreateDiskettes() {
     AskForDiskette();
   }
   for (;;) {
-    MapWrite written = WriteDiskMap();
+    std::string cause;
+    MapWrite written = WriteDiskMap(&cause);
     if (written == MapWrite::kWritten) break;
     const std::string where = "  [VELKORA.ASS] im Laufwerk ("_cp + TargetDrive + ") "_cp;
     if (written == MapWrite::kMissing) {
       WriteLine(where + "fehlt auf der Diskette."_cp);
+    } else if (written == MapWrite::kUnreadable) {
+      WriteLine(where + "kann nicht gelesen werden."_cp);
+    } else if (written == MapWrite::kOriginalUnreadable) {
+      WriteLine("  FEHLER: "_cp + ProgramDir + "VELKORA.ASS kann nicht gelesen werden."_cp);
+      WriteLine("  Ursache: "_cp + cause + "."_cp);
     } else if (written == MapWrite::kForeign) {
       WriteLine(where + "gehört nicht zu diesem Katalog."_cp);
     } else {

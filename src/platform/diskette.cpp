@@ -20,6 +20,7 @@
 #include "platform/diskette_tools.h"
 #include "platform/drive_setup.h"
 #include "platform/drives.h"
+#include "platform/error_texts.h"
 #include "platform/host_process.h"
 
 namespace fs = std::filesystem;
@@ -320,30 +321,54 @@ class DisketteDrive : public Drive {
       result.failed.clear();
       return result;
     }
-    if (!Ready()) return result;
+    result.whole = true;
+    if (!Ready()) {
+      result.cause = ready_.detail;
+      return result;
+    }
     // mcopy names each copy after its source: the sources are links named as the diskette's
     // entries are to be named, so that each gets its plain upper-case 8.3 entry.
+    errno = 0;
     TemporaryPath links(true);
-    if (links.Path().empty()) return result;
+    if (links.Path().empty()) {
+      result.cause = "kein Hilfsordner: "_cp + DisketteErrorText(errno ? errno : EIO);
+      return result;
+    }
     std::vector<std::string> arguments{"mcopy", "-o", "-i", Medium().string()};
     for (const auto& file : files) {
       auto source = DosHostPath(file.source);
-      if (!source) return result;
+      if (!source) {
+        result.cause = file.source + ": "_cp + DosErrorText(kDosErrorBadPath);
+        return result;
+      }
       fs::path link = links.Path() / file.name;
       std::error_code error;
       fs::create_symlink(fs::absolute(*source, error), link, error);
-      if (error) return result;
+      if (error) {
+        result.cause = "kein Hilfsordner: "_cp + DisketteErrorText(error.value());
+        return result;
+      }
       arguments.push_back(link.string());
     }
     arguments.push_back("::/");
     ToolResult copy = RunDisketteTool(arguments, true);
     Forget();
     result.cause = ToolCause(copy.errors, &result.hostFull);
-    if (copy.code < 0 && result.cause.empty()) result.cause = "mcopy nicht gefunden"_cp;
-    // One listing checks the copies: the root directory as it now stands on the medium.
+    if (copy.code < 0) {
+      result.cause = copy.startError == ENOENT
+                         ? "mcopy nicht gefunden"_cp
+                         : "mcopy startet nicht: "_cp + DisketteErrorText(copy.startError);
+      return result;
+    }
+    // One listing checks the copies: the root directory as it now stands on the medium. A
+    // medium that cannot be read back checks none of them, for one cause.
     auto root = ReadRootDirectory(Medium());
-    std::map<std::string, std::uint64_t> sizes;
-    if (root) sizes = ListRootDirectory(root->entries).files;
+    if (!root) {
+      if (result.cause.empty()) result.cause = DisketteErrorText(errno ? errno : EIO);
+      return result;
+    }
+    result.whole = false;
+    std::map<std::string, std::uint64_t> sizes = ListRootDirectory(root->entries).files;
     result.failed.clear();
     for (const auto& file : files) {
       auto found = sizes.find(file.name);

@@ -81,6 +81,9 @@ struct BatchCopy {
   std::vector<std::string> failed;
   bool hostFull = false;
   std::string cause;
+  // The copy failed as a whole before any file could be checked (no temporary folder, the
+  // diskette not readable after the copy): failed names every file, and cause says why once.
+  bool whole = false;
 };
 BatchCopy CopyFilesToDiskette(char drive, const std::vector<DisketteFile>& files);
 

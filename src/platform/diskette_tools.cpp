@@ -36,7 +36,10 @@ ToolResult RunDisketteTool(const std::vector<std::string>& arguments, bool keepE
   ToolResult result;
   if (arguments.empty()) return result;
   std::string program = FindDisketteTool(arguments[0]);
-  if (program.empty()) return result;
+  if (program.empty()) {
+    result.startError = ENOENT;
+    return result;
+  }
   HostProcess process;
   process.arguments = arguments;
   process.arguments[0] = program;
@@ -62,6 +65,8 @@ ToolResult RunDisketteTool(const std::vector<std::string>& arguments, bool keepE
   if (run.started) {
     result.code = run.code;
     result.output = std::move(run.output);
+  } else {
+    result.startError = run.startError ? run.startError : EIO;
   }
   if (errors >= 0) {
     char buffer[4096];

@@ -7,6 +7,7 @@
 
 struct ToolResult {
   int code = -1;       // exit code; -1 when the program could not be started
+  int startError = 0;  // then why: ENOENT when it is not installed, else the errno of the start
   std::string output;  // standard output
   std::string errors;  // error output, when asked for
 };

@@ -13,7 +13,8 @@
 //
 // A kind with "-on" (write-on) fails the N-th call and every later one: a disk that stays full.
 //
-// velkora-fault-sweep <build|save> <open|write|fsync|rename|close>[-on] [jobs]
+// velkora-fault-sweep <build|save|stick> <open|write|fsync|rename|close>[-on] [jobs]
+// (stick: the build onto a folder drive, as onto a stick's mount point)
 // With VELKORA_SWEEP_KEEP=1 every run's folder, files and screens stay for a look.
 #include <dlfcn.h>
 #include <sys/wait.h>
@@ -35,9 +36,11 @@
 #include "catalogue_format/catalogue_decoder.h"
 #include "host_tools.h"
 #include "platform/cp437.h"
+#include "platform/drive_setup.h"
 #include "platform/host_process.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/settings.h"
 #include "platform/video.h"
 #include "session.h"
 #include "shell/exit_sequence.h"
@@ -86,9 +89,11 @@ class Dealer : public KeySource {
     if (++keys_ > kMaxKeys) throw ScriptEnded();
     std::string prompt = PromptRow();
     auto has = [&](const char* text) { return prompt.find(text) != std::string::npos; };
-    // The same request again and again: give up where the program offers it.
-    repeats_ = screen == lastScreen_ ? repeats_ + 1 : 0;
+    // The same request again and again (the same screen, or the same prompt while the screen
+    // scrolls on): give up where the program offers it.
+    repeats_ = screen == lastScreen_ || prompt == lastPrompt_ ? repeats_ + 1 : 0;
     lastScreen_ = screen;
+    lastPrompt_ = prompt;
     if (repeats_ >= 2 && screen.find("(ESC = ") != std::string::npos) return keys::kEscape;
     if (has("RETURN")) return keys::kEnter;
     // Try the failed save once more; when it fails again, leave without it.
@@ -123,6 +128,7 @@ class Dealer : public KeySource {
   int retries_ = 0;
   int repeats_ = 0;
   std::string lastScreen_;
+  std::string lastPrompt_;
 };
 
 // ---- Files of a run ----
@@ -163,9 +169,10 @@ void CopyFolder(const fs::path& from, const fs::path& to) {
 
 struct Scenario {
   const char* name;
-  int builds;  // F3 runs before ESC
+  int builds;            // F3 runs before ESC
+  bool onStick = false;  // drive A: is a folder (a stick's mount point) instead of a box
 };
-constexpr Scenario kScenarios[] = {{"build", 1}, {"save", 0}};
+constexpr Scenario kScenarios[] = {{"build", 1}, {"save", 0}, {"stick", 1, true}};
 
 const Scenario* FindScenario(const std::string& name) {
   for (const Scenario& scenario : kScenarios)
@@ -231,6 +238,12 @@ int RunChild(const Scenario& scenario, const fs::path& start, const fs::path& wo
   }
   Session session;
   CopyFolder(start, session.Folder());
+  if (scenario.onStick) {
+    fs::create_directories(session.Folder() / "stick");
+    PlatformIni().drives['A'].type = DriveSettings::Type::kFolder;
+    PlatformIni().drives['A'].path = session.Folder() / "stick";
+    SetUpDrives(session.Folder(), PlatformIni());
+  }
   Dealer dealer(scenario.builds);
   InstallKeySource(&dealer);
   std::string outcome;
@@ -274,6 +287,7 @@ struct Run {
 
 std::string selfPath;
 std::string shimPath = VELKORA_FAULT_SHIM;
+bool sweepFailsOn = false;  // a kind with "-on": every call from the N-th on fails
 
 pid_t StartChild(const std::string& scenario, const std::string& kind, Run& run,
                  const fs::path& start) {
@@ -423,6 +437,28 @@ std::vector<std::string> Check(const Run& run, const Files& before, const Files&
       {"rename", "Ein-/Ausgabefehler des Datenträgers"},
       {"close", "Ein-/Ausgabefehler des Datenträgers"}};
   std::string kind = run.injected.substr(0, run.injected.find(' '));
+  // Words that name a cause the fault cannot have had: every file is there and is this build's,
+  // and the dealer reads German. (The faultless run shows none of them.)
+  static const char* const kWrongWords[] = {"gehört nicht zu diesem Katalog",
+                                            "fehlt im Programmverzeichnis",
+                                            "ist größer als eine leere Diskette",
+                                            "fehlt auf der Diskette",
+                                            "Too many open files",
+                                            "No space left on device",
+                                            "Input/output error"};
+  for (const std::string& screen : run.screens) {
+    // A message wrapped at column 80 reads on across the row end.
+    std::string joined = screen;
+    std::erase(joined, '\n');
+    for (const char* words : kWrongWords)
+      if (joined.find(words) != std::string::npos)
+        problems.push_back(std::string("a wrong cause on the screen: ") + words);
+    // One failed call has one cause, told once: never a row for each file it kept off a
+    // diskette.
+    const std::string row = "konnte nicht fehlerfrei";
+    if (!sweepFailsOn && screen.find(row) != screen.rfind(row))
+      problems.push_back("one fault told as several failed copies");
+  }
   if (kCauses.count(kind)) {
     for (const std::string& screen : run.screens) {
       for (std::size_t at = screen.find("Ursache: "); at != std::string::npos;
@@ -465,6 +501,7 @@ int CannotRun(const char* reason) {
 }
 
 int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
+  sweepFailsOn = kind.size() > 3 && kind.compare(kind.size() - 3, 3, "-on") == 0;
   if (scenario.builds > 0 && !HostHasTool("mformat"))
     return CannotRun("mtools for the diskettes of the build (Debian package mtools)");
   fs::path base = fs::temp_directory_path() / ("velkora-sweep-" + std::string(scenario.name) + "-" +

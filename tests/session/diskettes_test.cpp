@@ -331,6 +331,26 @@ TEST_F(DiskettePhase, FullStickIsAskedForAgainWithTheSameNumber) {
   EXPECT_TRUE(fs::exists(medium / "002.KAT"));
 }
 
+TEST_F(DiskettePhase, StickThatKeepsRefusingAFileCanBeGivenUpWithEscape) {
+  // 001.KAT on the stick is a link out of the drive: its copy fails on every stick the dealer
+  // offers. Each request after a failed copy says "(ESC = Abbruch)", and ESC does give up.
+  const fs::path medium = Stick("stick", 100000);
+  KatFiles({100});
+  ProgramFiles();
+  fs::create_symlink(session.Folder() / "draussen", medium / "001.KAT");
+  session.Press(keys::kEnter).Press(keys::kEnter).Press(keys::kEscape);
+  ASSERT_FALSE(Create());
+  const std::string failed =
+      "  FEHLER: 001.KAT konnte nicht fehlerfrei auf die Diskette kopiert werden (Verweis führt "
+      "aus dem Laufwerk hinaus).";
+  EXPECT_TRUE(ShowsInOrder({"  Kopiere...001.KAT", failed, "", kPromptTwo, "",
+                            "  Schreibe Disknummer... 2", "  Kopiere...001.KAT", failed,
+                            "  (ESC = Abbruch)", "", kPromptTwo, "", "", "  Die 2. Diskette fehlt.",
+                            "  Die Erstellung der Disketten wurde abgebrochen."}));
+  EXPECT_FALSE(fs::exists(session.Folder() / "draussen"));
+  EXPECT_EQ(CurrentDrive(), 'C');
+}
+
 TEST_F(DiskettePhase, ControlFileMissingOnDisketteOneAsksForItAgain) {
   SKIP_WITHOUT_MTOOLS();
   KatFiles({800000, 800000});
