@@ -1,5 +1,6 @@
 #include "catalogue_build/source_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "catalogue_build/kat_record.h"
@@ -46,6 +47,25 @@ std::size_t GatherLine(DosTextReader& source, std::string_view piece, bool lineE
   return kept;
 }
 
+// The German letters, € and the typographic marks of a German text, in UTF-8: what a text written
+// as UTF-8 holds and a code page 437 text in practice never does ("├ä", "Γé¼").
+bool IsUtf8Letter(unsigned char lead, unsigned char second, unsigned char third) {
+  if (lead == 0xC3) {
+    for (int letter : {0x84, 0x96, 0x9C, 0x9F, 0xA4, 0xB6, 0xBC})
+      if (second == letter) return true;
+    return false;
+  }
+  if (lead != 0xE2) return false;
+  if (second == 0x82) return third == 0xAC;                                  // €
+  return second == 0x80 && (third == 0x9E || third == 0x9C || third == 0x93);  // „ “ –
+}
+
+bool IsGermanLetter(char32_t codePoint) {
+  for (char32_t letter : {0xC4, 0xD6, 0xDC, 0xDF, 0xE4, 0xF6, 0xFC, 0x20AC, 0x201E, 0x201C, 0x2013})
+    if (codePoint == letter) return true;
+  return false;
+}
+
 }  // namespace
 
 bool SourceTextCheck::Take(std::string_view bytes) {
@@ -56,9 +76,52 @@ bool SourceTextCheck::Take(std::string_view bytes) {
     ended_ = true;
   }
   if (!carriageReturn_ && bytes.find('\r') != std::string_view::npos) carriageReturn_ = true;
-  if (valid_) TakeData(bytes);
+  if (valid_) {
+    TakeData(bytes);
+    if (valid_) lineFeeds_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  } else if (!utf8Letters_ && offset_ < brokenAt_ + kStrayByteReach) {
+    LookForUtf8Letters(bytes.substr(0, brokenAt_ + kStrayByteReach - offset_));
+  }
+  if (!bytes.empty()) {
+    lastBytes_[0] = bytes.size() >= 2 ? static_cast<unsigned char>(bytes[bytes.size() - 2])
+                                      : lastBytes_[1];
+    lastBytes_[1] = static_cast<unsigned char>(bytes.back());
+  }
   offset_ += bytes.size();
-  return !ended_ && !(carriageReturn_ && !valid_);
+  return !ended_ && !Settled();
+}
+
+// A DOS text is settled once it has a CR and a broken byte, and it is known whether a UTF-8
+// letter lies near that byte.
+bool SourceTextCheck::Settled() const {
+  return carriageReturn_ && !valid_ &&
+         (utf8Letters_ || offset_ >= brokenAt_ + kStrayByteReach);
+}
+
+void SourceTextCheck::LookForUtf8Letters(std::string_view bytes) {
+  auto at = [&](std::size_t i) -> unsigned char {
+    // Index 0 and 1 are the last two bytes taken before.
+    return i < 2 ? lastBytes_[i] : static_cast<unsigned char>(bytes[i - 2]);
+  };
+  for (std::size_t i = 0; i + 1 < bytes.size() + 2; ++i) {
+    unsigned char lead = at(i);
+    if (lead != 0xC3 && lead != 0xE2) continue;
+    unsigned char third = i + 2 < bytes.size() + 2 ? at(i + 2) : 0;
+    if (IsUtf8Letter(lead, at(i + 1), third)) {
+      utf8Letters_ = true;
+      return;
+    }
+  }
+}
+
+void SourceTextCheck::Broken(std::string_view bytes, std::size_t at) {
+  valid_ = false;
+  // A sequence begun in the last piece counts from its first byte.
+  const std::size_t before = at == 0 ? pendingBytes_ : 0;
+  brokenAt_ = offset_ + at - before;
+  brokenLine_ = lineFeeds_ +
+                static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.begin() + at, '\n')) + 1;
+  if (!utf8Letters_) LookForUtf8Letters(bytes.substr(0, at + kStrayByteReach - before));
 }
 
 void SourceTextCheck::TakeData(std::string_view bytes) {
@@ -69,7 +132,7 @@ void SourceTextCheck::TakeData(std::string_view bytes) {
     std::memcpy(pending_ + pendingBytes_, bytes.data(), added);
     Utf8Sequence sequence = ReadUtf8(std::string_view(pending_, pendingBytes_ + added));
     if (sequence.kind == Utf8Sequence::Kind::kBroken) {
-      valid_ = false;
+      Broken(bytes, 0);
       return;
     }
     if (sequence.kind == Utf8Sequence::Kind::kIncomplete) {
@@ -77,6 +140,7 @@ void SourceTextCheck::TakeData(std::string_view bytes) {
       return;
     }
     beyondAscii_ = true;
+    utf8Letters_ = utf8Letters_ || IsGermanLetter(sequence.codePoint);
     if (offset_ == pendingBytes_ && sequence.codePoint == 0xFEFF) byteOrderMark_ = true;
     at = sequence.length - pendingBytes_;
     pendingBytes_ = 0;
@@ -86,7 +150,7 @@ void SourceTextCheck::TakeData(std::string_view bytes) {
     if (at == bytes.size()) break;
     Utf8Sequence sequence = ReadUtf8(bytes.substr(at));
     if (sequence.kind == Utf8Sequence::Kind::kBroken) {
-      valid_ = false;
+      Broken(bytes, at);
       return;
     }
     if (sequence.kind == Utf8Sequence::Kind::kIncomplete) {
@@ -95,6 +159,7 @@ void SourceTextCheck::TakeData(std::string_view bytes) {
       return;
     }
     beyondAscii_ = true;
+    utf8Letters_ = utf8Letters_ || IsGermanLetter(sequence.codePoint);
     if (offset_ + at == 0 && sequence.codePoint == 0xFEFF) byteOrderMark_ = true;
     at += sequence.length;
   }
@@ -107,6 +172,7 @@ SourceTextKind SourceTextCheck::Kind() const {
   kind.byteOrderMark = kind.utf8 && byteOrderMark_;
   kind.onlyByteOrderMark = kind.byteOrderMark && offset_ == kByteOrderMark.size();
   kind.linuxLines = !carriageReturn_;
+  if (!valid_ && utf8Letters_) kind.strayByteLine = brokenLine_;
   return kind;
 }
 

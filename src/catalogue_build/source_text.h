@@ -20,6 +20,11 @@ struct SourceTextKind {
   bool byteOrderMark = false;  // a UTF-8 text that begins with U+FEFF
   bool onlyByteOrderMark = false;  // ... and holds nothing else: an empty text, of no lines
   bool linuxLines = false;     // no CR at all: each LF ends a line
+  // Not UTF-8, but written as UTF-8 all the same: it holds a German letter, €, „ “ or – in
+  // UTF-8 before its first broken byte or within kStrayByteReach bytes after it (a Latin-1 byte
+  // typed into a UTF-8 text). Its line, counted by LF from 1; 0 for any other text. A code page
+  // 437 text would need "├ä", "├╝", "Γé¼" or the like to be taken for one.
+  std::uint64_t strayByteLine = 0;
 };
 
 // Looks at the text's data (up to a Ctrl-Z, where it ends) in pieces as they come, and tells what
@@ -27,18 +32,29 @@ struct SourceTextKind {
 // text, which is most often known within its first line.
 class SourceTextCheck {
  public:
+  static constexpr std::uint64_t kStrayByteReach = 4096;
   // Takes the next bytes of the file; false once nothing more is to be learnt from the rest.
   bool Take(std::string_view bytes);
   SourceTextKind Kind() const;
 
  private:
   void TakeData(std::string_view bytes);
+  // The byte at bytes[at] is no UTF-8.
+  void Broken(std::string_view bytes, std::size_t at);
+  // Looks for the UTF-8 form of a German letter in bytes, which follow the bytes taken so far.
+  void LookForUtf8Letters(std::string_view bytes);
+  bool Settled() const;
   bool ended_ = false;  // a Ctrl-Z was seen
   bool carriageReturn_ = false;
   bool valid_ = true;
   bool beyondAscii_ = false;
   bool byteOrderMark_ = false;
   std::uint64_t offset_ = 0;  // bytes of data taken so far
+  std::uint64_t lineFeeds_ = 0;     // before the first broken byte
+  std::uint64_t brokenAt_ = 0;      // offset of the first broken byte, once valid_ is false
+  std::uint64_t brokenLine_ = 0;
+  bool utf8Letters_ = false;        // a German letter in UTF-8 was seen
+  unsigned char lastBytes_[2] = {}; // the last two bytes taken, for a letter cut between pieces
   char pending_[4] = {};      // a sequence cut off by the end of the bytes taken
   std::size_t pendingBytes_ = 0;
 };

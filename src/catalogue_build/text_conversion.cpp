@@ -26,8 +26,8 @@ namespace {
 
 const std::string kBlankRow(kScreenColumns, ' ');
 
-// The texts of this pass that were read as UTF-8 and had characters replaced, for the notices at
-// the end of the phase.
+// The texts of this pass that were read as UTF-8 and had characters replaced, or written as UTF-8
+// with a stray byte in it, for the notices at the end of the phase.
 std::vector<std::string> Utf8Notices;
 
 // label, the number with one leading blank, tail: the progress counters of row 21.
@@ -113,6 +113,12 @@ bool StoreKatFile(int n, const EncodedText& text) {
   if (text.replacedCharacters > 0) {
     Utf8Notices.push_back(FileTable[n][0] + ".TXT: UTF-8 umgewandelt, "_cp +
                           std::to_string(text.replacedCharacters) + " Zeichen ersetzt"_cp);
+  }
+  if (text.strayByteLine > 0) {
+    // Written as UTF-8 but for a byte of another character set: read as code page 437, so its
+    // umlauts come out as "├╝"; the dealer can mend the line.
+    Utf8Notices.push_back(FileTable[n][0] + ".TXT: kein gültiges UTF-8 (Zeile "_cp +
+                          std::to_string(text.strayByteLine) + "), als Codepage 437 gelesen");
   }
   if (text.count > 0) PutCounter(21, 25, "Lade Satz:", text.count, "");
   FileTable[n][1] = ZeroPad4(n).substr(1);

@@ -47,4 +47,5 @@ void EncodeSourceText(DosTextReader& source, EncodedText& text, const EncodingPr
   text.bytes = static_cast<std::size_t>(out - text.buffer.data());
   text.count = count;
   text.replacedCharacters = lines.ReplacedCharacters();
+  text.strayByteLine = lines.Kind().strayByteLine;
 }

@@ -2,6 +2,7 @@
 // The encoding of one dealer's text into the records of its KAT file, with no screen and no file
 // written: the step that the conversion can hand to a worker thread.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@ struct EncodedText {
   std::size_t bytes = 0;  // the records are buffer[0, bytes)
   int count = 0;
   std::size_t replacedCharacters = 0;  // of a UTF-8 text, see SourceTextReader
+  std::uint64_t strayByteLine = 0;     // see SourceTextKind
 
   std::string_view Records() const { return std::string_view(buffer.data(), bytes); }
 };

@@ -35,6 +35,12 @@ void CheckReading(const std::string& name, std::string_view bytes) {
   reader.Start(source);
   if (reader.Kind().utf8 != expected.utf8) std::abort();
   if (reader.Kind().linuxLines != expected.linuxLines) std::abort();
+  // The stray byte of a text written as UTF-8: the same line whether the check takes the text
+  // whole or in the pieces the reader gives it, and never in a UTF-8 text.
+  SourceTextCheck whole;
+  whole.Take(bytes);
+  if (reader.Kind().strayByteLine != whole.Kind().strayByteLine) std::abort();
+  if (reader.Kind().strayByteLine != 0 && reader.Kind().utf8) std::abort();
   char out[80 + SourceTextReader::kSlackBytes];
   std::size_t n = 0;
   while (auto kept = reader.ReadLineInto(out, 80, KatFilter())) {

@@ -31,6 +31,10 @@ TEST(LinuxTexts, EachKindOfTextGivesItsRecordsByteForByte) {
        "Preis: 2,90 \xE2\x82\xAC\n\xE2\x80\x9ENeu\xE2\x80\x9C\n", "Preis: 2,90 EUR\xFF\"Neu\"\xFF",
        " 2", "INFO.TXT: UTF-8 umgewandelt, 3 Zeichen ersetzt"},
       {"ASCII with LF", "eins\nzwei\n", "eins\xFFzwei\xFF", " 2", nullptr},
+      // One Latin-1 byte in a UTF-8 text: by the rule a code page 437 text, and told.
+      {"UTF-8 with a stray Latin-1 byte", "B\xC3\xBCro\r\nR\xE4tsel\r\n",
+       "B\xC3\xBCro\xFFR\xE4tsel\xFF", " 2",
+       "INFO.TXT: kein g\xC3\xBCltiges UTF-8 (Zeile 2), als Codepage 437 gelesen"},
       // A byte-order mark alone is an empty text, as an empty file is; with a line end it is a
       // text of one empty line.
       {"only a byte-order mark", "\xEF\xBB\xBF", "", " 0", nullptr},

@@ -130,6 +130,34 @@ TEST(SourceTextCheck, TellsDosTextsFromLinuxTexts) {
   EXPECT_TRUE(check.Kind().utf8);
 }
 
+// A text written as UTF-8 with one byte of another character set in it is read as code page 437
+// by the rule, and the line of that byte is told; a code page 437 text never is.
+TEST(SourceTextCheck, FindsAStrayByteInATextWrittenAsUtf8) {
+  const std::string farAway(SourceTextCheck::kStrayByteReach, 'a');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::uint64_t line;
+  } cases[] = {
+      {"a Latin-1 umlaut after UTF-8 ones", "f\xC3\xBCr\r\nR\xE4tsel\r\n", 2},
+      {"the stray byte first, UTF-8 after it", "x\xE4\ny\n\xE2\x82\xAC 5\n", 1},
+      {"a euro sign in UTF-8 near a Latin-1 one", "1\n2\n\x80 \xE2\x80\x9Eja\xE2\x80\x9C\r\n", 3},
+      {"code page 437 umlauts", "Gr\x94\xE1" "e f\x81r \x84nderung\r\n", 0},
+      // "─┤" and "─│" are valid UTF-8 pairs, but no German letter
+      {"code page 437 box lines", "\xDA\xC4\xB4 f\x81r \xC4\xB3\r\n\xC0\xC4\xD9\r\n", 0},
+      {"valid UTF-8", "f\xC3\xBCr\n", 0},
+      {"UTF-8 beyond the reach of the stray byte", "x\xE4\r\n" + farAway + "\xC3\xBC\r\n", 0},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      SourceTextCheck check;
+      if (check.Take(std::string_view(c.bytes).substr(0, cut)))
+        check.Take(std::string_view(c.bytes).substr(cut));
+      EXPECT_EQ(check.Kind().strayByteLine, c.line) << c.what << " cut at " << cut;
+    }
+  }
+}
+
 TEST(SourceTextCheck, StopsReadingOnceADosTextIsPlain) {
   SourceTextCheck check;
   EXPECT_TRUE(check.Take("f\xC3\xBCr\n"));  // UTF-8 so far, no CR yet
@@ -140,7 +168,8 @@ TEST(SourceTextCheck, StopsReadingOnceADosTextIsPlain) {
 }
 
 // The demo's texts are real code page 437 texts, with umlauts and box lines: none of them is
-// valid UTF-8, so each is read by the DOS rules as ever.
+// valid UTF-8, so each is read by the DOS rules as ever, and none is taken for UTF-8 with a
+// stray byte.
 TEST(SourceTextCheck, NoDemoTextIsValidUtf8) {
   int texts = 0;
   for (const auto& entry :
@@ -156,6 +185,7 @@ TEST(SourceTextCheck, NoDemoTextIsValidUtf8) {
     SourceTextKind kind = Check(text);
     EXPECT_FALSE(kind.utf8) << entry.path();
     EXPECT_FALSE(kind.linuxLines) << entry.path();
+    EXPECT_EQ(kind.strayByteLine, 0u) << entry.path() << ": no UTF-8 with a stray byte either";
     ++texts;
   }
   EXPECT_GE(texts, 6);
