@@ -742,7 +742,7 @@ void Terminal::ReadInput(int timeoutMs) {
       HandleWakeUps();
       return;
     }
-    throw std::runtime_error("cannot wait for the terminal");
+    throw std::runtime_error("auf das Terminal kann nicht gewartet werden");
   }
   if (watched[1].revents & POLLIN) {
     windowChanged = 1;  // drained below in any case, so that poll never spins on a full pipe
@@ -757,10 +757,10 @@ void Terminal::ReadInput(int timeoutMs) {
       return;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    throw std::runtime_error("the terminal has gone away");
+    throw std::runtime_error("das Terminal ist nicht mehr da");
   }
   if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL))
-    throw std::runtime_error("the terminal has gone away");
+    throw std::runtime_error("das Terminal ist nicht mehr da");
 }
 
 // The next decoded key; characters code page 437 lacks are refused with a beep here.

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "platform/machine.h"
 #include "platform/terminal.h"
@@ -7,7 +8,9 @@
 int RunOnTerminal(const char* programName, const std::function<bool()>& run) {
   auto terminal = OpenTerminal();
   if (!terminal) {
-    std::fprintf(stderr, "%s: needs a terminal (standard input and output) that TERM describes\n",
+    std::fprintf(stderr,
+                 "%s: Standardeingabe und -ausgabe m\u00fcssen ein Terminal sein, dessen Art TERM "
+                 "nennt.\n",
                  programName);
     return 1;
   }
@@ -16,13 +19,17 @@ int RunOnTerminal(const char* programName, const std::function<bool()>& run) {
   int status = 0;
   try {
     if (!run()) status = 1;
+  } catch (const std::bad_alloc&) {
+    terminal->Restore();
+    std::fprintf(stderr, "%s: Abbruch: zu wenig Arbeitsspeicher.\n", programName);
+    status = 1;
   } catch (const std::exception& problem) {
     terminal->Restore();
-    std::fprintf(stderr, "%s: %s\n", programName, problem.what());
+    std::fprintf(stderr, "%s: Abbruch: %s.\n", programName, problem.what());
     status = 1;
   } catch (...) {
     terminal->Restore();
-    std::fprintf(stderr, "%s: unexpected failure\n", programName);
+    std::fprintf(stderr, "%s: Abbruch wegen eines unerwarteten Fehlers.\n", programName);
     status = 1;
   }
   InstallDisplay(nullptr);

@@ -1,6 +1,7 @@
 // velkora-dump: shows what a build wrote. A control file section by section, record by record
 // (texts as UTF-8 with shortened runs expanded, numbers as byte values), or a KAT file record
 // by record.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "catalogue_format/catalogue_decoder.h"
+#include "platform/cp437.h"
+#include "platform/error_texts.h"
 #include "version.h"
 
 namespace {
@@ -24,7 +27,8 @@ void Usage(std::ostream& out) {
          "  -h, --help     diesen Aufruf zeigen\n"
          "      --version  die Version zeigen\n"
          "\n"
-         "Endestatus: 0 gelesen; 1 Steuerdatei unvollst\u00e4ndig; 2 Aufruf- oder Lesefehler.\n"
+         "Endestatus: 0 gelesen; 1 Steuerdatei unvollst\u00e4ndig; 2 Aufruf-, Lese- oder\n"
+         "Schreibfehler.\n"
          "Mehr: man velkora-dump\n";
 }
 
@@ -66,9 +70,16 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::ifstream in;
   // A folder or a pipe is no file to describe (and reading one would fail or block).
-  if (std::filesystem::is_regular_file(name, error)) in.open(name, std::ios::binary);
+  auto status = std::filesystem::status(name, error);
+  if (std::filesystem::is_regular_file(status)) in.open(name, std::ios::binary);
   if (!in.is_open() || !in) {
-    std::cerr << "velkora-dump: " << name << " kann nicht gelesen werden\n";
+    int cause = errno;
+    std::cerr << "velkora-dump: " << name << " kann nicht gelesen werden: "
+              << (error ? Cp437ToUtf8(DosErrorText(error.value()))
+                  : std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)
+                      ? Cp437ToUtf8(DosErrorText(kDosErrorNotAFile))
+                      : Cp437ToUtf8(DosErrorText(cause ? cause : EIO)))
+              << "\n";
     return 2;
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -77,11 +88,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool kat = mode == 2 || (mode == 0 && EndsWithKat(name));
-  std::cout << name << "\n";
-  if (kat) {
-    std::cout << DescribeKatFile(bytes);
-    return 0;
+  std::cout << name << "\n" << (kat ? DescribeKatFile(bytes) : DescribeControlFile(bytes));
+  // A description that did not reach its reader (a full disk, a closed pipe) is no result.
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "velkora-dump: Die Ausgabe kann nicht geschrieben werden.\n";
+    return 2;
   }
-  std::cout << DescribeControlFile(bytes);
-  return DecodeControlFile(bytes).complete ? 0 : 1;
+  return kat || DecodeControlFile(bytes).complete ? 0 : 1;
 }

@@ -20,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void PrintUsage() {
+// The usage goes to the error output when the call was wrong, so that nothing reads it as a result.
+void PrintUsage(std::FILE* out = stdout) {
   std::fputs(
       "Aufruf: velkora-view [--help | --version] [--html ZIELORDNER] [LAUFWERK: | ORDNER]\n"
       "\n"
@@ -38,7 +39,7 @@ void PrintUsage() {
       "Endestatus: 0 normales Ende; 1 Katalog nicht lesbar; 2 falscher Aufruf, unbekanntes\n"
       "Laufwerk oder kein Ordner; 3 Website nicht schreibbar; 130 abgebrochen.\n"
       "Mehr: man velkora-view\n",
-      stdout);
+      out);
 }
 
 bool IsDriveArgument(const std::string& argument) {
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     std::string argument = argv[i];
     if (argument == "--html") {
       if (site || i + 1 >= argc) {
-        PrintUsage();
+        PrintUsage(stderr);
         return 2;
       }
       site = argv[++i];
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (!where.empty() || argument.starts_with("-")) {
-      PrintUsage();
+      PrintUsage(stderr);
       return 2;
     }
     where = argument;

@@ -12,7 +12,7 @@ done
 if [ -n "$missing" ]; then
   echo "needed but missing:$missing (Debian packages cmake, dpkg, dpkg-dev, binutils)"
   [ "${CI:-}" = true ] && exit 1
-  exit 0
+  exit 77
 fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -43,6 +43,29 @@ for program in velkora-setup velkora-view velkora-dump; do
   zcat "$scratch/root/usr/share/man/man1/$program.1.gz" | grep -q '^\.SH ENDESTATUS' ||
     fail "the man page of $program names no exit codes"
 done
+# What a dealer meets on the command line is German and ends with the documented status.
+bin="$scratch/root/usr/bin"
+expect() {  # status, text on the error output, then the command
+  want=$1 text=$2
+  shift 2
+  "$@" >"$scratch/out.txt" 2>"$scratch/err.txt"
+  got=$?
+  [ "$got" = "$want" ] || fail "$* ended with $got instead of $want: $(cat "$scratch/err.txt")"
+  grep -q "$text" "$scratch/err.txt" || fail "$* did not say '$text': $(cat "$scratch/err.txt")"
+}
+for program in velkora-setup velkora-view; do
+  expect 1 "Terminal sein" "$bin/$program" </dev/null
+done
+expect 2 "^Aufruf: velkora-view" "$bin/velkora-view" --unbekannt
+[ -s "$scratch/out.txt" ] && fail "velkora-view puts its usage for a wrong call on the output"
+expect 2 "fehlt.DAT kann nicht gelesen werden: Datei nicht gefunden" \
+  "$bin/velkora-dump" "$scratch/fehlt.DAT"
+expect 2 "kann nicht gelesen werden: keine Datei" "$bin/velkora-dump" "$scratch"
+if [ -w /dev/full ]; then
+  expect 2 "Ausgabe kann nicht geschrieben werden" \
+    sh -c '"$1" "$2" >/dev/full' - "$bin/velkora-dump" "$scratch/root/usr/share/doc/velkora-setup/demo/VELKORA.MEN"
+fi
+
 doc="$scratch/root/usr/share/doc/velkora-setup"
 [ -f "$doc/platform.ini" ] || fail "no sample platform.ini"
 grep -q '^\[drive A\]' "$doc/platform.ini" || fail "the sample platform.ini has no drive section"
