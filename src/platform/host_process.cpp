@@ -106,6 +106,16 @@ void EndChildren() {
   }
 }
 
+// True once the child has ended; it stays a zombie for the waitpid of RunHostProcess.
+bool ChildEnded(pid_t child, int options) {
+  siginfo_t info{};
+  info.si_pid = 0;
+  while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT | options) != 0) {
+    if (errno != EINTR) return true;  // not ours to wait for (any more)
+  }
+  return info.si_pid == child;
+}
+
 // Async-signal-safe: a file is unlinked; a folder is emptied of its files (getdents64, unlinkat)
 // and removed.
 void RemovePath(const char* path) {
@@ -188,6 +198,30 @@ void CleanUpHostFromSignal() {
   int saved = errno;
   EndChildren();
   RemoveTemporaries();
+  errno = saved;
+}
+
+void EndHostChildrenFromSignal() {
+  if (owner != getpid()) return;
+  int saved = errno;
+  bool any = false;
+  for (auto& child : childOf) {
+    if (child > 0) {
+      kill(static_cast<pid_t>(child), SIGTERM);
+      any = true;
+    }
+  }
+  for (int round = 0; any && round < 100; ++round) {
+    any = false;
+    for (auto& child : childOf)
+      if (child > 0 && !ChildEnded(static_cast<pid_t>(child), WNOHANG)) any = true;
+    if (any) Pause10Ms();
+  }
+  for (auto& child : childOf) {
+    if (child <= 0 || ChildEnded(static_cast<pid_t>(child), WNOHANG)) continue;
+    kill(static_cast<pid_t>(child), SIGKILL);
+    ChildEnded(static_cast<pid_t>(child), 0);
+  }
   errno = saved;
 }
 

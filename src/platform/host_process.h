@@ -57,3 +57,9 @@ void EndHostChildren();
 // The same from a signal handler: only async-signal-safe calls (kill, waitpid, nanosleep,
 // unlink, rmdir). Call it before the terminal is given back, since a child may hold it.
 void CleanUpHostFromSignal();
+
+// From a signal handler while a child has the terminal: ends the live children as
+// CleanUpHostFromSignal does, but leaves them for RunHostProcess to reap and removes nothing, so
+// that the program can take over what a child saved before it ended (async-signal-safe: kill,
+// waitid, nanosleep).
+void EndHostChildrenFromSignal();

@@ -45,6 +45,10 @@ volatile std::sig_atomic_t terminalTaken = 0;
 volatile std::sig_atomic_t windowChanged = 0;
 volatile std::sig_atomic_t continued = 0;  // SIGCONT came: take the terminal again, repaint
 volatile std::sig_atomic_t childHasTerminal = 0;
+// An ending signal that came while a host program had the terminal (the dealer's editor under
+// F6): that program is ended first and what it saved is taken over; the run ends as the signal
+// would at the next key wait.
+volatile std::sig_atomic_t deferredSignal = 0;
 int wakePipe[2] = {-1, -1};
 std::array<char, 512> resetSequence{};
 std::size_t resetLength = 0;
@@ -92,12 +96,27 @@ void RestoreFromSignal() {
 
 // Ends the process as the signal would have, after the terminal is given back. The parameter file
 // is not touched; what the run had not saved goes to the recovery file.
-void OnEndingSignal(int signal) {
+void EndAsSignal(int signal) {
   CleanUpHostFromSignal();  // a child may hold the terminal: it ends first
   RestoreFromSignal();
   if (EndsSession(signal)) WriteRecoveryFromSignal();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
+}
+
+void OnEndingSignal(int signal) {
+  if (EndsSession(signal) && (childHasTerminal || deferredSignal != 0)) {
+    // A closed window sends SIGHUP twice (the kernel, then the shell): the end is under way.
+    if (deferredSignal != 0) return;
+    deferredSignal = signal;
+    EndHostChildrenFromSignal();
+    return;
+  }
+  EndAsSignal(signal);
+}
+
+void EndOnDeferredSignal() {
+  if (deferredSignal != 0) EndAsSignal(deferredSignal);
 }
 
 void WakeUp() {
@@ -675,7 +694,7 @@ void Terminal::Resume() {
 }
 
 void Terminal::HoldHostScreen(std::string_view cp437Notice) {
-  if (!open_ || !suspended_) return;
+  if (!open_ || !suspended_ || deferredSignal != 0) return;
   std::string text = "\r\n";
   for (char c : cp437Notice) {
     if (c == '\r' || c == '\n') {
@@ -774,6 +793,7 @@ std::optional<Key> Terminal::TakeKey() {
 }
 
 Key Terminal::WaitForKey() {
+  EndOnDeferredSignal();
   for (;;) {
     if (!tooSmall_) {
       if (auto key = TakeKey()) return *key;
@@ -789,10 +809,12 @@ Key Terminal::WaitForKey() {
 }
 
 void Terminal::WaitUntilScreenSeen() {
+  EndOnDeferredSignal();
   while (open_ && !suspended_ && tooSmall_) ReadInput(-1);
 }
 
 bool Terminal::PollKey(Key& key) {
+  EndOnDeferredSignal();
   if (!open_ || suspended_) return false;
   ReadInput(0);
   if (tooSmall_) return false;

@@ -40,6 +40,53 @@ TEST(HostChildren, AnEndingSignalDuringF6EndsTheEditorAndGivesTheTerminalBack) {
   }
 }
 
+// The dealer saved in the editor and then the window closed (SIGHUP, which a closed window sends
+// twice: the kernel and the shell) or the program was told to end: the editor is ended first,
+// and what it had saved reaches VELKORA.MEN before the run ends as the signal would.
+TEST(HostChildren, WhatTheEditorSavedBeforeAnEndingSignalIsTakenOver) {
+  SKIP_WITHOUT_TMUX();
+  // Run by sh on the copy it is given: one line in front, as an editor's save would write it.
+  const std::string save =
+      "printf 'NEU      N Neu\\n' | cat - \"$0\" > \"$0.new\" && mv \"$0.new\" \"$0\"\n"
+      "echo \"$0\" > COPY.PATH; echo $$ > CHILD.PID\n";
+  struct Case {
+    int signal;
+    int times;
+    const char* rest;  // what the editor does after its save
+    const char* what;
+  } cases[] = {
+      {SIGHUP, 2, "exec sleep 60\n", "a closed window"},
+      {SIGTERM, 1, "exec sleep 60\n", "SIGTERM, an editor that ends on it"},
+      {SIGTERM, 1, "trap '' TERM; while :; do sleep 1; done\n", "SIGTERM, one that ignores it"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    TmuxTerminal t;
+    const std::string before = ParameterFile("A:", "sh");
+    const std::string menu = save + test.rest;
+    t.WriteFile("VA004D17.DAT", before);
+    t.WriteFile("VELKORA.MEN", menu);
+    t.Start();
+    ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu());
+    t.Keys("F6");
+    ASSERT_TRUE(t.WaitFor([&] { return !t.ReadFile("CHILD.PID").empty(); })) << t.Screen();
+    pid_t child = std::stoi(t.ReadFile("CHILD.PID"));
+    for (int i = 0; i < test.times; ++i) ASSERT_TRUE(t.Signal(test.signal));
+    t.ExpectTerminalGivenBack(128 + test.signal);
+    EXPECT_NE(kill(child, 0), 0) << "the editor outlived the program";
+    EXPECT_EQ(t.ReadFile("VELKORA.MEN"), "NEU      N Neu\n" + menu);
+    EXPECT_EQ(t.ReadFile("VA004D17.DAT"), before);
+    EXPECT_FALSE(t.FileExists("VA004D17.SAV")) << "nothing of the parameter set was changed";
+    std::string copy = t.ReadFile("COPY.PATH");
+    ASSERT_FALSE(copy.empty());
+    copy.pop_back();
+    const std::filesystem::path copyFolder = std::filesystem::path(copy).parent_path();
+    if (copyFolder != t.Folder()) {
+      EXPECT_FALSE(std::filesystem::exists(copyFolder)) << "the editor's copy was left behind";
+    }
+  }
+}
+
 // Sets an environment variable for the tmux server the test starts, and puts it back.
 class ScopedEnvironment {
  public:
