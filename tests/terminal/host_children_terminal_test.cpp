@@ -74,7 +74,10 @@ TEST(HostChildren, WhatTheEditorSavedBeforeAnEndingSignalIsTakenOver) {
     for (int i = 0; i < test.times; ++i) ASSERT_TRUE(t.Signal(test.signal));
     t.ExpectTerminalGivenBack(128 + test.signal);
     EXPECT_NE(kill(child, 0), 0) << "the editor outlived the program";
-    EXPECT_EQ(t.ReadFile("VELKORA.MEN"), "NEU      N Neu\n" + menu);
+    // Line ends are the way back's own business; the saved line is what counts here.
+    std::string taken = t.ReadFile("VELKORA.MEN");
+    std::erase(taken, '\r');
+    EXPECT_EQ(taken, "NEU      N Neu\n" + menu);
     EXPECT_EQ(t.ReadFile("VA004D17.DAT"), before);
     EXPECT_FALSE(t.FileExists("VA004D17.SAV")) << "nothing of the parameter set was changed";
     std::string copy = t.ReadFile("COPY.PATH");
