@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -33,9 +34,12 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
   settings.drives['B'].path = folder / "diskettes" / "b";
   settings.printerFile = folder / "LPT1.PRN";
 
-  std::istringstream in(text);
+  // An editor on Windows may put a byte-order mark before the first line.
+  const std::string_view bom = "\xEF\xBB\xBF";
+  std::istringstream in(text.starts_with(bom) ? text.substr(bom.size()) : text);
   std::string line, section;
   int number = 0;
+  bool sectionKnown = true;
   auto problem = [&](const std::string& what) {
     settings.problems += "platform.ini Zeile " + std::to_string(number) + ": " + what + "\n";
   };
@@ -45,8 +49,13 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
       section = Lower(Trim(line.substr(1, line.size() - 2)));
+      // An unknown section is named once; its settings are not each named again.
+      sectionKnown = (section.rfind("drive ", 0) == 0 && section.size() == 7) ||
+                     section == "printer" || section == "catalogue";
+      if (!sectionKnown) problem("unbekannter Abschnitt [" + section + "]");
       continue;
     }
+    if (!sectionKnown) continue;
     auto equals = line.find('=');
     if (equals == std::string::npos) {
       problem("kein '='");
@@ -54,6 +63,11 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
     }
     std::string key = Lower(Trim(line.substr(0, equals)));
     std::string value = Trim(line.substr(equals + 1));
+    // A path without a value would name the catalogue folder itself.
+    if (value.empty() && (key == "path" || (section == "printer" && key == "file"))) {
+      problem("'" + key + "' ohne Wert");
+      continue;
+    }
     if (section.rfind("drive ", 0) == 0 && section.size() == 7) {
       char letter = static_cast<char>(section[6] & ~0x20);
       if (letter < 'A' || letter > 'Z' || letter == 'C') {
@@ -63,10 +77,11 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
       DriveSettings& drive = settings.drives[letter];
       if (drive.path.empty())
         drive.path = folder / "diskettes" / std::string(1, Lower(std::string(1, letter))[0]);
-      if (key == "type" && (value == "diskette" || value == "folder" || value == "device")) {
-        drive.type = value == "folder"   ? DriveSettings::Type::kFolder
-                     : value == "device" ? DriveSettings::Type::kDevice
-                                         : DriveSettings::Type::kDiskette;
+      const std::string kind = Lower(value);
+      if (key == "type" && (kind == "diskette" || kind == "folder" || kind == "device")) {
+        drive.type = kind == "folder"   ? DriveSettings::Type::kFolder
+                     : kind == "device" ? DriveSettings::Type::kDevice
+                                        : DriveSettings::Type::kDiskette;
       } else if (key == "path") {
         drive.path = Resolve(folder, value);
       } else if (key == "format" && (value == "360" || value == "720" || value == "1200" ||
@@ -111,7 +126,8 @@ PlatformSettings LoadPlatformSettings(const fs::path& folder) {
   }
   if (unreadable) text.clear();
   PlatformSettings settings = ParsePlatformSettings(text, folder);
-  if (unreadable) settings.problems += "platform.ini kann nicht gelesen werden: es gelten die Vorgaben\n";
+  if (unreadable)
+    settings.problems += "platform.ini kann nicht gelesen werden: es gelten die Vorgaben\n";
   return settings;
 }
 

@@ -30,4 +30,35 @@ TEST(PlatformSettings, DefaultsAndParsedValues) {
   EXPECT_NE(parsed.problems.find("Zeile 14"), std::string::npos);
 }
 
+TEST(PlatformSettings, MistakesAreNamedWithTheirLineAndTheDefaultsHold) {
+  const std::filesystem::path folder = "/katalog";
+  struct Case {
+    const char* text;
+    const char* problems;  // every line of them
+  };
+  const Case kCases[] = {
+      // A byte-order mark before the first section is no mistake.
+      {"\xEF\xBB\xBF[drive A]\ntype = folder\npath = /media/usb\n", ""},
+      // The kind of drive in any case.
+      {"[drive A]\ntype = Folder\npath = /media/usb\n", ""},
+      // An unknown section is named once, not with each of its lines.
+      {"[drucker]\nfile = X.PRN\ncommand = lpr\n[drive A]\ntype = folder\npath = /media/usb\n",
+       "platform.ini Zeile 1: unbekannter Abschnitt [drucker]\n"},
+      // An empty path would make the catalogue folder the drive.
+      {"[drive A]\ntype = folder\npath = /media/usb\npath =\n",
+       "platform.ini Zeile 4: 'path' ohne Wert\n"},
+      {"[printer]\nfile =  \n", "platform.ini Zeile 2: 'file' ohne Wert\n"},
+      {"[drive A]\ntyp = folder\n",
+       "platform.ini Zeile 2: unbekannte oder ung\u00fcltige Einstellung 'typ'\n"},
+  };
+  for (const Case& c : kCases) {
+    PlatformSettings parsed = ParsePlatformSettings(c.text, folder);
+    EXPECT_EQ(parsed.problems, c.problems) << c.text;
+    if (parsed.drives.at('A').type == DriveSettings::Type::kFolder) {
+      EXPECT_EQ(parsed.drives.at('A').path, "/media/usb") << c.text;
+    }
+    EXPECT_EQ(parsed.printerFile, folder / "LPT1.PRN") << c.text;
+  }
+}
+
 }  // namespace
