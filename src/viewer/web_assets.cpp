@@ -80,8 +80,12 @@ std::string StyleSheet() {
 
 std::string SearchScript() {
   return R"JS("use strict";
-// The offline search: the words of ?q= (up to three) in the lines of the index that
-// suchindex.js holds, in any mix of small and capital letters, as whole or partial words.
+// The offline search: the words of ?q= (up to three) in the lines of the texts, in any mix of
+// small and capital letters, as whole or partial words. The texts come in the parts of the
+// search index (suchindex.js, then the part each one names), each a script that hands its texts
+// to VELKORA_TEIL; scripts load from file:// where fetching files does not. The index is loaded
+// only when there is a query, so the search page alone loads nothing; the parts load one after
+// the other, so the hits show and grow while the rest is still loading.
 (function () {
   var limit = 500;
   var query = (new URLSearchParams(window.location.search).get("q") || "").trim();
@@ -89,7 +93,6 @@ std::string SearchScript() {
   var note = document.getElementById("hinweis");
   var list = document.getElementById("treffer");
   field.value = query;
-  var texts = window.VELKORA_SUCHINDEX || [];
   if (!query) {
     note.textContent = "Bis zu drei Suchworte eingeben. Gefunden werden die Zeilen, " +
         "die eines der Worte enthalten, auch als Teil eines Wortes, gleich ob in kleinen " +
@@ -120,42 +123,68 @@ std::string SearchScript() {
     parent.appendChild(document.createTextNode(line.slice(done)));
   }
   var hits = 0;
-  texts.forEach(function (text) {
-    var lines = text.z.split("\n");
-    var found = [];
-    lines.forEach(function (line, index) {
-      var upper = line.toUpperCase();
-      if (words.some(function (word) { return upper.indexOf(word) >= 0; })) found.push(index);
+  function lineCount(count) {
+    return count + (count === 1 ? " Zeile" : " Zeilen");
+  }
+  function searchTexts(texts) {
+    texts.forEach(function (text) {
+      var lines = text.z.split("\n");
+      var found = [];
+      lines.forEach(function (line, index) {
+        var upper = line.toUpperCase();
+        if (words.some(function (word) { return upper.indexOf(word) >= 0; })) found.push(index);
+      });
+      if (!found.length) return;
+      hits += found.length;
+      if (list.childElementCount >= limit) return;
+      var item = document.createElement("li");
+      var title = document.createElement("a");
+      title.href = text.p;
+      title.textContent = text.t;
+      item.appendChild(title);
+      var lineList = document.createElement("ul");
+      found.slice(0, 50).forEach(function (index) {
+        var entry = document.createElement("li");
+        var link = document.createElement("a");
+        link.href = text.p + "#z" + (index + 1);
+        link.textContent = "Zeile " + (index + 1);
+        entry.appendChild(link);
+        entry.appendChild(document.createTextNode(": "));
+        appendMarked(entry, lines[index].trim());
+        lineList.appendChild(entry);
+      });
+      if (found.length > 50) {
+        var more = document.createElement("li");
+        more.textContent = "\u2026 und " + (found.length - 50) + " weitere Zeilen";
+        lineList.appendChild(more);
+      }
+      item.appendChild(lineList);
+      list.appendChild(item);
     });
-    if (!found.length) return;
-    hits += found.length;
-    if (list.childElementCount >= limit) return;
-    var item = document.createElement("li");
-    var title = document.createElement("a");
-    title.href = text.p;
-    title.textContent = text.t;
-    item.appendChild(title);
-    var lineList = document.createElement("ul");
-    found.slice(0, 50).forEach(function (index) {
-      var entry = document.createElement("li");
-      var link = document.createElement("a");
-      link.href = text.p + "#z" + (index + 1);
-      link.textContent = "Zeile " + (index + 1);
-      entry.appendChild(link);
-      entry.appendChild(document.createTextNode(": "));
-      appendMarked(entry, lines[index].trim());
-      lineList.appendChild(entry);
-    });
-    if (found.length > 50) {
-      var more = document.createElement("li");
-      more.textContent = "\u2026 und " + (found.length - 50) + " weitere Zeilen";
-      lineList.appendChild(more);
+  }
+  function load(name) {
+    var script = document.createElement("script");
+    script.src = name;
+    script.onload = function () { script.remove(); };
+    script.onerror = function () {
+      script.remove();
+      note.textContent = "Der Teil " + name + " des Suchindex fehlt; " + (hits ?
+          "bis dahin " + lineCount(hits) + " gefunden." : "die Suche ist nicht m\u00f6glich.");
+    };
+    document.body.appendChild(script);
+  }
+  window.VELKORA_TEIL = function (texts, next) {
+    searchTexts(texts);
+    if (next) {
+      note.textContent = "Die Suche l\u00e4uft \u2026 bisher " + lineCount(hits) + " gefunden.";
+      load(next);
+      return;
     }
-    item.appendChild(lineList);
-    list.appendChild(item);
-  });
-  note.textContent = hits ? hits + (hits === 1 ? " Zeile" : " Zeilen") + " gefunden." :
-      "Keine Zeile enth\u00e4lt eines der Suchworte.";
+    note.textContent = hits ? lineCount(hits) + " gefunden." :
+        "Keine Zeile enth\u00e4lt eines der Suchworte.";
+  };
+  note.textContent = "Die Suche l\u00e4uft \u2026";
+  load("suchindex.js");
 })();
 )JS";
 }

@@ -180,9 +180,7 @@ class Export {
     std::stable_sort(order.begin(), order.end(), [&](const WebText* a, const WebText* b) {
       return DiskOf(a->file) < DiskOf(b->file);
     });
-    SiteFile index;
-    if (!site_.Create(kWebSearchIndex, index) || !index.Write(SearchIndexHead()))
-      return Unwritable();
+    if (!StartIndexPart()) return Unwritable();
     std::size_t done = 0;
     for (const WebText* text : order) {
       if (Stopped()) return Cancelled();
@@ -190,18 +188,35 @@ class Export {
         std::fprintf(out_, "\r  Text %zu von %zu: %03d.KAT", ++done, order.size(), text->file);
         std::fflush(out_);
       }
-      int status = WriteText(*text, index, text == order.front());
+      if (indexPartBytes_ >= WebSearchPartBytes) {
+        if (!EndIndexPart(SearchIndexPartName(indexPart_ + 1)) || !StartIndexPart())
+          return Unwritable();
+      }
+      int status = WriteText(*text);
       if (status != kWebExportWritten) return status;
     }
-    if (!index.Write(SearchIndexFoot()) || !index.Close()) return Unwritable();
+    if (!EndIndexPart("")) return Unwritable();
     return kWebExportWritten;
+  }
+
+  bool StartIndexPart() {
+    ++indexPart_;
+    indexPartBytes_ = 0;
+    return site_.Create(SearchIndexPartName(indexPart_), index_) && index_.Write(SearchIndexHead());
+  }
+  bool EndIndexPart(const std::string& next) {
+    return index_.Write(SearchIndexFoot(next)) && index_.Close();
+  }
+  bool WriteIndex(const std::string& bytes) {
+    indexPartBytes_ += bytes.size();
+    return index_.Write(bytes);
   }
 
   int DiskOf(int file) const {
     return WholeSetOnDrive() ? 1 : DiskOfLink(catalogue_, std::string(1, static_cast<char>(file)));
   }
 
-  int WriteText(const WebText& text, SiteFile& index, bool first) {
+  int WriteText(const WebText& text) {
     char name[16];
     std::snprintf(name, sizeof name, "%03d.KAT", text.file);
     int disk = DiskOf(text.file);
@@ -239,7 +254,7 @@ class Export {
     if (!site_.Create(TextPageName(text.file), page)) return Unwritable();
     ++pages_;
     std::string html = TextPageHead(catalogue_, text, count);
-    std::string entry = SearchIndexEntryHead(text, first);
+    std::string entry = SearchIndexEntryHead(text, indexPartBytes_ == 0);
     for (std::size_t i = 0; i < count; ++i) {
       const std::string& line = kat.Line(i);
       AppendTextLine(html, i, line);
@@ -249,13 +264,13 @@ class Export {
         html.clear();
       }
       if (entry.size() >= kChunkBytes) {
-        if (!index.Write(entry)) return Unwritable();
+        if (!WriteIndex(entry)) return Unwritable();
         entry.clear();
       }
     }
     html += TextPageFoot(catalogue_, text);
     entry += SearchIndexEntryFoot();
-    if (!page.Write(html) || !page.Close() || !index.Write(entry)) return Unwritable();
+    if (!page.Write(html) || !page.Close() || !WriteIndex(entry)) return Unwritable();
     return kWebExportWritten;
   }
 
@@ -268,6 +283,9 @@ class Export {
   bool progress_ = false;
   Catalogue catalogue_;
   SiteFolder site_;
+  SiteFile index_;  // the part of the search index being written
+  int indexPart_ = 0;
+  std::uint64_t indexPartBytes_ = 0;
   int disk_ = 0;
   int pages_ = 0;
 };

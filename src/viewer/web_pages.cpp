@@ -306,7 +306,7 @@ std::string SearchPage() {
       "<p id=\"hinweis\">Die Suche braucht JavaScript. Ohne Skript \u00f6ffnen Sie einen "
       "Text \u00fcber die Rubriken und suchen darin mit der Suchfunktion des Browsers "
       "(Strg+F).</p>\n<ul id=\"treffer\"></ul>\n</section>\n"
-      "<script src=\"suchindex.js\"></script>\n<script src=\"suche.js\"></script>\n";
+      "<script src=\"suche.js\"></script>\n";
   out += PageEnd();
   return out;
 }

@@ -4,9 +4,16 @@
 
 #include "viewer/web_escape.h"
 
+std::size_t WebSearchPartBytes = std::size_t{4} << 20;
+
+std::string SearchIndexPartName(int part) {
+  return part <= 1 ? kWebSearchIndex : "suchindex-" + std::to_string(part) + ".js";
+}
+
 std::string SearchIndexHead() {
-  return "// Search index of the catalogue's texts: page, title, lines joined by line ends.\n"
-         "window.VELKORA_SUCHINDEX = [\n";
+  return "// Part of the search index of the catalogue's texts: page, title, lines joined by line\n"
+         "// ends; then the name of the next part.\n"
+         "VELKORA_TEIL([\n";
 }
 
 std::string SearchIndexEntryHead(const WebText& text, bool first) {
@@ -50,6 +57,6 @@ std::string SearchIndexEntryFoot() {
   return "\"}";
 }
 
-std::string SearchIndexFoot() {
-  return "\n];\n";
+std::string SearchIndexFoot(const std::string& next) {
+  return "\n], \"" + next + "\");\n";
 }

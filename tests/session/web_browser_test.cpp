@@ -24,6 +24,7 @@
 #include "viewer/catalogue_model.h"
 #include "viewer/web_export.h"
 #include "viewer/web_pages.h"
+#include "viewer/web_search_index.h"
 
 namespace {
 
@@ -208,18 +209,46 @@ TEST_F(WebBrowser, TitlePageShowsTheRubricsAndTheSearchFindsTheLinesOfTheTexts) 
   }
   ASSERT_FALSE(expected.empty());
   ASSERT_LT(expected.size(), 50u);
+  auto linesFound = [](const std::string& search) {
+    std::set<std::string> found;
+    for (std::size_t at = search.find("href=\"text-"); at != std::string::npos;
+         at = search.find("href=\"text-", at + 1)) {
+      std::string link = search.substr(at + 6, search.find('"', at + 6) - at - 6);
+      if (link.find('#') != std::string::npos) found.insert(link);
+    }
+    return found;
+  };
   std::string search = DumpDom("suche.html?q=" + word);
-  std::set<std::string> found;
-  for (std::size_t at = search.find("href=\"text-"); at != std::string::npos;
-       at = search.find("href=\"text-", at + 1)) {
-    std::string link = search.substr(at + 6, search.find('"', at + 6) - at - 6);
-    if (link.find('#') != std::string::npos) found.insert(link);
-  }
-  EXPECT_EQ(found, expected) << search;
+  EXPECT_EQ(linesFound(search), expected) << search;
   EXPECT_NE(search.find("<mark>"), std::string::npos);
-  EXPECT_NE(search.find(std::to_string(expected.size()) + " Zeile"), std::string::npos);
+  EXPECT_NE(search.find(std::to_string(expected.size()) + " Zeilen gefunden."), std::string::npos)
+      << search;
   std::string nothing = DumpDom("suche.html?q=xyzzyquux");
   EXPECT_NE(nothing.find("Keine Zeile enthält eines der Suchworte."), std::string::npos) << nothing;
+  // Without a query the page loads no part of the index.
+  std::string empty = DumpDom("suche.html");
+  EXPECT_NE(empty.find("Bis zu drei Suchworte eingeben."), std::string::npos) << empty;
+  EXPECT_EQ(empty.find("suchindex"), std::string::npos) << empty;
+
+  // The same search over an index in many parts, one loaded after the other; a missing part is
+  // told with the hits found before it.
+  const std::size_t partBytes = WebSearchPartBytes;
+  WebSearchPartBytes = 2048;
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  int status = ExportWebSite('C', site_.string(), quiet, quiet);
+  std::fclose(quiet);
+  WebSearchPartBytes = partBytes;
+  ASSERT_EQ(status, kWebExportWritten);
+  ASSERT_TRUE(fs::exists(site_ / "suchindex-4.js"));
+  search = DumpDom("suche.html?q=" + word);
+  EXPECT_EQ(linesFound(search), expected) << search;
+  EXPECT_NE(search.find(std::to_string(expected.size()) + " Zeilen gefunden."), std::string::npos)
+      << search;
+  EXPECT_EQ(search.find("<script src=\"suchindex"), std::string::npos) << search;  // let go
+  fs::remove(site_ / "suchindex-4.js");
+  search = DumpDom("suche.html?q=" + word);
+  EXPECT_NE(search.find("Der Teil suchindex-4.js des Suchindex fehlt"), std::string::npos)
+      << search;
 
   for (auto [page, name, size] : {std::tuple{"index.html", "titel.png", "1280,1000"},
                                   std::tuple{"text-001.html", "text.png", "1280,1000"},

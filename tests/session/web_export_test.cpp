@@ -31,6 +31,7 @@
 #include "viewer/catalogue_model.h"
 #include "viewer/web_escape.h"
 #include "viewer/web_pages.h"
+#include "viewer/web_search_index.h"
 
 namespace {
 
@@ -100,6 +101,36 @@ std::vector<std::string> BrokenLinks(const Site& site) {
   return broken;
 }
 
+// The parts of the search index in the order the search loads them: suchindex.js first, then
+// the part each one names. Each part is a call of VELKORA_TEIL with its texts and the next name.
+std::vector<std::string> SearchIndexParts(const Site& site) {
+  std::vector<std::string> parts;
+  for (std::string name = kWebSearchIndex; !name.empty();) {
+    if (!site.count(name) || parts.size() > site.size()) {
+      parts.push_back(name + " (missing)");
+      break;
+    }
+    parts.push_back(name);
+    const std::string& part = site.at(name);
+    std::smatch foot;
+    if (!part.starts_with("// ") || part.find("\nVELKORA_TEIL([\n") == std::string::npos ||
+        !std::regex_search(part, foot, std::regex("\n\\], \"([^\"]*)\"\\);\n$"))) {
+      parts.push_back(name + " (no part of the index)");
+      break;
+    }
+    name = foot[1];
+  }
+  return parts;
+}
+
+// The texts of the whole index, as one string.
+std::string SearchIndex(const Site& site) {
+  std::string all;
+  for (const std::string& part : SearchIndexParts(site))
+    if (site.count(part)) all += site.at(part);
+  return all;
+}
+
 // Bytes HTML forbids or that would run: controls other than the line end, and script elements
 // other than the site's own two.
 std::vector<std::string> UnsafeBytes(const Site& site) {
@@ -114,8 +145,7 @@ std::vector<std::string> UnsafeBytes(const Site& site) {
     }
     if (!name.ends_with(".html")) continue;
     std::string rest = bytes;
-    for (const char* own :
-         {"<script src=\"suchindex.js\"></script>", "<script src=\"suche.js\"></script>"})
+    for (const char* own : {"<script src=\"suche.js\"></script>"})
       for (std::size_t at; (at = rest.find(own)) != std::string::npos;)
         rest.erase(at, std::string_view(own).size());
     if (rest.find("<script") != std::string::npos) found.push_back(name + ": a script element");
@@ -171,7 +201,7 @@ class WebExport : public ::testing::Test {
         at = bytes.find(line, at);
         ASSERT_NE(at, std::string::npos) << name << " line " << i + 1 << ": " << line;
       }
-      EXPECT_NE(site.at(kWebSearchIndex).find("{p:\"" + name + "\""), std::string::npos) << name;
+      EXPECT_NE(SearchIndex(site).find("{p:\"" + name + "\""), std::string::npos) << name;
     }
     EXPECT_GT(pages, 0);
   }
@@ -195,6 +225,9 @@ TEST_F(WebExport, DemoCatalogueBecomesASiteWhoseLinksAllResolve) {
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
   EXPECT_EQ(UnsafeBytes(site), std::vector<std::string>{});
   ExpectTextPagesHoldTheirKatFiles(site, session_.Folder());
+  EXPECT_EQ(SearchIndexParts(site), std::vector<std::string>{kWebSearchIndex});
+  // The search page itself loads no index: the search script loads it once there is a query.
+  EXPECT_EQ(site["suche.html"].find("suchindex"), std::string::npos);
 
   // Every page: HTML5, UTF-8, the one style sheet, nothing from outside.
   for (const auto& [name, bytes] : site) {
@@ -238,6 +271,39 @@ TEST_F(WebExport, DemoCatalogueBecomesASiteWhoseLinksAllResolve) {
 
   EXPECT_NE(output_.find("Fertig: "), std::string::npos) << output_;
   EXPECT_NE(output_.find(" Seiten "), std::string::npos) << output_;
+}
+
+// A large index comes in parts, each naming the next: every part is in the chain, no part is
+// empty, each text is in exactly one part.
+TEST_F(WebExport, SearchIndexComesInPartsThatNameEachOther) {
+  BuildDemo(session_);
+  const std::size_t partBytes = WebSearchPartBytes;
+  WebSearchPartBytes = 4096;
+  int status = Export('C', SiteFolder());
+  WebSearchPartBytes = partBytes;
+  ASSERT_EQ(status, kWebExportWritten) << errors_;
+  Site site = ReadSite(SiteFolder());
+  std::vector<std::string> parts = SearchIndexParts(site);
+  std::set<std::string> written;
+  for (const auto& [name, bytes] : site)
+    if (name.starts_with("suchindex")) written.insert(name);
+  EXPECT_EQ(std::set<std::string>(parts.begin(), parts.end()), written);
+  EXPECT_GT(parts.size(), 2u);
+  EXPECT_EQ(parts[1], "suchindex-2.js");
+  std::map<std::string, int> partsOfText;
+  for (const std::string& part : parts) {
+    if (!site.count(part)) continue;
+    const std::string& bytes = site.at(part);
+    EXPECT_NE(bytes.find("VELKORA_TEIL([\n{p:\""), std::string::npos) << part;  // no empty part
+    std::regex entry("\\{p:\"([^\"]*)\"");
+    for (std::sregex_iterator at(bytes.begin(), bytes.end(), entry), end; at != end; ++at)
+      ++partsOfText[(*at)[1]];
+  }
+  for (const auto& [name, bytes] : site)
+    if (name.starts_with("text-")) {
+      EXPECT_EQ(partsOfText[name], 1) << name;
+    }
+  ExpectTextPagesHoldTheirKatFiles(site, session_.Folder());
 }
 
 TEST_F(WebExport, TwoDisketteSetIsReadDisketteByDiskette) {
@@ -298,7 +364,7 @@ TEST_F(WebExport, HostileCatalogueTextsComeOutEscaped) {
       << rubric;
   EXPECT_NE(rubric.find("&lt;i&gt;Marke&lt;/i&gt;"), std::string::npos) << rubric;
   // In the search index every text stays inside its string: no quote, no angle bracket.
-  const std::string& index = site[kWebSearchIndex];
+  const std::string index = SearchIndex(site);
   EXPECT_EQ(index.find('<'), std::string::npos);
   EXPECT_NE(index.find("\\u003cscript\\u003ealert(\\u0022x\\u0022)"), std::string::npos) << index;
   EXPECT_NE(errors_.find("001.KAT ist beschädigt"), std::string::npos) << errors_;
