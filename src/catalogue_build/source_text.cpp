@@ -29,14 +29,15 @@ std::size_t AsciiPrefix(const char* p, std::size_t n) {
 
 // Gathers the line whose first piece is given from source: the bytes that keep keeps, at most
 // cap of them, into room, which grows to cap + 1 bytes once. Returns how many were kept. The rest
-// of the line is read and dropped.
+// of the line is read and dropped. Counts the LFs of the whole line into lineFeeds.
 template <typename Keep>
 std::size_t GatherLine(DosTextReader& source, std::string_view piece, bool lineEnds,
-                       std::size_t cap, Keep keep, std::string& room) {
+                       std::size_t cap, Keep keep, std::string& room, std::size_t& lineFeeds) {
   if (room.size() < cap + 1) room.resize(cap + 1);
   char* out = room.data();
   std::size_t kept = 0;
   for (;;) {
+    lineFeeds += CountLineFeeds(piece);
     // Each byte is stored and counted only when kept; the byte behind the cap is room for that.
     for (std::size_t i = 0; i < piece.size() && kept < cap; ++i) {
       out[kept] = piece[i];
@@ -196,6 +197,7 @@ void SourceTextReader::Start(DosTextReader& source) {
   if (kind_.linuxLines) source.SetLineEnds(DosTextReader::LineEnds::kLinux);
   firstLine_ = true;
   replaced_ = 0;
+  loneLineFeeds_ = 0;
 }
 
 std::string_view SourceTextReader::ConvertUtf8Line(std::size_t rawBytes, std::size_t maxKept) {
@@ -216,7 +218,8 @@ bool SourceTextReader::ReadUtf8LineBytes(std::string_view& piece, bool& lineEnds
   // A character has at most four bytes and gives at least one, so the first 4 × 80 kept bytes
   // of the line (and the mark before them) hold every character that a record can keep.
   std::size_t rawBytes =
-      GatherLine(*source_, first, ends, 4 * kKatColumns + kByteOrderMark.size(), IsKeptByte, raw_);
+      GatherLine(*source_, first, ends, 4 * kKatColumns + kByteOrderMark.size(), IsKeptByte, raw_,
+                 loneLineFeeds_);
   std::string_view line = ConvertUtf8Line(rawBytes, kKatColumns);
   // The encoder reads whole blocks behind the line.
   if (pieceRoom_.size() < kKatColumns + DosTextReader::kReadAhead)
@@ -235,12 +238,13 @@ std::optional<std::size_t> SourceTextReader::ReadLineInto(char* out, std::size_t
   if (!source_->ReadLineBytes(first, ends)) return std::nullopt;
   auto keeps = [&](unsigned char c) { return filter.keep[c]; };
   if (!kind_.utf8) {
-    std::size_t kept = GatherLine(*source_, first, ends, maxKept, keeps, raw_);
+    std::size_t kept = GatherLine(*source_, first, ends, maxKept, keeps, raw_, loneLineFeeds_);
     std::memcpy(out, raw_.data(), kept);
     return kept;
   }
   std::size_t rawBytes =
-      GatherLine(*source_, first, ends, 4 * maxKept + kByteOrderMark.size(), keeps, raw_);
+      GatherLine(*source_, first, ends, 4 * maxKept + kByteOrderMark.size(), keeps, raw_,
+                 loneLineFeeds_);
   std::size_t n = 0;
   for (char c : ConvertUtf8Line(rawBytes, maxKept)) {
     out[n] = c;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,20 @@ class SourceTextCheck {
   std::size_t pendingBytes_ = 0;
 };
 
+// The LFs in bytes; most lines hold none, and memchr tells that fastest.
+inline std::size_t CountLineFeeds(std::string_view bytes) {
+  std::size_t count = 0;
+  const char* at = bytes.data();
+  const char* end = at + bytes.size();
+  while (at < end) {
+    at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    if (!at) break;
+    ++count;
+    ++at;
+  }
+  return count;
+}
+
 // Which bytes of a line a reader keeps.
 struct LineFilter {
   explicit LineFilter(const std::array<bool, 256>& keepBytes) : keep(keepBytes) {}
@@ -80,8 +95,10 @@ class SourceTextReader {
   // of a UTF-8 text comes in code page 437, as far as a record can keep it (80 characters), in
   // one piece with DosTextReader::kReadAhead readable bytes behind it.
   bool ReadLineBytes(std::string_view& piece, bool& lineEnds) {
-    if (!kind_.utf8) return source_->ReadLineBytes(piece, lineEnds);
-    return ReadUtf8LineBytes(piece, lineEnds);
+    if (kind_.utf8) return ReadUtf8LineBytes(piece, lineEnds);
+    if (!source_->ReadLineBytes(piece, lineEnds)) return false;
+    loneLineFeeds_ += CountLineFeeds(piece);
+    return true;
   }
   // At most maxKept kept bytes of the next line into out (room for maxKept + kSlackBytes), or
   // nothing at the end of the data. filter must keep every printable byte (32 to 254).
@@ -90,6 +107,9 @@ class SourceTextReader {
   // Characters of a UTF-8 text that code page 437 lacks and that became stand-ins or '?', in
   // the lines read so far (as far as they are kept).
   std::size_t ReplacedCharacters() const { return replaced_; }
+  // LFs inside the lines read so far: in a text with CR, a LF alone ends no line, so each joins
+  // two lines into one record (and what lies beyond 80 characters is lost).
+  std::size_t LoneLineFeeds() const { return loneLineFeeds_; }
 
  private:
   bool ReadUtf8LineBytes(std::string_view& piece, bool& lineEnds);
@@ -99,6 +119,7 @@ class SourceTextReader {
   SourceTextKind kind_;
   bool firstLine_ = true;
   std::size_t replaced_ = 0;
+  std::size_t loneLineFeeds_ = 0;
   std::string raw_;        // room for a line's kept bytes (UTF-8 in a UTF-8 text)
   std::string converted_;  // the same in code page 437
   std::string pieceRoom_;  // the line handed out, with room behind it for the encoder

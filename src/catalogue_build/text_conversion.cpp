@@ -26,9 +26,10 @@ namespace {
 
 const std::string kBlankRow(kScreenColumns, ' ');
 
-// The texts of this pass that were read as UTF-8 and had characters replaced, or written as UTF-8
-// with a stray byte in it, for the notices at the end of the phase.
-std::vector<std::string> Utf8Notices;
+// The texts of this pass that were read as UTF-8 and had characters replaced, were written as
+// UTF-8 with a stray byte in it, or had lines joined by a LF alone, for the notices at the end
+// of the phase.
+std::vector<std::string> TextNotices;
 
 // label, the number with one leading blank, tail: the progress counters of row 21.
 void PutCounter(int row, int column, std::string_view label, int number, std::string_view tail) {
@@ -111,14 +112,21 @@ void ShowLoadProgress(int count, std::string_view record) {
 // not be written completely.
 bool StoreKatFile(int n, const EncodedText& text) {
   if (text.replacedCharacters > 0) {
-    Utf8Notices.push_back(FileTable[n][0] + ".TXT: UTF-8 umgewandelt, "_cp +
+    TextNotices.push_back(FileTable[n][0] + ".TXT: UTF-8 umgewandelt, "_cp +
                           std::to_string(text.replacedCharacters) + " Zeichen ersetzt"_cp);
   }
   if (text.strayByteLine > 0) {
     // Written as UTF-8 but for a byte of another character set: read as code page 437, so its
     // umlauts come out as "├╝"; the dealer can mend the line.
-    Utf8Notices.push_back(FileTable[n][0] + ".TXT: kein gültiges UTF-8 (Zeile "_cp +
+    TextNotices.push_back(FileTable[n][0] + ".TXT: kein gültiges UTF-8 (Zeile "_cp +
                           std::to_string(text.strayByteLine) + "), als Codepage 437 gelesen");
+  }
+  if (text.loneLineFeeds > 0) {
+    // A text with CR keeps the DOS line rules, under which a LF alone ends no line: the lines
+    // around it became one record, cut at 80 characters.
+    TextNotices.push_back(FileTable[n][0] + ".TXT: " + std::to_string(text.loneLineFeeds) +
+                          (text.loneLineFeeds == 1 ? " Zeilenende" : " Zeilenenden") +
+                          " nur LF (ohne CR) - Zeilen zusammengefügt"_cp);
   }
   if (text.count > 0) PutCounter(21, 25, "Lade Satz:", text.count, "");
   FileTable[n][1] = ZeroPad4(n).substr(1);
@@ -264,7 +272,7 @@ bool ConvertTextFile(int n) {
 
 bool ConvertTextFiles() {
   FileCount = 0;
-  Utf8Notices.clear();
+  TextNotices.clear();
   WriteLine("Ich lege ein Inhaltsverzeichnis der [.TXT] Dateien an..."_cp);
   EndLine();
   const std::string listingPath = ProgramDir + "VELKORA.DIR";
@@ -303,7 +311,7 @@ bool ConvertTextFiles() {
     notices.push_back("Diese [.TXT] Dateien sind nicht umgeformt:"_cp);
     notices.insert(notices.end(), leftOut.begin(), leftOut.end());
   }
-  notices.insert(notices.end(), Utf8Notices.begin(), Utf8Notices.end());
+  notices.insert(notices.end(), TextNotices.begin(), TextNotices.end());
   if (beyondLimit > 0) {
     notices.push_back("Höchstens 300 Dateien: "_cp + std::to_string(beyondLimit) +
                       " [.TXT] Dateien sind nicht umgeformt."_cp);

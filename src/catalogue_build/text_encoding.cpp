@@ -48,4 +48,5 @@ void EncodeSourceText(DosTextReader& source, EncodedText& text, const EncodingPr
   text.count = count;
   text.replacedCharacters = lines.ReplacedCharacters();
   text.strayByteLine = lines.Kind().strayByteLine;
+  text.loneLineFeeds = lines.LoneLineFeeds();
 }

@@ -18,6 +18,7 @@ struct EncodedText {
   int count = 0;
   std::size_t replacedCharacters = 0;  // of a UTF-8 text, see SourceTextReader
   std::uint64_t strayByteLine = 0;     // see SourceTextKind
+  std::size_t loneLineFeeds = 0;       // see SourceTextReader
 
   std::string_view Records() const { return std::string_view(buffer.data(), bytes); }
 };

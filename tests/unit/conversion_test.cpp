@@ -208,6 +208,7 @@ TEST(ConvertTextFiles, WholeFilesFollowTheDosLineRules) {
   for (const auto& c : cases) {
     Session s;
     s.WriteFile("INFO.TXT", c.source);
+    s.Press(keys::kEnter);  // for the notice of a LF alone, where there is one
     bool complete = false;
     s.Call([&] { complete = ConvertTextFiles(); });
     EXPECT_TRUE(complete) << c.what;

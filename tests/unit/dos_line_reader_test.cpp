@@ -90,6 +90,7 @@ TEST(DosLines, ReaderAndConversionFollowTheLineRuleAcrossTheBlockEdge) {
 
     std::string records;
     for (const std::string& each : expected) records += KatRecord(each);
+    s.Press(keys::kEnter);  // for the notice of a LF alone, where there is one
     s.Call([] { EXPECT_TRUE(ConvertTextFiles()); });
     EXPECT_TRUE(s.ReadFile("001.KAT") == records);
   }

@@ -265,6 +265,50 @@ TEST(SourceTextReader, KeepsEightyCharactersOfALongUtf8Line) {
   EXPECT_FALSE(reader.ReadLineInto(out, 80, kFilter));
 }
 
+// Each LF alone in a text with CR joins two lines; it is counted wherever it lies in the line,
+// beyond the 80 characters kept too, through both ways of reading a line.
+TEST(SourceTextReader, CountsTheLineFeedsThatEndNoLine) {
+  const std::string far(100, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t loneLineFeeds;
+  } cases[] = {
+      {"CR LF only", "a\r\nb\r\n", 0},
+      {"LF only: each ends a line", "a\nb\n", 0},
+      {"code page 437 with a LF alone", "Gr\x94\xE1" "e\nx\r\n", 1},
+      {"UTF-8 with LFs and one CR", "f\xC3\xBCr\nzwei\rdrei\nvier\n", 3},
+      {"a LF alone beyond 80 characters", far + "\n" + far + "\r\n", 1},
+      {"a LF after CR belongs to the line end", "a\r\n\nb\r\n", 1},
+  };
+  static const LineFilter kFilter([] {
+    std::array<bool, 256> keep{};
+    for (int b = 32; b < 255; ++b) keep[b] = true;
+    return keep;
+  }());
+  for (const auto& c : cases) {
+    for (bool encoder : {false, true}) {
+      Session s;
+      s.WriteFile("T.TXT", c.bytes);
+      DosTextReader source;
+      ASSERT_TRUE(source.Open("C:\\T.TXT"));
+      SourceTextReader reader;
+      reader.Start(source);
+      char out[80 + SourceTextReader::kSlackBytes];
+      std::string_view piece;
+      bool lineEnds = false;
+      if (encoder) {
+        while (reader.ReadLineBytes(piece, lineEnds)) {
+        }
+      } else {
+        while (reader.ReadLineInto(out, 80, kFilter)) {
+        }
+      }
+      EXPECT_EQ(reader.LoneLineFeeds(), c.loneLineFeeds) << c.what << (encoder ? " (encoder)" : "");
+    }
+  }
+}
+
 // Texts of many blocks, their lines and characters crossing the blocks' edges, against a plain
 // reading of the whole text: split at each LF (or by the DOS rules), converted, cleaned, cut.
 TEST(SourceTextReader, TextsOfManyBlocksReadAsTheirPlainSplit) {
