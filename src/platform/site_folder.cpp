@@ -52,11 +52,25 @@ bool SiteFolder::Begin(const std::string& target, std::string_view markerFile,
   bytes_ = 0;
   files_ = 0;
   std::error_code error;
+  if (target.empty()) {
+    problem_ = "kein Zielordner angegeben";
+    return false;
+  }
+  // "site/", "site/." and "x/../site" all name the folder "site", whose new version is made
+  // beside it, never inside it.
   fs::path path = fs::absolute(fs::path(target), error);
-  if (error || path.filename().empty()) path = fs::path(target);
-  if (path.filename().empty()) path = path.parent_path();  // "site/" names "site"
-  target_ = path.string();
+  if (error) path = fs::path(target);
+  path = path.lexically_normal();
+  if (path.filename().empty()) path = path.parent_path();
   fs::file_status status = fs::symlink_status(path, error);
+  if (fs::is_symlink(status) && fs::is_directory(fs::status(path, error))) {
+    // A link to a folder stays a link: the site is replaced where the link leads.
+    fs::path real = fs::canonical(path, error);
+    if (error) return Fail(path.string(), error.value());
+    path = real;
+    status = fs::symlink_status(path, error);
+  }
+  target_ = path.string();
   if (fs::exists(status)) {
     if (!fs::is_directory(fs::status(path, error))) {
       problem_ = target_ + " ist kein Ordner";

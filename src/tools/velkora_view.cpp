@@ -82,7 +82,14 @@ int main(int argc, char** argv) {
   }
 
   std::error_code error;
-  fs::path siteFolder = site ? fs::absolute(*site, error) : fs::path();
+  if (site && site->empty()) {
+    std::fputs("velkora-view: --html braucht einen Zielordner.\n", stderr);
+    return 2;
+  }
+  // The folder as messages name it: "web/." and "web/" are the folder web.
+  fs::path siteFolder = site ? fs::absolute(*site, error).lexically_normal() : fs::path();
+  if (siteFolder.has_parent_path() && siteFolder.filename().empty())
+    siteFolder = siteFolder.parent_path();
   fs::path folder = fs::current_path(error);
   char drive = 'C';
   if (IsDriveArgument(where)) {

@@ -405,6 +405,27 @@ TEST_F(WebExport, TargetFolderIsReplacedOnlyAsAWhole) {
       EXPECT_EQ(ReadSite(target), before) << test.name;
     }
   }
+  // The folder named with a trailing "/." or "/" or through ".." is the folder itself: the new
+  // site is made beside it, not inside it. A link to a site stays a link, and the site where it
+  // leads is replaced.
+  fs::path real = session_.Folder() / "echt";
+  ASSERT_EQ(Export('C', real), kWebExportWritten) << errors_;
+  fs::create_directory_symlink(real, session_.Folder() / "verweis");
+  for (std::string name : {"web/.", "web/", "kat/../web", "verweis", "verweis/."}) {
+    fs::create_directories(session_.Folder() / "kat");
+    fs::path where = session_.Folder() / name;
+    fs::path site = name.starts_with("verweis") ? real : web;
+    std::ofstream(site / "alt.txt") << "von gestern";
+    EXPECT_EQ(Export('C', where), kWebExportWritten) << name << ": " << errors_;
+    EXPECT_FALSE(fs::exists(site / "alt.txt")) << name;
+    EXPECT_TRUE(fs::exists(site / "index.html")) << name;
+    for (const auto& entry : fs::directory_iterator(site))
+      EXPECT_EQ(entry.path().filename().string().find(".neu-"), std::string::npos)
+          << name << ": " << entry.path();
+  }
+  EXPECT_TRUE(fs::is_symlink(session_.Folder() / "verweis"));
+  EXPECT_EQ(Export('C', ""), kWebExportUnwritable);
+  EXPECT_NE(errors_.find("kein Zielordner angegeben"), std::string::npos) << errors_;
   // Nothing of the exports is left beside the sites.
   for (const auto& entry : fs::directory_iterator(session_.Folder()))
     EXPECT_EQ(entry.path().filename().string().find(".neu-"), std::string::npos) << entry.path();
