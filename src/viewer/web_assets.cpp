@@ -52,6 +52,11 @@ std::string StyleSheet() {
       ".formular { background: #fff; color: #000; padding: 0.8rem; }\n"
       ".formular td.feld { min-width: 14rem; height: 1.8rem; }\n"
       ".formular .posten td { height: 1.8rem; }\n"
+      /* The form is filled in by hand: the item's name gets most of the row. */
+      ".formular .posten { width: 100%; }\n"
+      ".formular .posten th:nth-child(2) { width: 55%; }\n"
+      /* A choice to tick stays on one line where it fits. */
+      ".wahl { display: inline-block; margin-right: 1.2em; }\n"
       ".formular pre { white-space: pre-wrap; margin: 0.3rem 0; font-family: inherit; }\n"
       "form { margin: 0.5rem 0; display: flex; flex-wrap: wrap; gap: 0.4rem; }\n"
       "input, button { font: inherit; }\n"

@@ -276,16 +276,19 @@ std::string OrderPage(const Catalogue& catalogue) {
   out += "</tbody>\n</table>\n";
   if (!order.media.empty()) {
     out += "<p>Datentr\u00e4ger: ";
-    for (const Medium& medium : order.media) out += "\u2610 " + Html(medium.name) + " &#160; ";
+    for (const Medium& medium : order.media)
+      out += "<span class=\"wahl\">\u2610 " + Html(medium.name) + "</span> ";
     out += "</p>\n";
   }
   if (!order.payments.empty()) {
     out += "<p>Zahlungsweise: ";
     for (const PaymentType& payment : order.payments)
-      out += "\u2610 " + Html(payment.name) + " &#160; ";
+      out += "<span class=\"wahl\">\u2610 " + Html(payment.name) + "</span> ";
     out += "</p>\n";
   }
-  out += "<p>\u2610 Inlandsbestellung &#160; \u2610 Auslandsbestellung</p>\n";
+  out +=
+      "<p><span class=\"wahl\">\u2610 Inlandsbestellung</span> "
+      "<span class=\"wahl\">\u2610 Auslandsbestellung</span></p>\n";
   for (const std::string& line : order.orderFootLines)
     if (!line.empty()) out += "<pre>" + Html(line) + "</pre>\n";
   if (order.orderFootLines.empty())

@@ -132,6 +132,18 @@ class WebBrowser : public ::testing::Test {
   static constexpr const char* kLayoutProbe = R"JS(
 (function () {
   var figures = "breiter=" + (document.documentElement.scrollWidth - window.innerWidth);
+  var items = document.querySelector("table.posten");
+  if (items)
+    figures += " bezeichnung=" + (items.rows[0].cells[1].getBoundingClientRect().width /
+        items.getBoundingClientRect().width).toFixed(2);
+  var choices = document.querySelectorAll(".wahl");
+  var broken = 0;
+  choices.forEach(function (choice) {
+    var boxes = choice.getClientRects();
+    var lineHeight = 1.6 * parseFloat(getComputedStyle(choice).fontSize);
+    if (boxes.length > 1 || boxes[0].height > lineHeight) ++broken;
+  });
+  figures += " wahl=" + choices.length + " umbrochen=" + broken;
   var screen = document.querySelector("pre.schirm");
   if (screen) {
     var rows = [{top: 1e9, bottom: -1e9}];
@@ -261,9 +273,10 @@ TEST_F(WebBrowser, TitlePageShowsTheRubricsAndTheSearchFindsTheLinesOfTheTexts) 
 }
 
 // The title screen's rows meet as on the PC screen: no row's background covers the descenders of
-// the row above, no seam shows between two rows, and the double frame joins from row to row. No
-// page is wider than a phone's window; only the screens scroll sideways in their boxes.
-TEST_F(WebBrowser, TitleScreenRowsMeetAndNoPageIsWiderThanAPhone) {
+// the row above, no seam shows between two rows, and the double frame joins from row to row. The
+// order form has room to write in. No page is wider than a phone's window; only the screens
+// scroll sideways in their boxes.
+TEST_F(WebBrowser, TitleScreenRowsMeetTheFormHasRoomAndNoPageIsWiderThanAPhone) {
   REQUIRE_OR_SKIP(!chromium_.empty(), "chromium (Debian package chromium)");
   for (const char* size : {"1280,1000", "412,900"}) {
     std::string figures = Measure("index.html", size);
@@ -272,6 +285,13 @@ TEST_F(WebBrowser, TitleScreenRowsMeetAndNoPageIsWiderThanAPhone) {
     EXPECT_LE(Figure(figures, "ueberlappung"), 0.5) << size << ": " << figures;
     EXPECT_LE(Figure(figures, "fuge"), 0.5) << size << ": " << figures;
     EXPECT_LE(Figure(figures, "rahmenluecke"), 0.0) << size << ": " << figures;
+  }
+  // The order form leaves room to write the items' names, and no choice to tick is split.
+  for (const char* size : {"1280,1000", "360,800"}) {
+    std::string figures = Measure("bestellen.html", size);
+    EXPECT_GE(Figure(figures, "bezeichnung"), 0.4) << size << ": " << figures;
+    EXPECT_GT(Figure(figures, "wahl"), 2) << size << ": " << figures;
+    EXPECT_EQ(Figure(figures, "umbrochen"), 0) << size << ": " << figures;
   }
   for (const char* page :
        {"index.html", "rubrik-01.html", "text-001.html", "bestellen.html", "suche.html"}) {
