@@ -83,6 +83,9 @@ std::string CheckMessage(const DisketteCheck& check) {
                  : "  ACHTUNG: Den Ordner "_cp + path + " für "_cp + drive + " gibt es nicht."_cp;
     case DisketteState::kWrongKind:
       return "  ACHTUNG: "_cp + path + " "_cp + check.detail + "."_cp;
+    case DisketteState::kNoAccess:
+      return "  ACHTUNG: Keine Zugriffsberechtigung für das Gerät "_cp + path + " ("_cp + drive +
+             ")."_cp;
     case DisketteState::kUnreadable:
       return "  ACHTUNG: Die Diskette im "_cp + drive + " ist nicht lesbar."_cp;
     case DisketteState::kHostFull:
@@ -98,6 +101,12 @@ std::string CheckMessage(const DisketteCheck& check) {
 // of the format is named, so that the dealer can put it aside.
 void ShowCheck(const DisketteCheck& check) {
   WriteLine(CheckMessage(check));
+  // Who may use the drive, and how the dealer's user becomes one of them.
+  if (check.state == DisketteState::kNoAccess && !check.remedy.empty()) {
+    WriteLine("  Nur die Gruppe "_cp + check.detail + " darf es benutzen: als Verwalter (root)"_cp);
+    WriteLine("    "_cp + check.remedy);
+    WriteLine("  eingeben, dann neu anmelden."_cp);
+  }
   if (check.state == DisketteState::kUnreadable && !check.device && !check.path.empty())
     WriteLine("  ("_cp + Utf8ToCp437(check.path) + " ist kein Abbild einer Diskette mit"_cp +
               NumberText(static_cast<long long>(DisketteFormatKb(TargetLetter()))) + " KB)"_cp);

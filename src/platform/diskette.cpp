@@ -1,7 +1,9 @@
 #include "platform/diskette.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -248,7 +250,7 @@ std::string KindText(const struct stat& info) {
 }
 
 DisketteCheck Check(DisketteState state, const fs::path& path = {}, std::string detail = {}) {
-  return DisketteCheck{state, path.string(), std::move(detail), false};
+  return DisketteCheck{state, path.string(), std::move(detail), false, {}};
 }
 
 // The cause of an mtools failure as its own error output names it.
@@ -666,6 +668,18 @@ class DisketteDrive : public Drive {
       int cause = errno;
       if (cause == ENOMEDIUM || cause == ENXIO) return Check(DisketteState::kNoDiskette, path_);
       if (cause == ENODEV) return Check(DisketteState::kNoDevice, path_);
+      // A floppy drive belongs to a group (floppy, disk) that the dealer's user must be in.
+      if ((cause == EACCES || cause == EPERM) && !regular) {
+        const mode_t groupMay = forWriting ? 0060 : 0040;
+        const group* owner =
+            (info.st_mode & groupMay) == groupMay ? getgrgid(info.st_gid) : nullptr;
+        if (!owner) return Check(DisketteState::kNoAccess, path_);
+        DisketteCheck check = Check(DisketteState::kNoAccess, path_, Utf8ToCp437(owner->gr_name));
+        const passwd* user = getpwuid(getuid());
+        check.remedy = "adduser "_cp + (user ? Utf8ToCp437(user->pw_name) : "BENUTZER"_cp) +
+                       " "_cp + check.detail;
+        return check;
+      }
       if (forWriting && (cause == EROFS || (regular && cause == EACCES)))
         return Check(DisketteState::kWriteProtected, path_);
       return Check(DisketteState::kFailed, path_, DisketteErrorText(cause));

@@ -34,6 +34,7 @@ enum class DisketteState {
   kWriteProtected,  // only for a diskette that is to be written
   kNoDevice,        // the device or the box folder named in the settings does not exist
   kWrongKind,       // the path exists but is not what the drive needs (what it is: in detail)
+  kNoAccess,        // the device may not be opened by this user (the group that may: in detail)
   kUnreadable,      // not a diskette of the drive's format
   kHostFull,        // no room for the image on the host disk
   kFailed           // another failure, cause in detail
@@ -43,6 +44,7 @@ struct DisketteCheck {
   std::string path;     // host path named in the message (UTF-8)
   std::string detail;   // the cause in plain German (code page 437), may be empty
   bool device = false;  // the drive is a device, not a box of images
+  std::string remedy;   // kNoAccess: the command that lets this user in (code page 437)
 };
 
 // The dealer puts diskette `number` into the drive to read it: afterwards the drive holds image

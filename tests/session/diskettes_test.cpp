@@ -3,7 +3,11 @@
 // loop device) and on folder drives.
 #include "catalogue_build/diskettes.h"
 
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -709,6 +713,53 @@ TEST_F(DiskettePhase, LoopDeviceIsWrittenAsAFloppyDrive) {
   std::string ass = ImageFile(backing, "VELKORA.ASS");
   EXPECT_EQ(Show(ass.substr(ass.size() - 6)), Show(Bytes({1, 1, 1, 2, 2, 255})));
   EXPECT_NE(ImageListing(backing).find("003      KAT"), std::string::npos);
+}
+
+TEST_F(DiskettePhase, FloppyDriveOfAGroupTheUserIsNotInSaysWhoMayUseIt) {
+  REQUIRE_OR_SKIP(geteuid() == 0, "root (a device node, and a user other than root)");
+  // A floppy drive's node as Debian makes it: brw-rw---- root disk. The dealer's user (here
+  // nobody) is not in the group.
+  const group* disk = getgrnam("disk");
+  REQUIRE_OR_SKIP(disk != nullptr, "the group disk");
+  const fs::path node = session.Folder() / "fd0";
+  REQUIRE_OR_SKIP(mknod(node.c_str(), S_IFBLK | 0660, makedev(2, 0)) == 0,
+                  std::string("mknod: ") + std::strerror(errno));
+  ASSERT_EQ(chown(node.c_str(), 0, disk->gr_gid), 0);
+  ASSERT_EQ(chmod(node.c_str(), 0660), 0);
+  fs::permissions(session.Folder(), fs::perms::all);
+  DriveA(DriveSettings::Type::kDevice, node);
+  KatFiles({10});
+  ProgramFiles();
+  session.Press(keys::kEnter).Press(keys::kEscape);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+    bool finished = Create();
+    std::string screen = session.Screen();
+    _exit(write(pipeEnds[1], screen.data(), screen.size()) < 0 || finished ? 1 : 0);
+  }
+  close(pipeEnds[1]);
+  std::string screen;
+  char buffer[4096];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    screen.append(buffer, static_cast<std::size_t>(got));
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  REQUIRE_OR_SKIP(WEXITSTATUS(status) != 77, "a user other than root (setuid to nobody failed)");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << screen;
+  const std::string expected = "\n" + kPromptOne + "\n\n" +
+                               Wrapped("  ACHTUNG: Keine Zugriffsberechtigung für das Gerät " +
+                                       node.string() + " (Laufwerk (A:)).") +
+                               "\n"
+                               "  Nur die Gruppe disk darf es benutzen: als Verwalter (root)\n"
+                               "    adduser nobody disk\n"
+                               "  eingeben, dann neu anmelden.\n"
+                               "  (ESC = Abbruch)\n";
+  EXPECT_NE(screen.find(expected), std::string::npos) << screen;
 }
 
 TEST_F(DiskettePhase, FolderDriveLabelsItsFatMountOrSaysOnceThatAFolderHasNone) {
