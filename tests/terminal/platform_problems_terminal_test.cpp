@@ -15,7 +15,7 @@ TEST(PlatformProblemsInTerminal, MistakesAreShownAtStartUntilAKey) {
   ASSERT_TRUE(program.WaitForText("Fehler in platform.ini")) << program.Screen();
   EXPECT_EQ(program.Row(7), "  platform.ini Zeile 2: unbekannte oder ungültige Einstellung 'typ'");
   EXPECT_EQ(program.Row(8), "  platform.ini Zeile 3: unbekannte oder ungültige Einstellung 'format'");
-  EXPECT_EQ(program.Row(9), "  platform.ini Zeile 5: unbekannte Einstellung 'file'");
+  EXPECT_EQ(program.Row(9), "  platform.ini Zeile 4: unbekannter Abschnitt [drucker]");
   // The introduction waits behind the notice.
   EXPECT_EQ(program.Screen().find("(J/N)"), std::string::npos);
   program.Keys("Space");
