@@ -278,7 +278,11 @@ bool ConvertTextFiles() {
   const std::string listingPath = ProgramDir + "VELKORA.DIR";
   // A listing left behind by an earlier run must not stand in for one that cannot be made now.
   DosDeleteFile(listingPath);
+  DosClearLastError();
   RunShell("DIR " + ProgramDir + "*.TXT > " + listingPath);
+  // Why a listing is missing or short: the folder could not be read or the file not written.
+  const std::string listingCause =
+      DosFailedSinceCleared() ? DosLastErrorText() : "Datenträger voll oder schreibgeschützt?"_cp;
   // The texts that no listing shows (a name that is no DOS name, a twin of another name, a file
   // that cannot be read), to be named at the end.
   std::vector<std::string> leftOut;
@@ -291,7 +295,7 @@ bool ConvertTextFiles() {
   DosDeleteFile(listingPath);
   if (!listed) {
     ShowFailure("Das Inhaltsverzeichnis " + listingPath + " konnte nicht angelegt werden."_cp,
-                "Datenträger voll oder schreibgeschützt?"_cp);
+                listingCause);
     return false;
   }
 

@@ -48,6 +48,10 @@ std::optional<std::uint64_t> DosFileLength(std::string_view path);
 // The cause of the last failed Dos* call in plain German (code page 437), e.g. "Datenträger
 // voll" or "keine Schreibberechtigung".
 std::string DosLastErrorText();
+// Forgets the last cause, so that DosFailedSinceCleared tells whether the steps since then failed
+// somewhere (a command whose output goes to a file, say).
+void DosClearLastError();
+bool DosFailedSinceCleared();
 // A file of the program's own that must not outlive the run (a listing made for a while): it is
 // removed on every way out, signals included, unless forgotten first. Returns the slot to
 // forget, or -1 when it cannot be kept (then nothing removes it).

@@ -166,3 +166,11 @@ bool RecordDosError(int cause) {
 std::string DosLastErrorText() {
   return DosErrorText(lastError);
 }
+
+void DosClearLastError() {
+  lastError = 0;
+}
+
+bool DosFailedSinceCleared() {
+  return lastError != 0;
+}

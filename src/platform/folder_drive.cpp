@@ -281,9 +281,19 @@ std::vector<FolderDrive::HostName> FolderDrive::ReadFolder(std::string_view dire
     if (!path) return names;
     folder = *path;
   }
+  // A folder that cannot be read is told, never listed as an empty one.
   DIR* hostFolder = opendir(folder.c_str());
-  if (!hostFolder) return names;
-  while (const dirent* item = readdir(hostFolder)) {
+  if (!hostFolder) {
+    RecordDosError(errno == EACCES ? kDosErrorNoReadPermission : errno != 0 ? errno : EIO);
+    return names;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* item = readdir(hostFolder);
+    if (!item) {
+      if (errno != 0) RecordErrno();
+      break;
+    }
     HostName name;
     name.host = item->d_name;
     if (name.host == "." || name.host == "..") continue;

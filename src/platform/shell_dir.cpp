@@ -115,9 +115,17 @@ int ShellDir(const ShellCommand& command, std::string& output) {
   output += std::string(" Directory of ") + request->drive + ":\\" + request->directory + "\r\n";
   output += "\r\n";
 
+  // A folder that cannot be read (no read permission, no file handle left) is no empty folder:
+  // a listing without its summary lines, which no reader takes for a whole one.
+  DosClearLastError();
+  const std::vector<DirEntry> entries = drive.List(request->directory);
+  if (DosFailedSinceCleared()) {
+    output += "Path not found\r\n";
+    return 1;
+  }
   int count = 0;
   unsigned long long totalBytes = 0;
-  for (const DirEntry& entry : drive.List(request->directory)) {
+  for (const DirEntry& entry : entries) {
     if (!DosNameMatches(request->pattern, entry.name)) continue;
     output += EntryLine(entry);
     ++count;

@@ -33,6 +33,14 @@ bool BecomeAUserWithoutRights(const Session& session) {
   return setgid(65534) == 0 && setuid(65534) == 0;
 }
 
+// For a child: the folder may be written and its files opened by name, but not read as a folder.
+bool BecomeAUserWhoCannotListTheFolder(const Session& session) {
+  if (geteuid() != 0) return false;
+  fs::permissions(session.Folder(), fs::perms::all & ~(fs::perms::owner_read | fs::perms::group_read |
+                                                      fs::perms::others_read));
+  return setgid(65534) == 0 && setuid(65534) == 0;
+}
+
 bool Shows(const ChildRun& run, std::string_view text) {
   return run.screen.find(text) != std::string::npos;
 }
@@ -57,8 +65,37 @@ TEST(ConversionFaults, AListingCutShortByAFileSizeLimitStopsTheBuild) {
   for (int i = 1; i <= 250; ++i) atMessage.WriteFile("T" + ZeroPad4(i) + ".TXT", "x\r\n");
   TypeBuildStart(atMessage);
   run = RunInChild(atMessage, [] { return LimitFileSize(4096); });
-  EXPECT_TRUE(Shows(run, kNoListing)) << run.screen;
+  EXPECT_TRUE(Shows(run, std::string(kNoListing) + "\n(Dateigrößen-Grenze überschritten)\n"))
+      << run.screen;
   EXPECT_TRUE(Shows(run, "Es werden keine Disketten erstellt.")) << run.screen;
+  EXPECT_FALSE(Shows(run, kClosing)) << run.screen;
+}
+
+TEST(ConversionFaults, AFolderThatCannotBeListedIsNoEmptyCatalogue) {
+  // The texts can be opened by name, but the folder cannot be read: DIR finds no file.
+  Session session;
+  session.WriteFile("A.TXT", "a\r\n");
+  session.WriteFile("B.TXT", "b\r\n");
+  TypeBuildStart(session);
+  session.Press(keys::kEnter);
+  ChildRun run = RunInChild(session, [&] { return BecomeAUserWhoCannotListTheFolder(session); });
+  fs::permissions(session.Folder(), fs::perms::owner_all);
+  REQUIRE_OR_SKIP(run.code != 77, "root, to become a user without reading rights");
+  EXPECT_EQ(run.code, 1) << "the keys run out in the main menu";
+  EXPECT_TRUE(Shows(run, "(F 3) = Einrichtung starten")) << run.screen;
+  EXPECT_FALSE(session.FileExists("001.KAT"));
+  EXPECT_FALSE(session.FileExists("VELKORA.ASS"));
+  EXPECT_FALSE(session.FileExists("VELKORA.DIR"));
+
+  Session atMessage;
+  atMessage.WriteFile("A.TXT", "a\r\n");
+  TypeBuildStart(atMessage);
+  run = RunInChild(atMessage, [&] { return BecomeAUserWhoCannotListTheFolder(atMessage); });
+  fs::permissions(atMessage.Folder(), fs::perms::owner_all);
+  REQUIRE_OR_SKIP(run.code != 77, "root, to become a user without reading rights");
+  EXPECT_TRUE(Shows(run, std::string(kNoListing) + "\n(keine Leseberechtigung)\n" +
+                             "Es werden keine Disketten erstellt."))
+      << run.screen;
   EXPECT_FALSE(Shows(run, kClosing)) << run.screen;
 }
 
@@ -74,6 +111,7 @@ TEST(ConversionFaults, AListingLeftByAnEarlierRunNeverStandsInForOneThatCannotBe
   session.Call([&] { complete = ConvertTextFiles(); });
   EXPECT_FALSE(complete);
   EXPECT_EQ(session.RowTrimmed(2), kNoListing);
+  EXPECT_EQ(session.RowTrimmed(3), "(Datenträger voll)");
   EXPECT_EQ(session.RowTrimmed(4), "Es werden keine Disketten erstellt.");
   EXPECT_EQ(FileCount, 0);
   EXPECT_FALSE(session.FileExists("001.KAT"));
@@ -210,6 +248,8 @@ TEST(ConversionFaults, TooFewFileHandlesNeverMakeAShortCatalogue) {
     ASSERT_NE(run.code, 77);
     if (Shows(run, kNoListing)) {
       ++endings[0];
+      EXPECT_TRUE(Shows(run, std::string(kNoListing) + "\n(zu viele offene Dateien)\n"))
+          << run.screen;
       EXPECT_FALSE(session.FileExists("001.KAT"));
     } else {
       ++endings[1];
