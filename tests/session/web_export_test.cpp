@@ -227,7 +227,12 @@ TEST_F(WebExport, DemoCatalogueBecomesASiteWhoseLinksAllResolve) {
   ExpectTextPagesHoldTheirKatFiles(site, session_.Folder());
   EXPECT_EQ(SearchIndexParts(site), std::vector<std::string>{kWebSearchIndex});
   // The search page itself loads no index: the search script loads it once there is a query.
-  EXPECT_EQ(site["suche.html"].find("suchindex"), std::string::npos);
+  // Without script, the page says how to search with the browser.
+  const std::string& search = site["suche.html"];
+  EXPECT_EQ(search.find("suchindex"), std::string::npos);
+  EXPECT_NE(search.find("<form action=\"suche.html\" method=\"get\""), std::string::npos);
+  EXPECT_NE(search.find("<p id=\"hinweis\">Die Suche braucht JavaScript."), std::string::npos);
+  EXPECT_NE(search.find("(Strg+F)"), std::string::npos);
 
   // Every page: HTML5, UTF-8, the one style sheet, nothing from outside.
   for (const auto& [name, bytes] : site) {
