@@ -9,6 +9,7 @@
 
 #include "platform/dos.h"
 #include "platform/drives.h"
+#include "platform/error_texts.h"
 
 PagedFile::~PagedFile() {
   Close();
@@ -22,8 +23,14 @@ void PagedFile::Close() {
   size_ = 0;
 }
 
+bool PagedFileMissing() {
+  std::string cause = DosLastErrorText();
+  return cause == DosErrorText(0) || cause == DosErrorText(ENOENT);
+}
+
 bool PagedFile::Open(std::string_view dosPath) {
   Close();
+  RecordDosError(0);  // a drive that names no cause leaves none of an earlier call
   auto dos = SplitDosPath(dosPath);
   if (!dos || dos->name.empty()) return false;
   Drive* drive = DriveFor(dos->drive);

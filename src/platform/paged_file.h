@@ -14,7 +14,8 @@ class PagedFile {
   PagedFile(const PagedFile&) = delete;
   PagedFile& operator=(const PagedFile&) = delete;
 
-  // False when the path names no readable file.
+  // False when the path names no readable file; why is then in DosLastErrorText, or
+  // PagedFileMissing() says that there is no such file.
   bool Open(std::string_view dosPath);
   // A file held in memory (tests, benchmarks).
   void OpenBytes(std::string bytes);
@@ -30,3 +31,8 @@ class PagedFile {
   std::string memory_;
   std::uint64_t size_ = 0;
 };
+
+// After a failed Open: true when the file is simply not there (or the drive gave no cause), false
+// when it is there but cannot be read (a folder, a pipe, no read permission, a link out of the
+// drive), as DosLastErrorText says.
+bool PagedFileMissing();

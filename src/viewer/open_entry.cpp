@@ -3,6 +3,7 @@
 #include "platform/cp437.h"
 #include "platform/diskette.h"
 #include "platform/dos.h"
+#include "platform/paged_file.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "ui/screen.h"
@@ -65,8 +66,14 @@ void OpenEntry(const MenuEntry& entry) {
   if (!EnsureDiskette(DiskOfLink(Viewer.catalogue, entry.link))) return;
   KatText text;
   if (!text.Open(PathOnDrive(name))) {
-    std::vector<std::string> lines{"Die Datei "_cp + name + " fehlt auf Laufwerk "_cp +
-                                   DriveName() + "."_cp};
+    std::vector<std::string> lines;
+    if (PagedFileMissing()) {
+      lines.push_back("Die Datei "_cp + name + " fehlt auf Laufwerk "_cp + DriveName() + "."_cp);
+    } else {
+      lines.push_back("Die Datei "_cp + name + " auf Laufwerk "_cp + DriveName() +
+                      " ist nicht lesbar:"_cp);
+      lines.push_back(DosLastErrorText() + "."_cp);
+    }
     if (!DriveHoldsWholeSet() && Viewer.catalogue.diskCount > 1) {
       lines.push_back("Liegt die richtige Diskette im Laufwerk?"_cp);
       Viewer.insertedDisk = 0;  // which diskette is in the drive is no longer known

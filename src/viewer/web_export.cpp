@@ -10,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/diskette.h"
 #include "platform/dos.h"
+#include "platform/paged_file.h"
 #include "platform/site_folder.h"
 #include "platform/video.h"
 #include "viewer/kat_text.h"
@@ -232,10 +233,15 @@ class Export {
     KatText kat;
     if (!kat.Open(DriveName() + "\\" + name)) {
       if (progress_) std::fputs("\r\033[K", out_);
-      std::fprintf(err_, "velkora-view: Die Datei %s fehlt auf Laufwerk %s", name,
-                   DriveName().c_str());
+      bool missing = PagedFileMissing();
+      std::fprintf(err_, "velkora-view: Die Datei %s %s Laufwerk %s", name,
+                   missing ? "fehlt auf" : "auf", DriveName().c_str());
       if (!WholeSetOnDrive()) std::fprintf(err_, " (Diskette %d)", disk);
-      std::fputs(".\n", err_);
+      if (missing) {
+        std::fputs(".\n", err_);
+      } else {
+        std::fprintf(err_, " ist nicht lesbar: %s.\n", Utf8(DosLastErrorText()).c_str());
+      }
       return kWebExportUnreadable;
     }
     kat.ScanAll();

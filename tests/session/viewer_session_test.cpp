@@ -414,6 +414,13 @@ TEST_F(ViewerSession, MissingOrDamagedKatFileIsReported) {
   OpenInfo();
   EXPECT_FALSE(View());
   EXPECT_TRUE(OnScreen("Die Datei " + info + " fehlt auf Laufwerk C:.")) << session_.Screen();
+  // A folder of that name is no missing file: the cause is told.
+  fs::create_directory(session_.Folder() / info);
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("Die Datei " + info + " auf Laufwerk C: ist nicht lesbar:"))
+      << session_.Screen();
+  EXPECT_TRUE(OnScreen("keine Datei (ein Verzeichnis oder Gerät).")) << session_.Screen();
+  fs::remove(session_.Folder() / info);
   // Back in the menu after the message; a KAT file without its last terminator shows what it has.
   session_.WriteFile(info, "Titel" + Bytes({255, 4, 61, 255}) + "Rest ohne Ende");
   script_.clear();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -480,10 +481,32 @@ TEST_F(WebExport, AnUnreadableCatalogueIsToldAndWritesNothing) {
   EXPECT_NE(errors_.find("Die Steuerdatei VELKORA.ASS fehlt auf Laufwerk C:"), std::string::npos)
       << errors_;
   BuildDemo(session_);
-  fs::remove(session_.Folder() / "002.KAT");
-  EXPECT_EQ(Export('C', SiteFolder()), kWebExportUnreadable);
-  EXPECT_NE(errors_.find("Die Datei 002.KAT fehlt auf Laufwerk C:"), std::string::npos) << errors_;
-  EXPECT_FALSE(fs::exists(SiteFolder()));
+  // A KAT file that is not there, or there but no file to read: each told with its cause.
+  fs::path kat = session_.Folder() / "002.KAT";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing", [] {}, "Die Datei 002.KAT fehlt auf Laufwerk C:.\n"},
+      {"a folder", [&] { fs::create_directory(kat); },
+       "Die Datei 002.KAT auf Laufwerk C: ist nicht lesbar: keine Datei (ein Verzeichnis oder "
+       "Gerät).\n"},
+      {"a pipe", [&] { ASSERT_EQ(mkfifo(kat.c_str(), 0644), 0); },
+       "Die Datei 002.KAT auf Laufwerk C: ist nicht lesbar: keine Datei (ein Verzeichnis oder "
+       "Gerät).\n"},
+      {"a link out of the drive", [&] { fs::create_symlink("/etc/hostname", kat); },
+       "Die Datei 002.KAT auf Laufwerk C: ist nicht lesbar: Verweis führt aus dem Laufwerk "
+       "hinaus.\n"},
+  };
+  for (const Case& test : cases) {
+    fs::remove_all(kat);
+    test.make();
+    EXPECT_EQ(Export('C', SiteFolder()), kWebExportUnreadable) << test.what;
+    EXPECT_NE(errors_.find(test.message), std::string::npos) << test.what << ": " << errors_;
+    EXPECT_FALSE(fs::exists(SiteFolder())) << test.what;
+  }
   for (const auto& entry : fs::directory_iterator(session_.Folder()))
     EXPECT_EQ(entry.path().filename().string().find(".neu-"), std::string::npos) << entry.path();
 }
