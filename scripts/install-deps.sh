@@ -28,5 +28,10 @@ else
   exit 1
 fi
 echo "== Installiere:$missing"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+# sudo may be there without the right to use it (not in the sudoers file): the same line as above.
+if ! $sudo apt-get update -qq ||
+   ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing; then
+  echo "Die Debian-Pakete konnten nicht installiert werden. Bitte als root ausführen:" >&2
+  echo "  apt-get install$missing" >&2
+  exit 1
+fi
