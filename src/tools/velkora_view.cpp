@@ -36,8 +36,9 @@ void PrintUsage(std::FILE* out = stdout) {
       "  -h, --help     diesen Aufruf zeigen\n"
       "      --version  die Version zeigen\n"
       "\n"
-      "Endestatus: 0 normales Ende; 1 Katalog nicht lesbar; 2 falscher Aufruf, unbekanntes\n"
-      "Laufwerk oder kein Ordner; 3 Website nicht schreibbar; 130 abgebrochen.\n"
+      "Endestatus: 0 normales Ende; 1 Katalog nicht lesbar oder kein Terminal; 2 falscher\n"
+      "Aufruf, unbekanntes Laufwerk oder kein Ordner; 3 Website nicht schreibbar;\n"
+      "130 abgebrochen.\n"
       "Mehr: man velkora-view\n",
       out);
 }
