@@ -22,6 +22,20 @@ bool RecordErrno() {
   return RecordDosError(errno != 0 ? errno : EIO);
 }
 
+// Gives a file made to replace another that file's owner and group where this user may (root may
+// give both, a member of the group the group), and returns the permission bits to give it: the
+// old ones, but where the group could not be kept, the group gets no more than others, so that
+// the new file's group never gains what the old bits gave the old group.
+mode_t KeepOwners(int file, const struct stat& old) {
+  const mode_t mode = old.st_mode & 07777;
+  if (fchown(file, old.st_uid, old.st_gid) == 0 ||
+      fchown(file, static_cast<uid_t>(-1), old.st_gid) == 0)
+    return mode;
+  struct stat made {};
+  if (fstat(file, &made) == 0 && made.st_gid == old.st_gid) return mode;
+  return static_cast<mode_t>((mode & ~static_cast<mode_t>(070)) | ((mode & 07) << 3));
+}
+
 // Whether path is a plain file (following links); records why not.
 bool IsPlainFile(const fs::path& path) {
   struct stat info {};
@@ -198,8 +212,8 @@ bool FolderDrive::Replace(std::string_view name, std::string_view bytes, bool fl
   // A signal meanwhile must not leave the temporary file behind.
   int slot = RegisterTemporaryPath(*temporary);
   bool done = WriteWhole(file, bytes);
-  // The old file's permission bits, whatever the umask took away.
-  if (done && existed && fchmod(file, mode) != 0) done = RecordErrno();
+  // The old file's owner, group and permission bits, whatever the umask took away.
+  if (done && existed && fchmod(file, KeepOwners(file, info)) != 0) done = RecordErrno();
   if (done && flush && fsync(file) != 0) done = RecordErrno();
   if (close(file) != 0 && done) done = RecordErrno();
   if (done && rename(temporary->c_str(), target.c_str()) != 0) done = RecordErrno();

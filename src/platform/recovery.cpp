@@ -24,6 +24,8 @@ std::string temporaryPath;  // beside it: the same name with '$' as the last cha
 std::string folderPath;
 mode_t recoveryMode = 0666;  // before the umask
 bool keepMode = false;       // the parameter file's bits, whatever the umask takes away
+uid_t recoveryOwner = 0;     // and its owner and group, where this user may give them
+gid_t recoveryGroup = 0;
 
 bool WriteWhole(int file, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -49,6 +51,8 @@ void SetRecoveryFile(std::string_view dosPath, std::string_view likeDosPath) {
   auto likeHost = DosHostPath(likeDosPath);
   if (likeHost && stat(likeHost->c_str(), &like) == 0 && S_ISREG(like.st_mode)) {
     recoveryMode = like.st_mode & 07777;
+    recoveryOwner = like.st_uid;
+    recoveryGroup = like.st_gid;
     keepMode = true;
   }
   auto host = DosHostPath(dosPath);
@@ -92,7 +96,16 @@ void WriteRecoveryFromSignal() {
   int file = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   recoveryMode);
   if (file >= 0) {
-    if (keepMode) fchmod(file, recoveryMode);
+    if (keepMode) {
+      // As for every replaced file: a group that cannot be kept gets no more than others.
+      mode_t mode = recoveryMode;
+      struct stat made {};
+      if (fchown(file, recoveryOwner, recoveryGroup) != 0 &&
+          fchown(file, static_cast<uid_t>(-1), recoveryGroup) != 0 &&
+          (fstat(file, &made) != 0 || made.st_gid != recoveryGroup))
+        mode = static_cast<mode_t>((mode & ~static_cast<mode_t>(070)) | ((mode & 07) << 3));
+      fchmod(file, mode);
+    }
     bool written = WriteWhole(file, bytes.data(), bytes.size()) && fsync(file) == 0;
     written = close(file) == 0 && written;
     if (written && rename(temporaryPath.c_str(), recoveryPath.c_str()) == 0) {

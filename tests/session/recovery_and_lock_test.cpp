@@ -4,12 +4,14 @@
 // simulated: at a key wait, the handler's call runs as the platform's handler would run it.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 
 #include "dealer_keys.h"
+#include "host_tools.h"
 #include "platform/machine.h"
 #include "platform/recovery.h"
 #include "screen_texts.h"
@@ -74,6 +76,24 @@ TEST(Recovery, ASignalAfterAnEditWritesTheUnsavedSetBesideTheUntouchedParameterF
   EXPECT_EQ(s.ReadFile("VA004D17.DAT"), NumberedFile());
   EXPECT_EQ(s.ReadFile("VA004D17.SAV"), WithEditor("VI"));
   EXPECT_FALSE(s.FileExists("VA004D17.SA$"));
+}
+
+TEST(Recovery, TheRecoveryFileHasTheParameterFilesOwnerGroupAndBits) {
+  REQUIRE_OR_SKIP(geteuid() == 0, "root, to give the parameter file to another user");
+  Session s;
+  s.WriteFile("VA004D17.DAT", NumberedFile());
+  const std::string file = (s.Folder() / "VA004D17.DAT").string();
+  ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  DealerKeys keys;
+  TypeEditorChange(keys);
+  SignalAtNextKeyWait(keys);
+  EXPECT_FALSE(RunWith(s, keys));
+  struct stat info {};
+  ASSERT_EQ(stat((s.Folder() / "VA004D17.SAV").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST(Recovery, ASignalWithoutChangesWritesNoRecoveryFile) {

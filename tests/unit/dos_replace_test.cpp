@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,46 @@ TEST(DosReplaceFile, ReplacesTheWholeFileAndKeepsItsPermissionBits) {
   EXPECT_TRUE(DosReplaceFile("C:\\NEU.TXT", ""));
   EXPECT_EQ(s.ReadFile("NEU.TXT"), "");
   EXPECT_EQ(FolderNames(s.Folder()), (std::vector<std::string>{"NEU.TXT", "VA004D17.DAT"}));
+}
+
+TEST(DosReplaceFile, KeepsTheOwnerAndGroupOrGivesAGroupItCannotKeepNoMoreThanOthers) {
+  REQUIRE_OR_SKIP(geteuid() == 0, "root, to give files to another user");
+  struct Case {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    mode_t bits;
+    bool asNobody;  // replaced by the user nobody (group nogroup, no other groups)
+    gid_t groupAfter;
+    mode_t bitsAfter;
+  } cases[] = {
+      {"root replaces a file of another user", 65534, 65534, 0640, false, 65534, 0640},
+      {"nobody replaces its own file of the group root", 65534, 0, 0664, true, 65534, 0644},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    Session s;
+    const fs::path file = s.Folder() / "VA004D17.DAT";
+    s.WriteFile("VA004D17.DAT", "alt\r\n");
+    ASSERT_EQ(chown(file.c_str(), test.owner, test.group), 0);
+    ASSERT_EQ(chmod(file.c_str(), test.bits), 0);
+    fs::permissions(s.Folder(), fs::perms(0777));
+    std::string report = "1";
+    if (test.asNobody) {
+      report = InChild([] { (void)!(setgroups(0, nullptr) || setgid(65534) || setuid(65534)); },
+                       "C:\\VA004D17.DAT", "neu\r\n");
+    } else {
+      ASSERT_TRUE(DosReplaceFile("C:\\VA004D17.DAT", "neu\r\n"));
+    }
+    fs::permissions(s.Folder(), fs::perms(0755));
+    ASSERT_EQ(report.substr(0, 1), "1") << report;
+    EXPECT_EQ(s.ReadFile("VA004D17.DAT"), "neu\r\n");
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, test.owner);
+    EXPECT_EQ(info.st_gid, test.groupAfter);
+    EXPECT_EQ(info.st_mode & 07777, test.bitsAfter);
+  }
 }
 
 TEST(DosReplaceFile, ALinkInsideTheDriveStaysALink) {
