@@ -4,6 +4,7 @@
 // dealer's usual editor.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "catalogue_build/menu_section.h"
+#include "child_run.h"
+#include "host_tools.h"
 #include "platform/editor_copy.h"
 #include "platform/host_editor.h"
 #include "session.h"
@@ -159,6 +162,33 @@ TEST_F(MenuEditor, CharactersCodePage437LacksAreListedAndTheDealerChooses) {
   EXPECT_EQ(Log(), "second\n");
   EXPECT_EQ(Show(s.ReadFile("VELKORA.MEN")), Show(kDemoMenu + "PREISE   E 5 EUR je Diskette\r\n"));
   EXPECT_EQ(s.RowTrimmed(5), "              (F 1) = Anleitung");
+}
+
+// A menu source that cannot be replaced (a folder without write rights) stays as it was, the
+// dealer reads why, and N drops the changes.
+TEST_F(MenuEditor, AMenuSourceThatCannotBeSavedIsToldAndStaysAsItWas) {
+  s.WriteFile("VELKORA.MEN", kDemoMenu);
+  Parameters("ANHANG");
+  Editor("anhang", "printf 'TOOLS    T Tools\\r\\n' >> \"$1\"\n");
+  fs::permissions(bin_ / "anhang", fs::perms(0755));
+  fs::permissions(bin_, fs::perms(0755));
+  s.Type("j").Press(keys::F(6));
+  ChildRun run = RunInChild(s, [&] {
+    if (geteuid() != 0) return false;
+    fs::permissions(s.Folder(), fs::perms(0555));
+    return setgid(65534) == 0 && setuid(65534) == 0;
+  });
+  fs::permissions(s.Folder(), fs::perms::owner_all);
+  REQUIRE_OR_SKIP(run.code != 77, "root, to become a user without write rights");
+  EXPECT_EQ(run.code, 1) << "the keys end at the question";
+  EXPECT_NE(run.screen.find("  FEHLER: VELKORA.MEN konnte nicht gespeichert werden.\n"
+                            "  Ursache: keine Schreibberechtigung\n"),
+            std::string::npos)
+      << run.screen;
+  EXPECT_NE(run.screen.find("  VELKORA.MEN ist unver\xC3\xA4ndert."), std::string::npos)
+      << run.screen;
+  EXPECT_NE(run.screen.find("  Ihre Wahl ? (J/N)"), std::string::npos) << run.screen;
+  EXPECT_EQ(s.ReadFile("VELKORA.MEN"), kDemoMenu);
 }
 
 TEST_F(MenuEditor, AMissingEditorLeavesItsMessageUntilAKey) {
