@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "catalogue_format/catalogue_decoder.h"
+#include "catalogue_build/control_file_warnings.h"
 #include "catalogue_build/menu_section.h"
 #include "catalogue_build/text_conversion.h"
 #include "fuzz_support.h"
@@ -14,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FileTable[1] = {"INFO", "001", " 1"};
   FileTable[2] = {"A", "002", " 1"};
   FileTable[3] = {"TOOLS", "003", " 1"};
+  // The warnings of one run only: kept over all runs, they would grow without end.
+  ControlFileWarnings.clear();
   WriteFuzzFile("VELKORA.MEN", data, size);
   std::string file;
   WriteMenuSection(file);
