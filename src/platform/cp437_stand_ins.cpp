@@ -137,6 +137,24 @@ std::optional<std::string_view> StandInFor(char32_t codePoint) {
   return std::nullopt;
 }
 
+// For each combining mark, the letters it goes on and the Latin-1 letters they make.
+struct MarkedLetters {
+  char32_t mark;
+  std::string_view bases;
+  std::u32string_view composed;
+};
+constexpr MarkedLetters kMarkedLetters[] = {
+    {0x0300, "AEIOUaeiou", U"\u00C0\u00C8\u00CC\u00D2\u00D9\u00E0\u00E8\u00EC\u00F2\u00F9"},
+    {0x0301, "AEIOUYaeiouy",
+     U"\u00C1\u00C9\u00CD\u00D3\u00DA\u00DD\u00E1\u00E9\u00ED\u00F3\u00FA\u00FD"},
+    {0x0302, "AEIOUaeiou", U"\u00C2\u00CA\u00CE\u00D4\u00DB\u00E2\u00EA\u00EE\u00F4\u00FB"},
+    {0x0303, "ANOano", U"\u00C3\u00D1\u00D5\u00E3\u00F1\u00F5"},
+    {0x0308, "AEIOUaeiouy",
+     U"\u00C4\u00CB\u00CF\u00D6\u00DC\u00E4\u00EB\u00EF\u00F6\u00FC\u00FF"},
+    {0x030A, "Aa", U"\u00C5\u00E5"},
+    {0x0327, "Cc", U"\u00C7\u00E7"},
+};
+
 // The code page 437 byte of each code point below U+2600 (where all but a few of its characters
 // lie) that it holds outside the control bytes, 0 for none: a look-up per character, not a search.
 constexpr char32_t kTableEnd = 0x2600;
@@ -177,22 +195,61 @@ std::size_t AsciiRun(std::string_view text) {
 
 }  // namespace
 
+bool IsCombiningMark(char32_t codePoint) {
+  return codePoint >= 0x0300 && codePoint <= 0x036F;
+}
+
+std::optional<char32_t> ComposedLetter(char base, char32_t mark) {
+  for (const MarkedLetters& row : kMarkedLetters) {
+    if (row.mark != mark) continue;
+    std::size_t at = row.bases.find(base);
+    if (at == std::string_view::npos) return std::nullopt;
+    return row.composed[at];
+  }
+  return std::nullopt;
+}
+
 std::size_t AppendUtf8AsCp437(std::string& out, std::string_view utf8, std::size_t maxBytes) {
   const std::size_t limit =
       maxBytes > std::string::npos - out.size() ? std::string::npos : out.size() + maxBytes;
   out.reserve(std::min(limit, out.size() + utf8.size()));
   std::size_t replaced = 0;
   std::size_t at = 0;
-  while (at < utf8.size() && out.size() < limit) {
+  // A mark on the ASCII letter before: the one letter they make, when code page 437 has it.
+  // Any other mark is a character it lacks, as ever, so that each character still gives a byte
+  // of its own.
+  bool afterAscii = false;  // the last character appended was ASCII, as itself
+  auto composes = [&](const Utf8Sequence& sequence) {
+    if (sequence.kind != Utf8Sequence::Kind::kCharacter || !IsCombiningMark(sequence.codePoint) ||
+        !afterAscii)
+      return false;
+    auto composed = ComposedLetter(out.back(), sequence.codePoint);
+    auto stored = composed ? StoredByte(*composed) : std::nullopt;
+    if (stored) out.back() = static_cast<char>(*stored);
+    return stored.has_value();
+  };
+  while (at < utf8.size()) {
+    if (out.size() >= limit) {
+      // The last letter taken keeps its mark.
+      if (static_cast<unsigned char>(utf8[at]) >= 0x80) {
+        Utf8Sequence sequence = ReadUtf8(utf8.substr(at));
+        if (composes(sequence)) at += sequence.length;
+      }
+      break;
+    }
     // Plain ASCII is itself, taken a stretch at a time.
     if (static_cast<unsigned char>(utf8[at]) < 0x80) {
       std::size_t run = std::min(AsciiRun(utf8.substr(at)), limit - out.size());
       out.append(utf8.data() + at, run);
       at += run;
+      afterAscii = run > 0;
       continue;
     }
     Utf8Sequence sequence = ReadUtf8(utf8.substr(at));
     at += sequence.length;
+    const bool composed = composes(sequence);
+    afterAscii = false;
+    if (composed) continue;
     if (sequence.kind == Utf8Sequence::Kind::kCharacter) {
       // A character is taken as itself when code page 437 has it outside the control bytes.
       if (auto stored = StoredByte(sequence.codePoint)) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/cp437.h"
+#include "platform/cp437_stand_ins.h"
 #include "platform/host_process.h"
 #include "platform/utf8.h"
 
@@ -47,9 +48,23 @@ std::vector<Line> SplitLines(std::string_view text) {
 bool LineToCp437(std::string_view utf8, std::string& out, std::string& shown) {
   bool complete = true;
   std::size_t at = 0;
+  bool afterAscii = false;  // the character before was ASCII, taken
   while (at < utf8.size()) {
     Utf8Sequence sequence = ReadUtf8(utf8.substr(at));
     at += sequence.length;
+    // A letter written in decomposed form ("u" and U+0308, as pasted from a PDF) is one letter.
+    if (sequence.kind == Utf8Sequence::Kind::kCharacter && IsCombiningMark(sequence.codePoint) &&
+        afterAscii) {
+      auto composed = ComposedLetter(out.back(), sequence.codePoint);
+      auto byte = composed ? UnicodeToCp437(*composed) : std::nullopt;
+      afterAscii = false;
+      if (byte) {
+        out.back() = static_cast<char>(*byte);
+        shown.back() = static_cast<char>(*byte);
+        continue;
+      }
+    }
+    afterAscii = sequence.kind == Utf8Sequence::Kind::kCharacter && sequence.codePoint < 0x80;
     std::optional<std::uint8_t> byte;
     if (sequence.kind == Utf8Sequence::Kind::kCharacter) byte = UnicodeToCp437(sequence.codePoint);
     if (!byte) {

@@ -14,6 +14,7 @@
 #include "catalogue_build/menu_section.h"
 #include "child_run.h"
 #include "host_tools.h"
+#include "platform/cp437.h"
 #include "platform/editor_copy.h"
 #include "platform/host_editor.h"
 #include "session.h"
@@ -284,6 +285,8 @@ TEST(EditorCopyText, EditedLinesByTheirCharactersUntouchedLinesByTheirBytes) {
       // NUL stays NUL, also in a line that was edited, and never becomes a blank
       {std::string("n\0l\r\n   \r\n", 10), std::string("n\0l\r\n   \r\nneu\0\r\n", 17),
        std::string("n\0l\r\n   \r\nneu\0\r\n", 17)},
+      // a letter in decomposed form, as pasted from a PDF, is the letter
+      {"", "fu\xCC\x88r A\xCC\x88rzte\r\n", "f\x81r \x8Erzte\r\n"},
       // non-breaking space is byte 255
       {"", "\xC2\xA0\r\n", "\xFF\r\n"},
       // a copy without any CR (a new file, or saved without its DOS format) gets CR LF back,
@@ -301,9 +304,13 @@ TEST(EditorCopyText, EditedLinesByTheirCharactersUntouchedLinesByTheirBytes) {
 
 TEST(EditorCopyText, LinesWithCharactersCodePage437LacksAreNumberedAndNothingIsGuessed) {
   EditedCopy back = TextFromEditorUtf8(
-      "ok\r\n5 \xE2\x82\xAC\r\n\xE2\x80\x9Equote\xE2\x80\x9C\r\nbroken \xC0\xA4\r\nok\r\n",
+      "ok\r\n5 \xE2\x82\xAC\r\n\xE2\x80\x9Equote\xE2\x80\x9C\r\nbroken \xC0\xA4\r\nok\r\n"
+      "\xE2\x82\xAC\xCC\x88 c\xCC\x8C u\xCC\x88\r\n",
       "ok\r\n");
-  ASSERT_EQ(back.lacking.size(), 3u);
+  ASSERT_EQ(back.lacking.size(), 4u);
+  // a mark on no letter, and one code page 437 has no letter for, are lacking too
+  EXPECT_EQ(back.lacking[3].number, 6);
+  EXPECT_EQ(Cp437ToUtf8(back.lacking[3].text), "?? c? \xC3\xBC");
   EXPECT_EQ(back.lacking[0].number, 2);
   EXPECT_EQ(back.lacking[0].text, "5 ?");
   EXPECT_EQ(back.lacking[1].number, 3);

@@ -51,6 +51,12 @@ TEST(Utf8AsCp437, TakesWhatCodePage437HasAndStandsInForTheRest) {
        "c\xE2\x82",
        "a??b???c?", 6},
       {"control characters stay", "\x01\x1A\x7F", "\x01\x1A\x7F", 0},
+      // Decomposed letters, as a PDF or a Mac writes them: the letter and its mark are one.
+      {"decomposed umlauts", "fu\xCC\x88r A\xCC\x88rger Caf\x65\xCC\x81 n\xCC\x83",
+       "f\x81r \x8Erger Caf\x82 \xA4", 0},
+      {"a mark code page 437 has no letter for", "c\xCC\x8C a\xCC\x88\xCC\x88", "c? \x84?", 2},
+      {"a mark on no ASCII letter", "\xCC\x88 \xE2\x82\xAC\xCC\x88 \xC3\xA4\xCC\x88",
+       "? EUR? \x84?", 4},
   };
   for (const auto& c : cases) {
     std::string out = "<";
@@ -61,6 +67,10 @@ TEST(Utf8AsCp437, TakesWhatCodePage437HasAndStandsInForTheRest) {
 
 TEST(Utf8AsCp437, StopsAtTheLimitAndCountsOnlyWhatItTook) {
   std::string out;
+  // The last letter keeps its mark.
+  EXPECT_EQ(AppendUtf8AsCp437(out, "abu\xCC\x88x", 3), 0u);
+  EXPECT_EQ(out, "ab\x81");
+  out.clear();
   EXPECT_EQ(AppendUtf8AsCp437(out, "ab\xE2\x82\xAC\xE2\x82\xAC", 4), 1u);
   EXPECT_EQ(out, "abEU");
   out.clear();
