@@ -107,14 +107,16 @@ class WebBrowser : public ::testing::Test {
   }
   // The page as the browser lays it out at a window width: a copy of it with a script that
   // measures, run in the browser; returns what the script found ("name=number ...").
-  std::string Measure(const std::string& page, const char* size) {
+  std::string Measure(const std::string& pageAndAnchor, const char* size) {
+    std::string page = pageAndAnchor.substr(0, pageAndAnchor.find('#'));
+    std::string anchor = pageAndAnchor.substr(page.size());
     std::string html = Contents(site_ / page);
     std::size_t end = html.rfind("</body>");
     if (end == std::string::npos) return "";
     html.insert(end, std::string("<script>") + kLayoutProbe + "</script>\n");
     std::string probe = "messung-" + page;
     std::ofstream(site_ / probe, std::ios::binary) << html;
-    std::string dom = DumpDom(probe, size);
+    std::string dom = DumpDom(probe + anchor, size);
     fs::remove(site_ / probe);
     std::size_t at = dom.find("<pre id=\"messung\">");
     if (at == std::string::npos) return "";
@@ -130,8 +132,10 @@ class WebBrowser : public ::testing::Test {
   // screen, how far the background of a row reaches into the next one (overlap) or stops short
   // of it (seam), and how much shorter than the row pitch the frame glyph is.
   static constexpr const char* kLayoutProbe = R"JS(
-(function () {
+window.addEventListener("load", function () {
   var figures = "breiter=" + (document.documentElement.scrollWidth - window.innerWidth);
+  var target = document.querySelector(":target");
+  if (target) figures += " ziel=" + target.id + " zielfarbe=" + getComputedStyle(target).backgroundColor.replace(/ /g, "");
   var items = document.querySelector("table.posten");
   if (items)
     figures += " bezeichnung=" + (items.rows[0].cells[1].getBoundingClientRect().width /
@@ -176,7 +180,7 @@ class WebBrowser : public ::testing::Test {
   out.id = "messung";
   out.textContent = figures;
   document.body.appendChild(out);
-})();
+});
 )JS";
   // A photograph of a page, kept in the build folder.
   fs::path Screenshot(const std::string& page, const std::string& name, const char* size) {
@@ -286,6 +290,10 @@ TEST_F(WebBrowser, TitleScreenRowsMeetTheFormHasRoomAndNoPageIsWiderThanAPhone) 
     EXPECT_LE(Figure(figures, "fuge"), 0.5) << size << ": " << figures;
     EXPECT_LE(Figure(figures, "rahmenluecke"), 0.0) << size << ": " << figures;
   }
+  // A search hit's link marks its line in the text page, black on cyan as the reader's current
+  // line.
+  std::string target = Measure("text-001.html#z7", "1280,1000");
+  EXPECT_NE(target.find("ziel=z7 zielfarbe=rgb(0,170,170)"), std::string::npos) << target;
   // The order form leaves room to write the items' names, and no choice to tick is split.
   for (const char* size : {"1280,1000", "360,800"}) {
     std::string figures = Measure("bestellen.html", size);
