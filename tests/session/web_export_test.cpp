@@ -335,6 +335,13 @@ TEST_F(WebExport, TwoDisketteSetIsReadDisketteByDiskette) {
   std::string rubric = site[RubricPageName(3)];
   EXPECT_NE(rubric.find("Archiv eins"), std::string::npos);
   EXPECT_NE(rubric.find("Archiv zwei"), std::string::npos);
+
+  // Without the second diskette's files (the box's image of it lost: the drive then holds an
+  // empty diskette) the export names the file and the diskette and leaves the site of before.
+  fs::remove(BoxImage(session_.Folder(), 2));
+  EXPECT_EQ(Export('A', SiteFolder()), kWebExportUnreadable);
+  EXPECT_NE(errors_.find("fehlt auf Laufwerk A: (Diskette 2)."), std::string::npos) << errors_;
+  EXPECT_EQ(ReadSite(SiteFolder()), site);
 }
 
 TEST_F(WebExport, HostileCatalogueTextsComeOutEscaped) {
