@@ -402,7 +402,11 @@ MapWrite WriteDiskMap(std::string* cause) {
     return MapWrite::kForeign;
   std::string record = DiskMap + '\xFF';
   std::uint64_t offset = onDiskette->size() - record.size();
-  if (!DosOverwriteAt(path, offset, record)) return MapWrite::kFailed;
+  DosClearLastError();
+  if (!DosOverwriteAt(path, offset, record)) {
+    if (DosFailedSinceCleared()) *cause = DosLastErrorText();
+    return MapWrite::kFailed;
+  }
   auto check = DosReadFile(path);
   if (!check || check->size() != onDiskette->size() || check->substr(offset) != record)
     return MapWrite::kFailed;
@@ -497,7 +501,8 @@ bool CreateDiskettes() {
     } else if (written == MapWrite::kForeign) {
       WriteLine(where + "gehört nicht zu diesem Katalog."_cp);
     } else {
-      WriteLine(where + "konnte nicht geändert werden."_cp);
+      WriteLine(where + "konnte nicht geändert werden"_cp +
+                (cause.empty() ? std::string() : " ("_cp + cause + ")"_cp) + "."_cp);
     }
     WriteLine("  (ESC = Abbruch ohne Diskettenverzeichnis)"_cp);
     DiskNumber = 1;

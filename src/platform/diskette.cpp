@@ -267,6 +267,19 @@ std::string ToolCause(const std::string& errors, bool* hostFull) {
   return {};
 }
 
+// The errno that an mtools failure stands for, as its error output names it.
+int ToolErrno(const ToolResult& result) {
+  if (result.code < 0) return result.startError ? result.startError : EIO;
+  const std::string& errors = result.errors;
+  if (errors.find("No space left") != std::string::npos ||
+      errors.find("Disk full") != std::string::npos)
+    return ENOSPC;
+  if (errors.find("Read-only") != std::string::npos) return EROFS;
+  if (errors.find("Permission denied") != std::string::npos) return EACCES;
+  if (errors.find("Operation not permitted") != std::string::npos) return EPERM;
+  return EIO;
+}
+
 // ---- The diskette drive ---------------------------------------------------------------------
 
 // A diskette drive: either a box of images, one per diskette number, or a device whose diskette
@@ -390,17 +403,20 @@ class DisketteDrive : public Drive {
     return read.output;
   }
 
+  // A failure leaves its cause for DosLastErrorText: the host's (no room for the temporary copy)
+  // or the one mcopy names (diskette full, write-protected).
   bool WriteAll(std::string_view name, std::string_view bytes) override {
-    if (!Ready()) return false;
+    if (!Ready()) return RecordDosError(EIO);
+    errno = 0;
     TemporaryPath source(false);
-    if (source.Path().empty() || !source.Write(bytes)) return false;
+    if (source.Path().empty() || !source.Write(bytes)) return RecordDosError(errno ? errno : EIO);
     ToolResult copy = RunDisketteTool(
-        {"mcopy", "-o", "-i", Medium().string(), source.Path().string(), ImageName(name)});
+        {"mcopy", "-o", "-i", Medium().string(), source.Path().string(), ImageName(name)}, true);
     Forget();
-    if (copy.code != 0) return false;
+    if (copy.code != 0) return RecordDosError(ToolErrno(copy));
     // mcopy can fail without saying so; the entry must be there with every byte.
     auto length = Length(name);
-    return length && *length == bytes.size();
+    return (length && *length == bytes.size()) || RecordDosError(EIO);
   }
 
   bool Append(std::string_view name, std::string_view bytes) override {

@@ -397,6 +397,33 @@ TEST_F(DiskettePhase, ControlFileMissingOnDisketteOneAsksForItAgain) {
   EXPECT_EQ(CurrentDrive(), 'C');
 }
 
+TEST_F(DiskettePhase, FirstDisketteThatCannotTakeTheMapSaysWhy) {
+  SKIP_WITHOUT_MTOOLS();
+  // The image of diskette 1 immutable when it is asked for again: a write-protect tab that stops
+  // even root. The message says why; once writable again, it takes the map.
+  REQUIRE_OR_SKIP(geteuid() == 0 && HostHasTool("chattr"), "root and chattr (e2fsprogs)");
+  KatFiles({800000, 800000});
+  ProgramFiles();
+  const std::string image = Quoted(Image(1));
+  DealerKeys dealer;
+  dealer.Add(keys::kEnter);
+  dealer.Add(keys::kEnter);
+  bool immutable = false;
+  dealer.Add(keys::kEnter,
+             [&] { immutable = RunOnHost("chattr +i " + image + " 2>/dev/null").code == 0; });
+  dealer.Add(keys::kEnter, [&] { RunOnHost("chattr -i " + image); });
+  InstallKeySource(&dealer);
+  ASSERT_TRUE(Create());
+  InstallKeySource(&session.Keys());
+  REQUIRE_OR_SKIP(immutable, "a file system that keeps chattr +i");
+  EXPECT_TRUE(ShowsInOrder({"  ACHTUNG - ACHTUNG - ACHTUNG", "", kPromptOne, "",
+                            "  [VELKORA.ASS] im Laufwerk (A:) konnte nicht geändert werden "
+                            "(keine Schreibberechtigung).",
+                            "  (ESC = Abbruch ohne Diskettenverzeichnis)", kPromptOne, "", "",
+                            "  So das war's..."}));
+  EXPECT_EQ(Show(MapOnDiskette(2)), Show(Bytes({1, 2, 2, 255})));
+}
+
 TEST_F(DiskettePhase, LabelPrefixCharactersNeverChangeWhatIsDone) {
   SKIP_WITHOUT_MTOOLS();
   KatFiles({10});
