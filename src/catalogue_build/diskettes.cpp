@@ -509,9 +509,13 @@ bool CreateDiskettes() {
     if (!AskForDisketteOrEscape(true))
       return StopDiskettes("  Das Diskettenverzeichnis fehlt auf der 1. Diskette."_cp);
   }
-  KeepOnlyDiskettes(TargetLetter(), diskettes);
+  std::vector<KeptImage> kept = KeepOnlyDiskettes(TargetLetter(), diskettes);
   SelectDrive(ProgramDir.substr(0, 2));
   ShowSet(diskettes);
+  // An image of an earlier set that stays beside the new one would be shipped with it.
+  for (const KeptImage& image : kept)
+    WriteLine("  ACHTUNG: "_cp + Utf8ToCp437(image.name) +
+              " eines früheren Satzes konnte nicht entfernt werden ("_cp + image.cause + ")."_cp);
   EndLine();
   WriteLine("  So das war's..."_cp);
   EndLine();

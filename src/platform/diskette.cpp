@@ -319,14 +319,17 @@ class DisketteDrive : public Drive {
   const fs::path& Box() const { return path_; }
 
   // Removes the images numbered above count.
-  void KeepOnly(int count) {
-    if (device_) return;
+  std::vector<KeptImage> KeepOnly(int count) {
+    std::vector<KeptImage> kept;
+    if (device_) return kept;
     std::error_code error;
     for (int number = count + 1; number <= 999; ++number) {
       fs::path image = ImagePath(number);
       if (!fs::is_regular_file(image, error)) continue;
-      fs::remove(image, error);
+      if (!fs::remove(image, error) || error)
+        kept.push_back({image.filename().string(), DisketteErrorText(error ? error.value() : EIO)});
     }
+    return kept;
   }
 
   BatchCopy CopyFiles(const std::vector<DisketteFile>& files) {
@@ -846,8 +849,9 @@ DisketteCheck InsertNewDiskette(char drive, int number, std::string_view label) 
   return CheckFolderMedium(mounted);
 }
 
-void KeepOnlyDiskettes(char drive, int count) {
-  if (auto* diskette = DisketteDriveFor(drive)) diskette->KeepOnly(count);
+std::vector<KeptImage> KeepOnlyDiskettes(char drive, int count) {
+  auto* diskette = DisketteDriveFor(drive);
+  return diskette ? diskette->KeepOnly(count) : std::vector<KeptImage>{};
 }
 
 std::string DisketteBox(char drive) {

@@ -62,8 +62,13 @@ DisketteCheck InsertNewDiskette(char drive, int number, std::string_view label =
 std::string FreshDisketteLabel(char drive);
 
 // After a set of `count` diskettes: removes the box's images of higher numbers, so that the box
-// holds exactly the set. Nothing happens on other drives.
-void KeepOnlyDiskettes(char drive, int count);
+// holds exactly the set. Nothing happens on other drives. Returns the images (file names) that
+// could not be removed, with the cause in plain German.
+struct KeptImage {
+  std::string name;
+  std::string cause;
+};
+std::vector<KeptImage> KeepOnlyDiskettes(char drive, int count);
 // The host folder of a drive's image box (UTF-8), empty for other drives.
 std::string DisketteBox(char drive);
 

@@ -493,6 +493,33 @@ TEST_F(DiskettePhase, EveryBuildMakesAFreshSetAndTheBoxHoldsExactlyIt) {
   EXPECT_TRUE(ShowsInOrder({"  Die Abbilder (disk01.img bis disk02.img) stehen in " + box + "."}));
 }
 
+TEST_F(DiskettePhase, ImageOfAnEarlierSetThatCannotBeRemovedIsNamed) {
+  SKIP_WITHOUT_MTOOLS();
+  REQUIRE_OR_SKIP(geteuid() == 0 && HostHasTool("chattr"), "root and chattr (e2fsprogs)");
+  // Last month's set of three; its third image is immutable, so that not even root removes it.
+  for (int number = 1; number <= 3; ++number) {
+    fs::create_directories(Image(number).parent_path());
+    ASSERT_EQ(RunOnHost("mformat -C -f 1440 -i " + Quoted(Image(number)) + " ::").code, 0);
+  }
+  struct Immutable {
+    std::string file;
+    bool set = RunOnHost("chattr +i " + file + " 2>/dev/null").code == 0;
+    ~Immutable() { RunOnHost("chattr -i " + file); }
+  } third{Quoted(Image(3))};
+  REQUIRE_OR_SKIP(third.set, "a file system that keeps chattr +i");
+  KatFiles({100});
+  ProgramFiles();
+  session.Press(keys::kEnter);
+  ASSERT_TRUE(Create());
+  EXPECT_FALSE(fs::exists(Image(2)));
+  EXPECT_TRUE(fs::exists(Image(3)));
+  EXPECT_TRUE(ShowsInOrder(
+      {"  Der Diskettensatz hat 1 Diskette.",
+       "  ACHTUNG: disk03.img eines früheren Satzes konnte nicht entfernt werden (keine "
+       "Zugriffsberechtigung).",
+       "", "  So das war's..."}));
+}
+
 TEST_F(DiskettePhase, UnreadableOrWriteProtectedSpillDisketteIsAskedForAgainWithItsNumber) {
   SKIP_WITHOUT_MTOOLS();
   struct Case {
