@@ -30,7 +30,7 @@ void CheckSite(const fs::path& site) {
          at = bytes.find("<script", at + 1))
       ++scripts;
     bool search = entry.path().filename() == "suche.html";
-    if (scripts != (search ? 2u : 0u)) std::abort();
+    if (scripts != (search ? 1u : 0u)) std::abort();
   }
 }
 
