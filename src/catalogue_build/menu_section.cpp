@@ -70,9 +70,20 @@ void AddMenuLine(int m, int n, const std::string& line) {
   MenuLinks[m][n] = link;
 }
 
+// Whether line holds an umlaut or ß in UTF-8 ("ü" is C3 BC), which in code page 437 would be
+// "├╝": no menu written the DOS way has that.
+bool HoldsUtf8Umlaut(std::string_view line) {
+  static const std::string_view kSecondBytes = "\x84\x96\x9C\x9F\xA4\xB6\xBC";
+  for (std::size_t at = line.find('\xC3'); at != std::string_view::npos && at + 1 < line.size();
+       at = line.find('\xC3', at + 1))
+    if (kSecondBytes.find(line[at + 1]) != std::string_view::npos) return true;
+  return false;
+}
+
 // A menu source written by a Linux editor outside F6 keeps its lines and menus only in part: a
 // LF alone ends no line (the lines around it are one), and a rule or menu start typed in UTF-8
-// is no ─ or ═ of code page 437. The file is read as ever; the dealer is told.
+// is no ─ or ═ of code page 437, its umlauts none of code page 437. The file is read as ever;
+// the dealer is told.
 void WarnOfLinuxLines(std::string_view line) {
   static const std::string kUtf8MenuStart = "\xE2\x95\x90";  // ═ in UTF-8
   static const std::string kUtf8RuleLine = "\xE2\x94\x80";   // ─ in UTF-8
@@ -80,11 +91,12 @@ void WarnOfLinuxLines(std::string_view line) {
     AddControlFileWarning("  WARNUNG: [VELKORA.MEN] hat Zeilen, die nur mit LF enden (ohne CR)!");
     AddControlFileWarning("           Sie gelten mit der folgenden Zeile als eine Zeile."_cp);
   }
-  if (line.starts_with(kUtf8MenuStart) || line.starts_with(kUtf8RuleLine)) {
+  if (line.starts_with(kUtf8MenuStart) || line.starts_with(kUtf8RuleLine) ||
+      HoldsUtf8Umlaut(line)) {
     AddControlFileWarning(
-        "  WARNUNG: [VELKORA.MEN] ist UTF-8 - ihre ═- und ─-Zeilen gelten nicht!"_cp);
+        "  WARNUNG: [VELKORA.MEN] ist UTF-8: Umlaute, ═- und ─-Zeilen stimmen nicht!"_cp);
     AddControlFileWarning(
-        "           Mit F6 bearbeitet, wird sie in Codepage 437 gespeichert."_cp);
+        "           Bitte in Codepage 437 umwandeln (iconv -f UTF-8 -t CP437)."_cp);
   }
 }
 
