@@ -96,7 +96,7 @@ void WarnOfLinuxLines(std::string_view line) {
     AddControlFileWarning(
         "  WARNUNG: [VELKORA.MEN] ist UTF-8: Umlaute, ═- und ─-Zeilen stimmen nicht!"_cp);
     AddControlFileWarning(
-        "           Bitte in Codepage 437 umwandeln (iconv -f UTF-8 -t CP437)."_cp);
+        "           Mit F6 bearbeitet, wird sie in Codepage 437 gespeichert."_cp);
   }
 }
 

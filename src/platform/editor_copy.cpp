@@ -144,7 +144,25 @@ EditorCopy::~EditorCopy() {
   ForgetTemporaryPath(slot_);
 }
 
+bool IsWrittenInUtf8(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return IsValidUtf8(text);
+  return false;
+}
+
 bool EditorCopy::Make(std::string_view name, std::string_view cp437Text) {
+  original_ = cp437Text;
+  handedOut_ = TextToEditorUtf8(cp437Text);
+  return Write(name);
+}
+
+bool EditorCopy::MakeFromUtf8(std::string_view name, std::string_view utf8Text) {
+  fromUtf8_ = true;
+  handedOut_ = utf8Text;
+  return Write(name);
+}
+
+bool EditorCopy::Write(std::string_view name) {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = tmp && PlainPath(tmp) ? tmp : "/tmp";
   std::string pattern = base + "/velkora-setup-XXXXXX";
@@ -152,8 +170,6 @@ bool EditorCopy::Make(std::string_view name, std::string_view cp437Text) {
   folder_ = pattern;
   slot_ = RegisterTemporaryPath(folder_);
   file_ = folder_ / std::string(name);
-  original_ = cp437Text;
-  handedOut_ = TextToEditorUtf8(cp437Text);
   std::ofstream out(file_, std::ios::binary);
   out << handedOut_;
   out.close();
@@ -168,6 +184,12 @@ EditedCopy EditorCopy::ReadBack() const {
     return gone;
   }
   std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (fromUtf8_) {
+    // No line of it is code page 437 yet: each is converted, and the result is a change.
+    EditedCopy back = TextFromEditorUtf8(bytes, "");
+    back.changed = true;
+    return back;
+  }
   if (bytes == handedOut_) {
     EditedCopy same;
     same.text = original_;

@@ -27,6 +27,9 @@ std::string TextToEditorUtf8(std::string_view cp437Text);
 // bytes, so untouched lines stay byte for byte whatever their glyphs; a byte-order mark is dropped.
 // A copy that holds no CR at all gets CR LF for each LF, as the menu source needs.
 EditedCopy TextFromEditorUtf8(std::string_view utf8, std::string_view originalCp437);
+// Whether a menu source was written in UTF-8, outside F6: valid UTF-8 with a character beyond
+// ASCII. One written in code page 437 never is, as its ═ lines (CD CD ...) are no UTF-8.
+bool IsWrittenInUtf8(std::string_view text);
 
 class EditorCopy {
  public:
@@ -37,10 +40,15 @@ class EditorCopy {
 
   // Makes the folder (mode 0700) and writes the UTF-8 copy of cp437Text as name into it.
   bool Make(std::string_view name, std::string_view cp437Text);
+  // The same for a text that is written in UTF-8 already (see IsWrittenInUtf8): the copy is the
+  // text as it is, and it always comes back in code page 437, changed or not.
+  bool MakeFromUtf8(std::string_view name, std::string_view utf8Text);
   const std::filesystem::path& Path() const { return file_; }
   EditedCopy ReadBack() const;
 
  private:
+  bool Write(std::string_view name);
+  bool fromUtf8_ = false;
   std::filesystem::path folder_;
   std::filesystem::path file_;
   std::string original_;

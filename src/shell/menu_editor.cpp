@@ -97,8 +97,12 @@ void RunMenuEditor() {
     ShowCannotEdit(std::string(kMenuFileName) + " kann nicht gelesen werden.", DosLastErrorText());
     return;
   }
+  // A menu source written in UTF-8 outside F6 goes to the editor as it is, not as the glyphs of
+  // its bytes, and comes back in code page 437.
   EditorCopy copy;
-  if (!copy.Make(kMenuFileName, original.value_or(""))) {
+  const bool writtenInUtf8 = original && IsWrittenInUtf8(*original);
+  if (!(writtenInUtf8 ? copy.MakeFromUtf8(kMenuFileName, *original)
+                      : copy.Make(kMenuFileName, original.value_or("")))) {
     ShowCannotEdit("Die Kopie für den Editor kann nicht angelegt werden."_cp, "");
     return;
   }

@@ -125,6 +125,37 @@ TEST_F(MenuEditor, ANewMenuSourceWrittenWithLinuxLineEndsGetsCrLf) {
   EXPECT_EQ(MenuSizes[1], 1);
 }
 
+// A menu source written in UTF-8 outside F6 reaches the editor as it is (not as the glyphs of
+// its bytes, "├╝"), and comes back in code page 437 with CR LF even when nothing was changed.
+TEST_F(MenuEditor, AMenuSourceWrittenInUtf8ReachesTheEditorAsItIsAndComesBackInCodePage437) {
+  const std::string utf8 = "\xE2\x95\x90\xE2\x95\x90 Rubrik\nINFO     I F\xC3\xBCr K\xC3\xA4ufer\n";
+  s.WriteFile("VELKORA.MEN", utf8);
+  s.WriteFile("ORIGINAL.MEN", utf8);
+  Parameters("SAMEEDIT");
+  Editor("sameedit", "cmp -s \"$1\" " + (s.Folder() / "ORIGINAL.MEN").string() + " && echo same > " +
+                         (s.Folder() / "editor.log").string() + "\n");
+  s.WriteFile("INFO.TXT", "x\r\n");
+  s.Type("j").Press(keys::F(6));
+  TypeBuildStart(s);
+  s.Type("0");
+  s.Run();
+  EXPECT_EQ(Log(), "same\n");
+  EXPECT_EQ(Show(s.ReadFile("VELKORA.MEN")), Show("\xCD\xCD Rubrik\r\nINFO     I F\x81r K\x84ufer\r\n"));
+  EXPECT_EQ(MenuCount, 1);
+  EXPECT_EQ(Show(RubricList), Show("IF\x81r K\x84ufer|"));
+
+  // One with a character code page 437 lacks is listed, and N leaves the file as it was.
+  const std::string euro = "\xE2\x95\x90\xE2\x95\x90\n         P 5 \xE2\x82\xAC\n";
+  s.WriteFile("VELKORA.MEN", euro);
+  s.Type("j").Press(keys::F(6));
+  s.Run();
+  EXPECT_EQ(s.RowTrimmed(8), "  Zeile 2:          P 5 ?");
+  s.Type("j").Press(keys::F(6)).Type("n");
+  s.Run();
+  EXPECT_EQ(s.RowTrimmed(5), "              (F 1) = Anleitung");
+  EXPECT_EQ(s.ReadFile("VELKORA.MEN"), euro);
+}
+
 TEST_F(MenuEditor, CharactersCodePage437LacksAreListedAndTheDealerChooses) {
   s.WriteFile("VELKORA.MEN", kDemoMenu);
   Parameters("EUROEDIT");

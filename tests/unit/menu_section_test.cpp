@@ -161,7 +161,7 @@ TEST_F(MenuSection, AMenuSourceWrittenOnLinuxIsReadAsEverWithAWarning) {
                                          "\xE2\x94\x80 Komm", Bytes({1}), "", Bytes({3})})));
   EXPECT_EQ(Warnings(),
             "  WARNUNG: [VELKORA.MEN] ist UTF-8: Umlaute, ═- und ─-Zeilen stimmen nicht!\n"
-            "           Bitte in Codepage 437 umwandeln (iconv -f UTF-8 -t CP437).\n"
+            "           Mit F6 bearbeitet, wird sie in Codepage 437 gespeichert.\n"
             "  WARNUNG: [\xCE\x93\xC3\xB6\xC3\x87 Komm] in [VELKORA.MEN] ist keine umgeformte "
             "Datei!\n");
   for (const std::string& warning : ControlFileWarnings) EXPECT_LE(warning.size(), 79u);
@@ -171,7 +171,7 @@ TEST_F(MenuSection, AMenuSourceWrittenOnLinuxIsReadAsEverWithAWarning) {
   Section(kStart + Line("INFO", "I", "F\xC3\xBCr K\xC3\xA4ufer"));
   EXPECT_EQ(Warnings(),
             "  WARNUNG: [VELKORA.MEN] ist UTF-8: Umlaute, ═- und ─-Zeilen stimmen nicht!\n"
-            "           Bitte in Codepage 437 umwandeln (iconv -f UTF-8 -t CP437).\n");
+            "           Mit F6 bearbeitet, wird sie in Codepage 437 gespeichert.\n");
 
   // The demo's menu source, written the DOS way, is warned of nothing.
   ControlFileWarnings.clear();
