@@ -282,7 +282,10 @@ bool CopyPlanned() {
       return true;
     }
     const std::string cause = copy.cause.empty() ? std::string() : " ("_cp + copy.cause + ")"_cp;
-    if (copy.whole) {
+    if (copy.unchecked) {
+      WriteLine("  FEHLER: Die Diskette im Laufwerk ("_cp + TargetDrive +
+                ") kann nach dem Kopieren nicht gelesen werden"_cp + cause + "."_cp);
+    } else if (copy.whole) {
       // One cause kept every file off the diskette: it is told once, not once a file.
       WriteLine("  FEHLER: Die Dateien konnten nicht auf die Diskette kopiert werden"_cp + cause +
                 "."_cp);

@@ -382,6 +382,7 @@ class DisketteDrive : public Drive {
     // medium that cannot be read back checks none of them, for one cause.
     auto root = ReadRootDirectory(Medium());
     if (!root) {
+      result.unchecked = result.cause.empty();
       if (result.cause.empty()) result.cause = DisketteErrorText(errno ? errno : EIO);
       return result;
     }

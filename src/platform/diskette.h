@@ -91,6 +91,7 @@ struct BatchCopy {
   // The copy failed as a whole before any file could be checked (no temporary folder, the
   // diskette not readable after the copy): failed names every file, and cause says why once.
   bool whole = false;
+  bool unchecked = false;  // of those: the copy ran, but the diskette could not be read back
 };
 BatchCopy CopyFilesToDiskette(char drive, const std::vector<DisketteFile>& files);
 
