@@ -4,8 +4,10 @@
 #include <cmath>
 #include <optional>
 
+#include "catalogue_build/control_file_warnings.h"
 #include "catalogue_build/fixed_sections.h"
 #include "catalogue_build/menu_section.h"
+#include "catalogue_format/catalogue_decoder.h"
 #include "catalogue_format/run_length.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -200,6 +202,16 @@ bool BackUpControlFile(const std::string& path, const std::string& backupPath) {
     ShowFailure("  FEHLER: " + path + " kann nicht gelesen und gesichert werden!",
                 DosLastErrorText(), false);
     return false;
+  }
+  // A control file cut short (by a crash, or an earlier version of this program on a full disk)
+  // never takes the place of a whole backup: the new control file replaces it, the backup stays.
+  if (!DecodeControlFile(*previous).complete) {
+    std::optional<std::string> backup = DosReadFile(backupPath);
+    if (backup && DecodeControlFile(*backup).complete) {
+      AddControlFileWarning(
+          "  WARNUNG: [VELKORA.ASS] war unvollständig - [VELKORA.BAK] bleibt, wie sie war!"_cp);
+      return true;
+    }
   }
   const std::string failure = "  FEHLER: " + backupPath + " konnte nicht geschrieben werden!";
   if (!DosReplaceFile(backupPath, *previous)) {

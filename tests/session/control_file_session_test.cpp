@@ -142,3 +142,41 @@ TEST(ControlFileFromAHandEditedParameterFile, AVerticalBarNeverAddsAListEntry) {
   EXPECT_EQ(entries(record(4, 1)), colours) << Show(record(4, 1));
   EXPECT_NE(record(4, 1).find(" SCHWARZ WEISS|"), std::string::npos) << Show(record(4, 1));
 }
+
+TEST(ControlFileBackup, AControlFileCutShortNeverTakesTheWholeBackupsPlace) {
+  struct Case {
+    const char* what;
+    bool wholeBackup;  // a complete VELKORA.BAK is there before the build
+  } cases[] = {
+      {"a whole backup stays", true},
+      {"without a whole backup, the cut file is still kept as the backup", false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    Session session;
+    CopyDemo(session.Folder(), "C:");
+    session.Type("J");
+    TypeBuild(session);
+    EXPECT_FALSE(session.Run());
+    const std::string good = session.ReadFile("VELKORA.ASS");
+    ASSERT_TRUE(Complete(good));
+    // As an earlier version left it on a full disk: the file ends inside a record.
+    const std::string cut = good.substr(0, good.size() / 2);
+    ASSERT_FALSE(Complete(cut));
+    session.WriteFile("VELKORA.ASS", cut);
+    if (test.wholeBackup) {
+      session.WriteFile("VELKORA.BAK", good);
+    } else {
+      fs::remove(session.Folder() / "VELKORA.BAK");
+    }
+
+    session.Type("J").Press(keys::F(3)).Type("JJ0");
+    EXPECT_FALSE(session.Run());
+    EXPECT_TRUE(session.ReadFile("VELKORA.ASS") == good) << "the new control file, whole";
+    EXPECT_TRUE(session.ReadFile("VELKORA.BAK") == (test.wholeBackup ? good : cut));
+    const std::string warning =
+        "  WARNUNG: [VELKORA.ASS] war unvollständig - [VELKORA.BAK] bleibt, wie sie war!";
+    EXPECT_EQ(session.Screen().find(warning) != std::string::npos, test.wholeBackup)
+        << session.Screen();
+  }
+}
