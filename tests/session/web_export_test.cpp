@@ -444,6 +444,24 @@ TEST_F(WebExport, TargetFolderIsReplacedOnlyAsAWhole) {
     EXPECT_EQ(entry.path().filename().string().find(".neu-"), std::string::npos) << entry.path();
 }
 
+// A signal (SIGINT, SIGTERM, SIGHUP set WebExportStop) stops the export at the next file: the
+// site of before stays as it was and nothing of the new one is left.
+TEST_F(WebExport, AStoppedExportKeepsTheEarlierSite) {
+  BuildDemo(session_);
+  ASSERT_EQ(Export('C', SiteFolder()), kWebExportWritten) << errors_;
+  Site before = ReadSite(SiteFolder());
+  WebExportStop = 1;
+  int status = Export('C', SiteFolder());
+  WebExportStop = 0;
+  EXPECT_EQ(status, kWebExportCancelled);
+  EXPECT_NE(errors_.find("abgebrochen; der Zielordner ist unverändert."), std::string::npos)
+      << errors_;
+  EXPECT_EQ(output_.find("Fertig"), std::string::npos) << output_;
+  EXPECT_EQ(ReadSite(SiteFolder()), before);
+  for (const auto& entry : fs::directory_iterator(session_.Folder()))
+    EXPECT_EQ(entry.path().filename().string().find(".neu-"), std::string::npos) << entry.path();
+}
+
 // A small tmpfs mounted at a folder (needs root).
 class SmallTmpfs {
  public:
