@@ -105,16 +105,21 @@ std::string SearchScript() {
     return;
   }
   var words = query.split(/\s+/).slice(0, 3).map(function (w) { return w.toUpperCase(); });
-  // Appends the line with each place of a word marked.
+  // Appends the line with each place of a word marked. A capital can be longer than its small
+  // letter (\u00df becomes SS), so each place in the capitals is led back to the line's own.
   function appendMarked(parent, line) {
-    var upper = line.toUpperCase();
-    var marks = [];
-    if (upper.length === line.length) {
-      words.forEach(function (word) {
-        for (var at = upper.indexOf(word); at >= 0; at = upper.indexOf(word, at + 1))
-          marks.push([at, at + word.length]);
-      });
+    var upper = "";
+    var from = [];
+    for (var i = 0; i < line.length; ++i) {
+      var capital = line[i].toUpperCase();
+      upper += capital;
+      for (var k = 0; k < capital.length; ++k) from.push(i);
     }
+    var marks = [];
+    words.forEach(function (word) {
+      for (var at = upper.indexOf(word); at >= 0; at = upper.indexOf(word, at + 1))
+        marks.push([from[at], from[at + word.length - 1] + 1]);
+    });
     marks.sort(function (a, b) { return a[0] - b[0]; });
     var done = 0;
     marks.forEach(function (m) {

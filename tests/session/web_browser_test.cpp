@@ -241,6 +241,9 @@ TEST_F(WebBrowser, TitlePageShowsTheRubricsAndTheSearchFindsTheLinesOfTheTexts) 
       << search;
   std::string nothing = DumpDom("suche.html?q=xyzzyquux");
   EXPECT_NE(nothing.find("Keine Zeile enthält eines der Suchworte."), std::string::npos) << nothing;
+  // A word is marked in a line whose capitals are longer than the line (ß becomes SS).
+  std::string sharp = DumpDom("suche.html?q=stab");
+  EXPECT_NE(sharp.find("Maß<mark>stab</mark>"), std::string::npos) << sharp;
   // Without a query the page loads no part of the index.
   std::string empty = DumpDom("suche.html");
   EXPECT_NE(empty.find("Bis zu drei Suchworte eingeben."), std::string::npos) << empty;
