@@ -1,6 +1,6 @@
-// F6 in tmux (a UTF-8 locale): the real nano edits the menu source through its UTF-8 copy; a
-// missing editor's message and a failing editor's own words stay until a key. Skipped where tmux
-// is missing; the nano case needs nano and fails under CI=true without it.
+// F6 in tmux (a UTF-8 locale): the real nano and the real vim edit the menu source through its
+// UTF-8 copy; a missing editor's message and a failing editor's own words stay until a key.
+// Skipped where tmux is missing; the nano and vim cases need them and fail under CI=true without.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -59,6 +59,61 @@ TEST(MenuEditorTerminal, NanoAddsARubricWithUmlautsThatArrivesInCodePage437) {
   EXPECT_EQ(t.ReadFile("VELKORA.MEN"), menu +
                                            "\xCD\xCD\xCD Rubrik 4\r\n"
                                            "         B B\x81rohelfer f\x81r \x8Erzte\r\n");
+  t.Keys("Escape");
+  t.ExpectTerminalGivenBack(0);
+}
+
+// The real vim (without the machine's vimrc): it reads the copy as UTF-8 in DOS format; a line
+// with a euro sign is refused and vim opens again on the same copy; a new menu source, which vim
+// writes with LF, arrives with CR LF.
+TEST(MenuEditorTerminal, VimEditsThroughTheCopyAndANewMenuSourceGetsCrLf) {
+  SKIP_WITHOUT_TMUX();
+  REQUIRE_OR_SKIP(HostHasTool("vim"), "vim (Debian package vim)");
+  TmuxTerminal t;
+  const std::string menu = DemoMenu();
+  t.WriteFile("VELKORA.MEN", menu);
+  t.WriteFile("VA004D17.DAT", ParameterFile("A:", "VIM --clean"));
+  t.Start();
+  ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu());
+  t.Keys("F6");
+  ASSERT_TRUE(t.WaitForText("[dos]")) << t.Screen();
+  EXPECT_NE(t.Screen().find("VELKORA.MEN  Rubriken- und Dateimen\xC3\xBCs"), std::string::npos)
+      << t.Screen();
+  t.Keys("G o");
+  t.Literal("\xE2\x95\x90\xE2\x95\x90 Rubrik 4");
+  t.Keys("Enter");
+  t.Literal("PREISE   P Preise in \xE2\x82\xAC f\xC3\xBCr \xC3\x84rzte");
+  t.Keys("Escape");
+  t.Literal(":wq");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitForText("Ihre Wahl ? (J/N)")) << t.Screen();
+  EXPECT_NE(t.Screen().find(": PREISE   P Preise in ? f\xC3\xBCr \xC3\x84rzte"), std::string::npos)
+      << t.Screen();
+  EXPECT_EQ(t.ReadFile("VELKORA.MEN"), menu);
+  t.Keys("j");
+  ASSERT_TRUE(t.WaitForText("[dos]")) << t.Screen();
+  t.Literal(":%s/\xE2\x82\xAC/DM/");
+  t.Keys("Enter");
+  t.Literal(":wq");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitForText(kMenuTop)) << t.Screen();
+  EXPECT_EQ(t.ReadFile("VELKORA.MEN"),
+            menu + "\xCD\xCD Rubrik 4\r\nPREISE   P Preise in DM f\x81r \x8Erzte\r\n");
+
+  std::filesystem::remove(t.Folder() / "VELKORA.MEN");
+  t.Keys("F6");
+  ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find("VELKORA.MEN") != std::string::npos &&
+                                     t.Screen().find(kMenuTop) == std::string::npos; }))
+      << t.Screen();
+  t.Keys("i");
+  t.Literal("\xE2\x95\x90\xE2\x95\x90");
+  t.Keys("Enter");
+  t.Literal("INFO     I Info");
+  t.Keys("Escape");
+  t.Literal(":wq");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitForText(kMenuTop)) << t.Screen();
+  EXPECT_EQ(t.ReadFile("VELKORA.MEN"), "\xCD\xCD\r\nINFO     I Info\r\n");
   t.Keys("Escape");
   t.ExpectTerminalGivenBack(0);
 }
