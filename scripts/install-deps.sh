@@ -4,7 +4,7 @@
 # Usage: install-deps.sh demo|test
 set -e
 demo_packages="g++ cmake ninja-build libncurses-dev mtools dosfstools nano"
-test_packages="$demo_packages clang libclang-rt-dev libgtest-dev tmux dosbox chromium chromium-sandbox dpkg-dev file"
+test_packages="$demo_packages clang libclang-rt-dev libgtest-dev tmux vim dosbox chromium chromium-sandbox dpkg-dev file"
 case "${1:-}" in
   demo) packages=$demo_packages ;;
   test) packages=$test_packages ;;
