@@ -320,6 +320,7 @@ std::string TextPageHead(const Catalogue& catalogue, const WebText& text, std::s
   out += "<h1 class=\"kopf\"><span>" + Html(text.title) +
          "</span><span>S\u00e4tze: " + std::to_string(lineCount) + "</span></h1>\n";
   out += "<div class=\"bildschirm\"><pre class=\"text\">";
+  if (lineCount == 0) out += "<span class=\"leer\"> (Dieser Text ist leer.)</span>\n";
   return out;
 }
 

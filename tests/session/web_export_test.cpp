@@ -281,6 +281,20 @@ TEST_F(WebExport, DemoCatalogueBecomesASiteWhoseLinksAllResolve) {
 
 // A large index comes in parts, each naming the next: every part is in the chain, no part is
 // empty, each text is in exactly one part.
+// An empty text says so on its page, as the reader says it.
+TEST_F(WebExport, AnEmptyTextSaysSo) {
+  BuildDemo(session_);
+  session_.WriteFile("002.KAT", "");
+  ASSERT_EQ(Export('C', SiteFolder()), kWebExportWritten) << errors_;
+  Site site = ReadSite(SiteFolder());
+  const std::string& page = site["text-002.html"];
+  EXPECT_NE(page.find("Sätze: 0<"), std::string::npos) << page;
+  EXPECT_NE(page.find("<pre class=\"text\"><span class=\"leer\"> (Dieser Text ist leer.)</span>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
+}
+
 TEST_F(WebExport, SearchIndexComesInPartsThatNameEachOther) {
   BuildDemo(session_);
   const std::size_t partBytes = WebSearchPartBytes;
