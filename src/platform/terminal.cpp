@@ -715,7 +715,7 @@ void Terminal::HoldHostScreen(std::string_view cp437Notice) {
   char buffer[64];
   for (;;) {
     int ready = poll(&input, 1, -1);
-    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 && errno == EINTR && deferredSignal == 0) continue;
     if (ready <= 0 || (input.revents & POLLIN) == 0) break;
     if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) break;
     while (poll(&input, 1, kEscapeDelayMs) > 0 && (input.revents & POLLIN) &&

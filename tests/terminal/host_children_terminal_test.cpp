@@ -90,6 +90,21 @@ TEST(HostChildren, WhatTheEditorSavedBeforeAnEndingSignalIsTakenOver) {
   }
 }
 
+// The editor failed and its words stay until a key: a signal then ends the run without one.
+TEST(HostChildren, ASignalWhileAFailedEditorsWordsAreShownEndsTheRun) {
+  SKIP_WITHOUT_TMUX();
+  TmuxTerminal t;
+  t.WriteFile("VA004D17.DAT", ParameterFile("A:", "sh"));
+  t.WriteFile("VELKORA.MEN", "echo kaputt; exit 3\n");
+  t.Start();
+  ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu());
+  t.Keys("F6");
+  ASSERT_TRUE(t.WaitForText("endete mit Fehler 3.")) << t.Screen();
+  ASSERT_TRUE(t.Signal(SIGTERM));
+  t.ExpectTerminalGivenBack(143);
+  EXPECT_EQ(t.ReadFile("VELKORA.MEN"), "echo kaputt; exit 3\n");
+}
+
 // Sets an environment variable for the tmux server the test starts, and puts it back.
 class ScopedEnvironment {
  public:
