@@ -693,7 +693,8 @@ class DisketteDrive : public Drive {
         const mode_t groupMay = forWriting ? 0060 : 0040;
         const group* owner =
             (info.st_mode & groupMay) == groupMay ? getgrgid(info.st_gid) : nullptr;
-        if (!owner) return Check(DisketteState::kNoAccess, path_);
+        // Root is refused for another reason (a file system mounted nodev): no group helps.
+        if (!owner || geteuid() == 0) return Check(DisketteState::kNoAccess, path_);
         DisketteCheck check = Check(DisketteState::kNoAccess, path_, Utf8ToCp437(owner->gr_name));
         const passwd* user = getpwuid(getuid());
         check.remedy = "adduser "_cp + (user ? Utf8ToCp437(user->pw_name) : "BENUTZER"_cp) +
