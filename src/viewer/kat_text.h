@@ -13,6 +13,10 @@
 
 #include "platform/paged_file.h"
 
+// The most records a build writes into a KAT file; what goes on from a text (its print, its web
+// page) stops there, so that a damaged or foreign file of any size costs bounded memory.
+constexpr std::size_t kKatMostRecords = 5000;
+
 class KatText {
  public:
   // False when the path names no readable file.

@@ -1,7 +1,11 @@
 #include "viewer/print.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/cp437.h"
 #include "platform/devices.h"
+#include "platform/runtime.h"
 #include "viewer/view_screen.h"
 
 void PrintText(const std::string& title, KatText& text) {
@@ -13,13 +17,20 @@ void PrintText(const std::string& title, KatText& text) {
   printer.Write(title);
   printer.EndLine();
   printer.EndLine();
+  // The printer channel holds the whole print until it is closed: a file with more records than
+  // a build writes is printed up to that many.
   text.ScanAll();
-  for (std::size_t i = 0; i < text.Count(); ++i) {
+  std::size_t count = std::min(text.Count(), kKatMostRecords);
+  for (std::size_t i = 0; i < count; ++i) {
     printer.Write(text.Line(i));
     printer.EndLine();
   }
   if (printer.Close()) {
-    ShowMessage({"Der Text ist gedruckt (LPT1:)."_cp});
+    std::vector<std::string> lines{"Der Text ist gedruckt (LPT1:)."_cp};
+    if (count < text.Count())
+      lines.push_back("Nur die ersten"_cp + NumberText(static_cast<long long>(count)) + " von"_cp +
+                      NumberText(static_cast<long long>(text.Count())) + " Sätzen."_cp);
+    ShowMessage(lines);
   } else {
     ShowMessage({"Der Drucker (LPT1:) hat den Text nicht angenommen."_cp});
   }

@@ -4,5 +4,6 @@
 
 #include "viewer/kat_text.h"
 
-// Prints the title and all lines; shows whether the printer took the text.
+// Prints the title and the lines (at most kKatMostRecords); shows whether the printer took the
+// text.
 void PrintText(const std::string& title, KatText& text);

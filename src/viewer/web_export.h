@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <string>
 
+#include "viewer/kat_text.h"
+
 // Exit statuses of the export.
 constexpr int kWebExportWritten = 0;
 constexpr int kWebExportUnreadable = 1;   // the catalogue could not be read
 constexpr int kWebExportUnwritable = 3;   // the site could not be written
 constexpr int kWebExportCancelled = 130;  // a signal asked the export to stop
 
-// The most lines a text page shows: a build writes at most 5000 records a KAT file.
-constexpr std::size_t kWebMaxTextLines = 5000;
+// The most lines a text page shows: as many as a build writes into a KAT file.
+constexpr std::size_t kWebMaxTextLines = kKatMostRecords;
 
 // Set from a signal handler; the export stops at the next file and removes its temporary folder.
 extern volatile std::sig_atomic_t WebExportStop;

@@ -341,6 +341,23 @@ TEST_F(ViewerSession, F4PrintsTheWholeTextOnLpt1) {
   EXPECT_EQ(session_.ReadFile("LPT1.PRN"), expected);
 }
 
+// A file of more records than a build writes prints as many as a build writes, and says so: the
+// printer channel holds the print until it is closed, so a huge file would cost its size.
+TEST_F(ViewerSession, F4PrintsAtMostTheRecordsOfACatalogueText) {
+  BuildDemo(session_);
+  std::string records;
+  for (int i = 1; i <= 6000; ++i) records += "Zeile " + std::to_string(i) + "\xff";
+  session_.WriteFile(KatOf("INFO"), records);
+  OpenInfo();
+  Press(keys::F(4));
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("Der Text ist gedruckt (LPT1:).")) << session_.Screen();
+  EXPECT_TRUE(OnScreen("Nur die ersten 5000 von 6000 Sätzen.")) << session_.Screen();
+  std::string printed = session_.ReadFile("LPT1.PRN");
+  EXPECT_NE(printed.find("\r\nZeile 5000\r\n"), std::string::npos);
+  EXPECT_TRUE(printed.ends_with("\r\nZeile 5000\r\n"));
+}
+
 TEST_F(ViewerSession, EscLeadsBackOutStepByStep) {
   BuildDemo(session_);
   OpenInfo();
