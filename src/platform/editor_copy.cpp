@@ -1,7 +1,10 @@
 #include "platform/editor_copy.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -166,14 +169,25 @@ bool EditorCopy::Write(std::string_view name) {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = tmp && PlainPath(tmp) ? tmp : "/tmp";
   std::string pattern = base + "/velkora-setup-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return false;
+  if (mkdtemp(pattern.data()) == nullptr) {
+    failure_ = errno;
+    return false;
+  }
   folder_ = pattern;
   slot_ = RegisterTemporaryPath(folder_);
   file_ = folder_ / std::string(name);
-  std::ofstream out(file_, std::ios::binary);
-  out << handedOut_;
-  out.close();
-  return static_cast<bool>(out);
+  errno = 0;
+  int file = open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  std::size_t written = 0;
+  while (file >= 0 && written < handedOut_.size()) {
+    ssize_t got = write(file, handedOut_.data() + written, handedOut_.size() - written);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    written += static_cast<std::size_t>(got);
+  }
+  if (file < 0 || written < handedOut_.size()) failure_ = errno != 0 ? errno : EIO;
+  if (file >= 0 && close(file) != 0 && failure_ == 0) failure_ = errno;
+  return failure_ == 0;
 }
 
 EditedCopy EditorCopy::ReadBack() const {

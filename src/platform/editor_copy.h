@@ -44,11 +44,14 @@ class EditorCopy {
   // text as it is, and it always comes back in code page 437, changed or not.
   bool MakeFromUtf8(std::string_view name, std::string_view utf8Text);
   const std::filesystem::path& Path() const { return file_; }
+  // Why Make or MakeFromUtf8 failed: an errno value.
+  int Failure() const { return failure_; }
   EditedCopy ReadBack() const;
 
  private:
   bool Write(std::string_view name);
   bool fromUtf8_ = false;
+  int failure_ = 0;
   std::filesystem::path folder_;
   std::filesystem::path file_;
   std::string original_;

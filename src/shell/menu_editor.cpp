@@ -7,6 +7,7 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/editor_copy.h"
+#include "platform/error_texts.h"
 #include "platform/host_editor.h"
 #include "shell/parameters.h"
 #include "ui/screen.h"
@@ -103,7 +104,8 @@ void RunMenuEditor() {
   const bool writtenInUtf8 = original && IsWrittenInUtf8(*original);
   if (!(writtenInUtf8 ? copy.MakeFromUtf8(kMenuFileName, *original)
                       : copy.Make(kMenuFileName, original.value_or("")))) {
-    ShowCannotEdit("Die Kopie für den Editor kann nicht angelegt werden."_cp, "");
+    ShowCannotEdit("Die Kopie für den Editor kann nicht angelegt werden."_cp,
+                   DosErrorText(copy.Failure()));
     return;
   }
   for (;;) {

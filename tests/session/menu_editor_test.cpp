@@ -223,6 +223,26 @@ TEST_F(MenuEditor, AMenuSourceThatCannotBeSavedIsToldAndStaysAsItWas) {
   EXPECT_EQ(s.ReadFile("VELKORA.MEN"), kDemoMenu);
 }
 
+TEST_F(MenuEditor, ACopyThatCannotBeMadeIsToldWithItsCause) {
+  s.WriteFile("VELKORA.MEN", kDemoMenu);
+  Parameters("NIE");
+  Editor("nie", "echo ran > " + (s.Folder() / "editor.log").string() + "\n");
+  const char* tmp = getenv("TMPDIR");
+  const std::string saved = tmp ? tmp : "";
+  setenv("TMPDIR", (s.Folder() / "fehlt").c_str(), 1);
+  s.Type("j").Press(keys::F(6));
+  s.Run();
+  if (tmp) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(s.RowTrimmed(5), "  FEHLER: Die Kopie f\xC3\xBCr den Editor kann nicht angelegt werden.");
+  EXPECT_EQ(s.RowTrimmed(6), "  Ursache: Datei nicht gefunden");
+  EXPECT_EQ(Log(), "") << "no editor without its copy";
+  EXPECT_EQ(s.ReadFile("VELKORA.MEN"), kDemoMenu);
+}
+
 TEST_F(MenuEditor, AMissingEditorLeavesItsMessageUntilAKey) {
   s.WriteFile("VELKORA.MEN", kDemoMenu);
   Parameters("FEHLTNIX");
