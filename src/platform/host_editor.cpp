@@ -1,6 +1,9 @@
 #include "platform/host_editor.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -14,6 +17,16 @@
 namespace {
 
 bool editorCharsetUtf8 = false;
+bool editorLocaleMissing = false;
+
+// The host's environment with LC_ALL set to C.UTF-8.
+std::vector<std::string> EnvironmentWithUtf8Locale() {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (std::string_view(*entry).substr(0, 7) != "LC_ALL=") environment.emplace_back(*entry);
+  environment.emplace_back("LC_ALL=C.UTF-8");
+  return environment;
+}
 constexpr std::size_t kMaxCommandLine = 124;
 
 struct Editor {
@@ -51,8 +64,23 @@ bool EditorCharsetIsUtf8() {
   return editorCharsetUtf8;
 }
 
-void SetEditorCharsetUtf8(bool utf8) {
+void SetEditorCharsetUtf8(bool utf8, bool localeMissing) {
   editorCharsetUtf8 = utf8;
+  editorLocaleMissing = localeMissing;
+}
+
+bool LocaleNamedUtf8() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    std::string name(value);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto dot = name.find('.');
+    if (dot == std::string::npos) return false;
+    std::string codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+    return codeset == "utf-8" || codeset == "utf8";
+  }
+  return false;
 }
 
 EditorRun RunHostEditor(std::string_view editorCommand, std::string_view dosPath,
@@ -82,6 +110,8 @@ EditorRun RunHostEditor(std::string_view editorCommand, std::string_view dosPath
   }
 
   HostProcess process;
+  // The editor must read and write the copy as UTF-8, also where the dealer's locale is missing.
+  if (editorCharsetUtf8 && editorLocaleMissing) process.environment = EnvironmentWithUtf8Locale();
   process.arguments.push_back(editor->program.string());
   for (std::string& word : editor->arguments) process.arguments.push_back(std::move(word));
   Display* display = CurrentDisplay();

@@ -7,7 +7,12 @@
 // Whether the editor works in UTF-8: the character set of the locale the program was started in.
 // The terminal sets it when it opens; without a terminal it stays false.
 bool EditorCharsetIsUtf8();
-void SetEditorCharsetUtf8(bool utf8);
+// localeMissing: the locale variables name a UTF-8 locale that is not installed (as often over
+// ssh); the editor then gets the locale C.UTF-8, which always is.
+void SetEditorCharsetUtf8(bool utf8, bool localeMissing = false);
+// Whether the locale variables (LC_ALL, else LC_CTYPE, else LANG) name a UTF-8 locale, such as
+// de_DE.UTF-8 or en_US.utf8, installed or not.
+bool LocaleNamedUtf8();
 
 struct EditorRun {
   enum class Outcome { kEnded, kFailed, kNotFound };

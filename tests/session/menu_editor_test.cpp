@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "catalogue_build/menu_section.h"
@@ -292,6 +293,75 @@ TEST_F(MenuEditor, AnEmptyEditorCommandTakesVisualThenEditor) {
   EXPECT_NE(text.find("\neditor /"), std::string::npos) << text;
   EXPECT_EQ(s.ReadFile("VELKORA.MEN"), kDemoMenu)
       << "an editor that changes nothing writes nothing";
+}
+
+// A UTF-8 locale that is named but not installed is a UTF-8 terminal, and its editor gets the
+// locale C.UTF-8 that always is, so that it reads and writes the copy as UTF-8.
+TEST_F(MenuEditor, WhereTheNamedUtf8LocaleIsMissingTheEditorGetsCUtf8) {
+  s.WriteFile("VELKORA.MEN", kDemoMenu);
+  Parameters("LOCALE");
+  Editor("locale", "echo \"$LC_ALL\" >> " + (s.Folder() / "editor.log").string() + "\n");
+  const char* all = getenv("LC_ALL");
+  const std::string saved = all ? all : "";
+  setenv("LC_ALL", "xx_XX.UTF-8", 1);
+  SetEditorCharsetUtf8(true, true);
+  s.Type("j").Press(keys::F(6));
+  s.Run();
+  SetEditorCharsetUtf8(true, false);
+  s.Type("j").Press(keys::F(6));
+  s.Run();
+  if (all) {
+    setenv("LC_ALL", saved.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+  EXPECT_EQ(Log(), "C.UTF-8\nxx_XX.UTF-8\n");
+}
+
+TEST(EditorLocale, AUtf8LocaleIsKnownByItsNameInstalledOrNot) {
+  struct Case {
+    const char* all;
+    const char* ctype;
+    const char* lang;
+    bool utf8;
+  } cases[] = {
+      {nullptr, nullptr, "de_DE.UTF-8", true},
+      {nullptr, nullptr, "de_DE.utf8", true},
+      {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+      {nullptr, nullptr, "C.UTF-8", true},
+      {nullptr, nullptr, "de_DE.ISO-8859-1", false},
+      {nullptr, nullptr, "de_DE", false},
+      {nullptr, nullptr, "C", false},
+      {nullptr, nullptr, nullptr, false},
+      // LC_ALL before LC_CTYPE before LANG; an empty one counts as unset
+      {"C", "de_DE.UTF-8", "de_DE.UTF-8", false},
+      {"", "de_DE.UTF-8", "C", true},
+      {nullptr, "POSIX", "de_DE.UTF-8", false},
+  };
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = getenv(name);
+    saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  for (const Case& c : cases) {
+    const char* values[] = {c.all, c.ctype, c.lang};
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (values[i]) {
+        setenv(saved[i].first.c_str(), values[i], 1);
+      } else {
+        unsetenv(saved[i].first.c_str());
+      }
+    }
+    EXPECT_EQ(LocaleNamedUtf8(), c.utf8)
+        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
+  }
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
 }
 
 TEST_F(MenuEditor, OutsideAUtf8TerminalTheEditorWorksOnTheFileItself) {

@@ -118,6 +118,37 @@ TEST(MenuEditorTerminal, VimEditsThroughTheCopyAndANewMenuSourceGetsCrLf) {
   t.ExpectTerminalGivenBack(0);
 }
 
+// A UTF-8 locale that is not installed (as often over ssh): the terminal is UTF-8 all the same,
+// so nano gets the UTF-8 copy (in the locale C.UTF-8), and the umlaut typed arrives in code page
+// 437 instead of as UTF-8 bytes in the file.
+TEST(MenuEditorTerminal, AMissingUtf8LocaleStillGetsTheUtf8Copy) {
+  SKIP_WITHOUT_TMUX();
+  REQUIRE_OR_SKIP(HostHasTool("nano"), "nano (Debian package nano)");
+  TmuxTerminal t;
+  const std::string menu = DemoMenu();
+  t.WriteFile("VELKORA.MEN", menu);
+  t.WriteFile("VA004D17.DAT", ParameterFile("A:", "NANO -I"));
+  t.RunBefore("export LC_ALL=xx_XX.UTF-8");
+  t.Start();
+  ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu());
+  t.Keys("F6");
+  ASSERT_TRUE(t.WaitForText("Converted from DOS format")) << t.Screen();
+  EXPECT_NE(t.Screen().find("Rubriken- und Dateimen\xC3\xBCs"), std::string::npos) << t.Screen();
+  t.Keys("M-/");
+  ASSERT_TRUE(t.WaitFor([&] { return t.Cursor().first > 20; })) << t.Screen();
+  t.Literal("PREISE   P Preise f\xC3\xBCr \xC3\x84rzte");
+  ASSERT_TRUE(t.WaitForText("Preise f\xC3\xBCr \xC3\x84rzte")) << t.Screen();
+  t.Keys("C-o");
+  ASSERT_TRUE(t.WaitForText("File Name to Write [DOS Format]")) << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitForText("Wrote")) << t.Screen();
+  t.Keys("C-x");
+  ASSERT_TRUE(t.WaitForText(kMenuTop)) << t.Screen();
+  EXPECT_EQ(t.ReadFile("VELKORA.MEN"), menu + "PREISE   P Preise f\x81r \x8Erzte\r\n");
+  t.Keys("Escape");
+  t.ExpectTerminalGivenBack(0);
+}
+
 TEST(MenuEditorTerminal, AMissingEditorsMessageIsStillThereASecondLater) {
   SKIP_WITHOUT_TMUX();
   TmuxTerminal t;
