@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/keyboard.h"
 #include "platform/runtime.h"
 #include "platform/video.h"
 #include "ui/fields.h"
@@ -16,6 +17,7 @@ constexpr int kBoxColumn = 18;
 constexpr int kFieldColumn = kBoxColumn + 12;
 constexpr int kFieldAttribute = 0x70;
 constexpr double kSearchScanMs = 50;
+constexpr std::size_t kSearchKeyCheckRecords = 1 << 16;
 
 }  // namespace
 
@@ -71,9 +73,15 @@ std::vector<std::pair<std::size_t, std::size_t>> WordPlaces(std::string_view lin
 }
 
 long long FindLine(KatText& text, const std::vector<std::string>& words, long long from) {
-  for (auto i = static_cast<std::size_t>(std::max(0LL, from));; ++i) {
+  auto start = static_cast<std::size_t>(std::max(0LL, from));
+  for (std::size_t i = start;; ++i) {
     while (i >= text.Count() && !text.Complete()) text.Scan(kSearchScanMs);
-    if (i >= text.Count()) return -1;
+    if (i >= text.Count()) return kNotFound;
     if (!WordPlaces(text.Line(i), words).empty()) return static_cast<long long>(i);
+    // A catalogue's text is searched in a moment; a far longer file takes seconds.
+    if ((i - start) % kSearchKeyCheckRecords == kSearchKeyCheckRecords - 1) {
+      while (KeyWaiting())
+        if (ReadKey() == keys::kEscape) return kSearchStopped;
+    }
   }
 }

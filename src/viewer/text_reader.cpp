@@ -218,6 +218,11 @@ class Reader {
 
   void Search(long long from) {
     long long found = FindLine(Text(), state_.words, from);
+    if (found == kSearchStopped) {
+      Draw();
+      ShowMessage({"Die Suche ist abgebrochen."_cp});
+      return;
+    }
     if (found < 0) {
       Beep();
       Draw();

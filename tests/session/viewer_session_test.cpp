@@ -685,4 +685,21 @@ TEST_F(ViewerSession, TextOfTwoGigabytesShowsItsFirstPageAtOnceInBoundedMemory) 
   std::printf("first page after %.0f ms, peak %ld KB\n", run.firstPageMs, run.peakKilobytes);
 }
 
+// ESC typed while the reader searches a file far longer than a catalogue's text stops the search.
+TEST_F(ViewerSession, EscStopsASearchThroughAHugeText) {
+  BuildDemo(session_);
+  std::string records;
+  for (int i = 0; i < 300000; ++i) records += "Zeile\xff";
+  session_.WriteFile(KatOf("INFO"), records);
+  std::vector<Key> typed = {keys::Char('a'), keys::kEnter, keys::kEnter, keys::F(5)};
+  for (char c : std::string("nirgends")) typed.push_back(keys::Char(static_cast<std::uint8_t>(c)));
+  for (Key key : {keys::kEnter, keys::kEnter, keys::kEnter, keys::kEscape}) typed.push_back(key);
+  TypedAheadKeys keys(typed);
+  InstallKeySource(&keys);
+  ResetVideo();
+  EXPECT_THROW(RunViewer('C'), ScriptEnded);
+  EXPECT_TRUE(OnScreen("Die Suche ist abgebrochen.")) << session_.Screen();
+  InstallKeySource(&session_.Keys());
+}
+
 }  // namespace
