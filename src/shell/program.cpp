@@ -108,18 +108,7 @@ struct RunGuard {
   }
 };
 
-}  // namespace
-
-void RunProgram() {
-  ProgramEnded = false;
-  ProgramExitStatus = 0;
-  Currency = "DM";
-  CatchFileSizeLimit();
-  if (!TakeFolderLock(ProgramDir + kParameterFileName)) {
-    ShowFolderInUse();
-    return;
-  }
-  RunGuard guard;
+void RunOnLockedFolder() {
   if (!LoadParameters()) {
     ShowParameterFileUnreadable();
     return;
@@ -136,6 +125,30 @@ void RunProgram() {
     StuffKeyboard(ExtendedKeyText(keys::kF1));
   }
   MainMenu();
+}
+
+}  // namespace
+
+void RunProgram() {
+  ProgramEnded = false;
+  ProgramExitStatus = 0;
+  Currency = "DM";
+  CatchFileSizeLimit();
+  if (!TakeFolderLock(ProgramDir + kParameterFileName)) {
+    ShowFolderInUse();
+    return;
+  }
+  RunGuard guard;
+  try {
+    RunOnLockedFolder();
+  } catch (const ScriptEnded&) {
+    throw;  // the end of a test's keys
+  } catch (...) {
+    // A run cut off by an error (the terminal gone without a hang-up signal, memory used up)
+    // keeps its unsaved set as a closed window does.
+    KeepRecoveryAfterError();
+    throw;
+  }
 }
 
 void MainMenu() {

@@ -74,6 +74,10 @@ void RecoverySaved() {
   ForgetRecovery();
 }
 
+void KeepRecoveryAfterError() {
+  WriteRecoveryFromSignal();
+}
+
 void StopRecovery() {
   ForgetRecovery();
 }

@@ -16,5 +16,7 @@ void StartRecovery();
 void KeepRecoveryCurrent();
 // After a successful save: the parameter file holds the set, the recovery file goes.
 void RecoverySaved();
+// A run that an error cuts off: what a signal would have written is written now.
+void KeepRecoveryAfterError();
 // At the end of the run: a signal writes nothing any more.
 void StopRecovery();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 
 #include "dealer_keys.h"
@@ -94,6 +95,21 @@ TEST(Recovery, TheRecoveryFileHasTheParameterFilesOwnerGroupAndBits) {
   EXPECT_EQ(info.st_uid, 65534u);
   EXPECT_EQ(info.st_gid, 65534u);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(Recovery, ARunCutOffByAnErrorKeepsTheUnsavedSetToo) {
+  // The terminal gone without a hang-up signal (a program not on its controlling terminal)
+  // ends the run with an error at the next key wait.
+  Session s;
+  s.WriteFile("VA004D17.DAT", NumberedFile());
+  DealerKeys keys;
+  TypeEditorChange(keys);
+  keys.Add(keys::kEscape, [] { throw std::runtime_error("the terminal has gone away"); });
+  InstallKeySource(&keys);
+  EXPECT_THROW(s.Run(), std::runtime_error);
+  EXPECT_EQ(s.ReadFile("VA004D17.DAT"), NumberedFile());
+  EXPECT_EQ(s.ReadFile("VA004D17.SAV"), WithEditor("VI"));
+  EXPECT_FALSE(s.FileExists("VA004D17.SA$"));
 }
 
 TEST(Recovery, ASignalWithoutChangesWritesNoRecoveryFile) {
