@@ -71,6 +71,18 @@ bool SiteFolder::Begin(const std::string& target, std::string_view markerFile,
     status = fs::symlink_status(path, error);
   }
   target_ = path.string();
+  // The top of a mounted medium (a USB stick at /media/stick) cannot be renamed, so it cannot be
+  // replaced as a whole; the site goes into a folder on it.
+  struct stat own {
+  }, above{};
+  if (stat(path.c_str(), &own) == 0 && S_ISDIR(own.st_mode) &&
+      stat(path.parent_path().c_str(), &above) == 0 && own.st_dev != above.st_dev) {
+    problem_ = target_ +
+               " ist die oberste Ebene eines eingeh\u00e4ngten Datentr\u00e4gers und l\u00e4sst "
+               "sich nicht als Ganzes ersetzen; bitte einen Ordner darauf nennen, z. B. " +
+               (path / "katalog").string();
+    return false;
+  }
   if (fs::exists(status)) {
     if (!fs::is_directory(fs::status(path, error))) {
       problem_ = target_ + " ist kein Ordner";

@@ -494,6 +494,28 @@ class SmallTmpfs {
   bool mounted_ = false;
 };
 
+// The top of a mounted medium (a USB stick) cannot be renamed: the export says to name a folder
+// on it, before it writes anything, and writes the site into such a folder.
+TEST_F(WebExport, TheTopOfAMountedMediumIsNamedAsSuch) {
+  BuildDemo(session_);
+  fs::path stick = session_.Folder() / "stick";
+  SmallTmpfs medium(stick, 1024 * 1024);
+  REQUIRE_OR_SKIP(medium.Mounted(), "a small tmpfs (needs root)");
+  EXPECT_EQ(Export('C', stick), kWebExportUnwritable);
+  EXPECT_NE(errors_.find(stick.string() +
+                         " ist die oberste Ebene eines eingehängten Datenträgers "
+                         "und lässt sich nicht als Ganzes ersetzen; bitte einen "
+                         "Ordner darauf nennen, z. B. " +
+                         (stick / "katalog").string() + "."),
+            std::string::npos)
+      << errors_;
+  EXPECT_TRUE(fs::is_empty(stick));
+  for (const auto& entry : fs::directory_iterator(session_.Folder()))
+    EXPECT_EQ(entry.path().filename().string().find(".neu-"), std::string::npos) << entry.path();
+  EXPECT_EQ(Export('C', stick / "katalog"), kWebExportWritten) << errors_;
+  EXPECT_TRUE(fs::exists(stick / "katalog" / "index.html"));
+}
+
 TEST_F(WebExport, AFullDiskKeepsTheEarlierSiteAndLeavesNothingBehind) {
   BuildDemo(session_);
   SmallTmpfs disk(session_.Folder() / "klein", 512 * 1024);
