@@ -108,7 +108,14 @@ bool SiteFolder::Begin(const std::string& target, std::string_view markerFile,
       (path.parent_path() / ("." + path.filename().string() + ".neu-XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  if (!mkdtemp(name.data())) return Fail(path.parent_path().string(), errno);
+  if (!mkdtemp(name.data())) {
+    int cause = errno;
+    // The target itself may be writable: say where the new version was to go, and why there.
+    problem_ = "die neue Fassung kann nicht neben " + target_ + " in " +
+               path.parent_path().string() + " angelegt werden (sie ersetzt den Ordner erst, " +
+               "wenn sie ganz geschrieben ist): " + HostErrorText(cause);
+    return false;
+  }
   temporary_ = name.data();
   // mkdtemp makes the folder for its owner alone; the site gets a folder's usual rights.
   chmod(temporary_.c_str(), 0777 & ~CurrentUmask());

@@ -516,6 +516,24 @@ TEST_F(WebExport, TheTopOfAMountedMediumIsNamedAsSuch) {
   EXPECT_TRUE(fs::exists(stick / "katalog" / "index.html"));
 }
 
+// A target in a folder where nothing can be made: the new version, which goes beside the target,
+// is named with the folder it needed and why.
+TEST_F(WebExport, AFolderWhereTheNewVersionCannotGoIsNamed) {
+  BuildDemo(session_);
+  fs::path disk = session_.Folder() / "nurlesen";
+  SmallTmpfs medium(disk, 1024 * 1024);
+  REQUIRE_OR_SKIP(medium.Mounted(), "a small tmpfs (needs root)");
+  fs::create_directory(disk / "web");
+  ASSERT_EQ(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  EXPECT_EQ(Export('C', disk / "web"), kWebExportUnwritable);
+  EXPECT_NE(errors_.find("die neue Fassung kann nicht neben " + (disk / "web").string() + " in " +
+                         disk.string() +
+                         " angelegt werden (sie ersetzt den Ordner erst, wenn sie "
+                         "ganz geschrieben ist): schreibgeschütztes Dateisystem."),
+            std::string::npos)
+      << errors_;
+}
+
 TEST_F(WebExport, AFullDiskKeepsTheEarlierSiteAndLeavesNothingBehind) {
   BuildDemo(session_);
   SmallTmpfs disk(session_.Folder() / "klein", 512 * 1024);
