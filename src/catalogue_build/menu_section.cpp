@@ -95,8 +95,7 @@ void WarnOfLinuxLines(std::string_view line) {
       HoldsUtf8Umlaut(line)) {
     AddControlFileWarning(
         "  WARNUNG: [VELKORA.MEN] ist UTF-8: Umlaute, ═- und ─-Zeilen stimmen nicht!"_cp);
-    AddControlFileWarning(
-        "           Mit F6 bearbeitet, wird sie in Codepage 437 gespeichert."_cp);
+    AddControlFileWarning("           Mit F6 bearbeitet, wird sie in Codepage 437 gespeichert."_cp);
   }
 }
 

@@ -57,7 +57,7 @@ bool IsUtf8Letter(unsigned char lead, unsigned char second, unsigned char third)
     return false;
   }
   if (lead != 0xE2) return false;
-  if (second == 0x82) return third == 0xAC;                                  // €
+  if (second == 0x82) return third == 0xAC;                                    // €
   return second == 0x80 && (third == 0x9E || third == 0x9C || third == 0x93);  // „ “ –
 }
 
@@ -79,13 +79,14 @@ bool SourceTextCheck::Take(std::string_view bytes) {
   if (!carriageReturn_ && bytes.find('\r') != std::string_view::npos) carriageReturn_ = true;
   if (valid_) {
     TakeData(bytes);
-    if (valid_) lineFeeds_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    if (valid_)
+      lineFeeds_ += static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
   } else if (!utf8Letters_ && offset_ < brokenAt_ + kStrayByteReach) {
     LookForUtf8Letters(bytes.substr(0, brokenAt_ + kStrayByteReach - offset_));
   }
   if (!bytes.empty()) {
-    lastBytes_[0] = bytes.size() >= 2 ? static_cast<unsigned char>(bytes[bytes.size() - 2])
-                                      : lastBytes_[1];
+    lastBytes_[0] =
+        bytes.size() >= 2 ? static_cast<unsigned char>(bytes[bytes.size() - 2]) : lastBytes_[1];
     lastBytes_[1] = static_cast<unsigned char>(bytes.back());
   }
   offset_ += bytes.size();
@@ -95,8 +96,7 @@ bool SourceTextCheck::Take(std::string_view bytes) {
 // A DOS text is settled once it has a CR and a broken byte, and it is known whether a UTF-8
 // letter lies near that byte.
 bool SourceTextCheck::Settled() const {
-  return carriageReturn_ && !valid_ &&
-         (utf8Letters_ || offset_ >= brokenAt_ + kStrayByteReach);
+  return carriageReturn_ && !valid_ && (utf8Letters_ || offset_ >= brokenAt_ + kStrayByteReach);
 }
 
 void SourceTextCheck::LookForUtf8Letters(std::string_view bytes) {
@@ -217,9 +217,8 @@ bool SourceTextReader::ReadUtf8LineBytes(std::string_view& piece, bool& lineEnds
   if (!source_->ReadLineBytes(first, ends)) return false;
   // A character has at most four bytes and gives at least one, so the first 4 × 80 kept bytes
   // of the line (and the mark before them) hold every character that a record can keep.
-  std::size_t rawBytes =
-      GatherLine(*source_, first, ends, 4 * kKatColumns + kByteOrderMark.size(), IsKeptByte, raw_,
-                 loneLineFeeds_);
+  std::size_t rawBytes = GatherLine(*source_, first, ends, 4 * kKatColumns + kByteOrderMark.size(),
+                                    IsKeptByte, raw_, loneLineFeeds_);
   std::string_view line = ConvertUtf8Line(rawBytes, kKatColumns);
   // The encoder reads whole blocks behind the line.
   if (pieceRoom_.size() < kKatColumns + DosTextReader::kReadAhead)
@@ -242,9 +241,8 @@ std::optional<std::size_t> SourceTextReader::ReadLineInto(char* out, std::size_t
     std::memcpy(out, raw_.data(), kept);
     return kept;
   }
-  std::size_t rawBytes =
-      GatherLine(*source_, first, ends, 4 * maxKept + kByteOrderMark.size(), keeps, raw_,
-                 loneLineFeeds_);
+  std::size_t rawBytes = GatherLine(*source_, first, ends, 4 * maxKept + kByteOrderMark.size(),
+                                    keeps, raw_, loneLineFeeds_);
   std::size_t n = 0;
   for (char c : ConvertUtf8Line(rawBytes, maxKept)) {
     out[n] = c;

@@ -17,10 +17,10 @@
 #include "platform/dos.h"
 
 struct SourceTextKind {
-  bool utf8 = false;           // valid UTF-8 with at least one character beyond ASCII
-  bool byteOrderMark = false;  // a UTF-8 text that begins with U+FEFF
+  bool utf8 = false;               // valid UTF-8 with at least one character beyond ASCII
+  bool byteOrderMark = false;      // a UTF-8 text that begins with U+FEFF
   bool onlyByteOrderMark = false;  // ... and holds nothing else: an empty text, of no lines
-  bool linuxLines = false;     // no CR at all: each LF ends a line
+  bool linuxLines = false;         // no CR at all: each LF ends a line
   // Not UTF-8, but written as UTF-8 all the same: it holds a German letter, €, „ “ or – in
   // UTF-8 before its first broken byte or within kStrayByteReach bytes after it (a Latin-1 byte
   // typed into a UTF-8 text). Its line, counted by LF from 1; 0 for any other text. A code page
@@ -50,13 +50,13 @@ class SourceTextCheck {
   bool valid_ = true;
   bool beyondAscii_ = false;
   bool byteOrderMark_ = false;
-  std::uint64_t offset_ = 0;  // bytes of data taken so far
-  std::uint64_t lineFeeds_ = 0;     // before the first broken byte
-  std::uint64_t brokenAt_ = 0;      // offset of the first broken byte, once valid_ is false
+  std::uint64_t offset_ = 0;     // bytes of data taken so far
+  std::uint64_t lineFeeds_ = 0;  // before the first broken byte
+  std::uint64_t brokenAt_ = 0;   // offset of the first broken byte, once valid_ is false
   std::uint64_t brokenLine_ = 0;
-  bool utf8Letters_ = false;        // a German letter in UTF-8 was seen
-  unsigned char lastBytes_[2] = {}; // the last two bytes taken, for a letter cut between pieces
-  char pending_[4] = {};      // a sequence cut off by the end of the bytes taken
+  bool utf8Letters_ = false;         // a German letter in UTF-8 was seen
+  unsigned char lastBytes_[2] = {};  // the last two bytes taken, for a letter cut between pieces
+  char pending_[4] = {};             // a sequence cut off by the end of the bytes taken
   std::size_t pendingBytes_ = 0;
 };
 

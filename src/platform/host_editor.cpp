@@ -1,10 +1,13 @@
 #include "platform/host_editor.h"
 
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <array>
 #include <cctype>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -17,7 +20,7 @@
 namespace {
 
 bool editorCharsetUtf8 = false;
-bool editorLocaleMissing = false;
+bool editorInCUtf8 = false;
 
 // The host's environment with LC_ALL set to C.UTF-8.
 std::vector<std::string> EnvironmentWithUtf8Locale() {
@@ -64,9 +67,24 @@ bool EditorCharsetIsUtf8() {
   return editorCharsetUtf8;
 }
 
-void SetEditorCharsetUtf8(bool utf8, bool localeMissing) {
+bool EditorLocaleIsCUtf8() {
+  return editorCharsetUtf8 && editorInCUtf8;
+}
+
+void SetEditorCharsetUtf8(bool utf8, bool inCUtf8) {
   editorCharsetUtf8 = utf8;
-  editorLocaleMissing = localeMissing;
+  editorInCUtf8 = inCUtf8;
+}
+
+void ChooseEditorCharset(bool localeSet) {
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+  // In the locale C, an editor takes the terminal's UTF-8 as bytes and writes typed umlauts into
+  // the file as UTF-8.
+  const bool plain =
+      localeSet && ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0);
+  const bool missing = !localeSet && LocaleNamedUtf8();
+  SetEditorCharsetUtf8(utf8 || plain || missing, plain || missing);
 }
 
 bool LocaleNamedUtf8() {
@@ -111,7 +129,7 @@ EditorRun RunHostEditor(std::string_view editorCommand, std::string_view dosPath
 
   HostProcess process;
   // The editor must read and write the copy as UTF-8, also where the dealer's locale is missing.
-  if (editorCharsetUtf8 && editorLocaleMissing) process.environment = EnvironmentWithUtf8Locale();
+  if (EditorLocaleIsCUtf8()) process.environment = EnvironmentWithUtf8Locale();
   process.arguments.push_back(editor->program.string());
   for (std::string& word : editor->arguments) process.arguments.push_back(std::move(word));
   Display* display = CurrentDisplay();

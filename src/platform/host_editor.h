@@ -7,12 +7,20 @@
 // Whether the editor works in UTF-8: the character set of the locale the program was started in.
 // The terminal sets it when it opens; without a terminal it stays false.
 bool EditorCharsetIsUtf8();
-// localeMissing: the locale variables name a UTF-8 locale that is not installed (as often over
-// ssh); the editor then gets the locale C.UTF-8, which always is.
-void SetEditorCharsetUtf8(bool utf8, bool localeMissing = false);
+// Whether the editor is started in the locale C.UTF-8 (see ChooseEditorCharset).
+bool EditorLocaleIsCUtf8();
+// editorInCUtf8: the editor is started in the locale C.UTF-8, which every system has, since the
+// dealer's locale is C or is not installed.
+void SetEditorCharsetUtf8(bool utf8, bool editorInCUtf8 = false);
 // Whether the locale variables (LC_ALL, else LC_CTYPE, else LANG) name a UTF-8 locale, such as
 // de_DE.UTF-8 or en_US.utf8, installed or not.
 bool LocaleNamedUtf8();
+// Sets the editor's character set from the locale just taken from the environment (localeSet:
+// setlocale found it). UTF-8 is a UTF-8 locale; the locale C or POSIX (or none set) and a UTF-8
+// locale that is named but not installed say nothing of the terminal, which the screen takes to
+// be UTF-8 as terminals of today are, so they are UTF-8 too, with the editor in C.UTF-8. Any
+// other character set (ISO-8859-1 ...) is not.
+void ChooseEditorCharset(bool localeSet);
 
 struct EditorRun {
   enum class Outcome { kEnded, kFailed, kNotFound };

@@ -360,14 +360,11 @@ bool Terminal::Open() {
   const bool localeSet = std::setlocale(LC_ALL, "") != nullptr;
   // Numbers are the system's own texts ("12.50"): strtod and printf must not use a German comma.
   std::setlocale(LC_NUMERIC, "C");
+  // The dealer's editor works in the locale's character set, not in the one forced below.
+  ChooseEditorCharset(localeSet);
   // The glyphs need a UTF-8 character type; a terminal of today shows UTF-8 even when the locale
   // was left at "C".
-  // The dealer's editor works in the locale's character set, not in the one forced here.
   const bool localeUtf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  // A UTF-8 locale that is named but not installed (as often over ssh) is a UTF-8 terminal all
-  // the same; taken for "C", the editor would write the dealer's umlauts as UTF-8 into the file.
-  const bool namedUtf8 = !localeSet && LocaleNamedUtf8();
-  SetEditorCharsetUtf8(localeUtf8 || namedUtf8, namedUtf8);
   if (!localeUtf8) std::setlocale(LC_CTYPE, "C.UTF-8");
 
   if (tcgetattr(STDIN_FILENO, &savedTermios) != 0) return false;

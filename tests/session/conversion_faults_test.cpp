@@ -36,8 +36,9 @@ bool BecomeAUserWithoutRights(const Session& session) {
 // For a child: the folder may be written and its files opened by name, but not read as a folder.
 bool BecomeAUserWhoCannotListTheFolder(const Session& session) {
   if (geteuid() != 0) return false;
-  fs::permissions(session.Folder(), fs::perms::all & ~(fs::perms::owner_read | fs::perms::group_read |
-                                                      fs::perms::others_read));
+  fs::permissions(
+      session.Folder(),
+      fs::perms::all & ~(fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read));
   return setgid(65534) == 0 && setuid(65534) == 0;
 }
 
@@ -176,8 +177,9 @@ TEST(ConversionFaults, ANameOfAnotherCharacterSetOrTooLongStillShowsItsReason) {
   Session session;
   session.WriteFile("INFO.TXT", "Info\r\n");
   session.WriteFile("\x8eRGER.TXT", "cp437\r\n");
-  const std::string longName = "angebote_fuer_den_sommer_und_den_herbst_und_den_winter_und_"
-                               "das_naechste_fruehjahr_2027.txt";
+  const std::string longName =
+      "angebote_fuer_den_sommer_und_den_herbst_und_den_winter_und_"
+      "das_naechste_fruehjahr_2027.txt";
   session.WriteFile(longName, "lang\r\n");
   TypeBuildStart(session);
   EXPECT_FALSE(session.Run()) << "the keys end at the notice";

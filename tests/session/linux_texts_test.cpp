@@ -52,8 +52,10 @@ TEST(LinuxTexts, EachKindOfTextGivesItsRecordsByteForByte) {
            Bytes({8, 32}) + "Ende\xFF",
        " 5", "INFO.TXT: 1 Zeilenende nur LF (ohne CR) - Zeilen zusammengef\xC3\xBCgt"},
       // A Linux text with one CR in it keeps the DOS rules: each LF alone joins two lines.
-      {"LF lines and one CR", "eins\nzwei\rdrei\nvier\n", "einszwei\xFF" "dreivier\xFF", " 2",
-       "INFO.TXT: 3 Zeilenenden nur LF (ohne CR) - Zeilen zusammengef\xC3\xBCgt"},
+      {"LF lines and one CR", "eins\nzwei\rdrei\nvier\n",
+       "einszwei\xFF"
+       "dreivier\xFF",
+       " 2", "INFO.TXT: 3 Zeilenenden nur LF (ohne CR) - Zeilen zusammengef\xC3\xBCgt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

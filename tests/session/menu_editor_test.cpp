@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -133,15 +134,16 @@ TEST_F(MenuEditor, AMenuSourceWrittenInUtf8ReachesTheEditorAsItIsAndComesBackInC
   s.WriteFile("VELKORA.MEN", utf8);
   s.WriteFile("ORIGINAL.MEN", utf8);
   Parameters("SAMEEDIT");
-  Editor("sameedit", "cmp -s \"$1\" " + (s.Folder() / "ORIGINAL.MEN").string() + " && echo same > " +
-                         (s.Folder() / "editor.log").string() + "\n");
+  Editor("sameedit", "cmp -s \"$1\" " + (s.Folder() / "ORIGINAL.MEN").string() +
+                         " && echo same > " + (s.Folder() / "editor.log").string() + "\n");
   s.WriteFile("INFO.TXT", "x\r\n");
   s.Type("j").Press(keys::F(6));
   TypeBuildStart(s);
   s.Type("0");
   s.Run();
   EXPECT_EQ(Log(), "same\n");
-  EXPECT_EQ(Show(s.ReadFile("VELKORA.MEN")), Show("\xCD\xCD Rubrik\r\nINFO     I F\x81r K\x84ufer\r\n"));
+  EXPECT_EQ(Show(s.ReadFile("VELKORA.MEN")),
+            Show("\xCD\xCD Rubrik\r\nINFO     I F\x81r K\x84ufer\r\n"));
   EXPECT_EQ(MenuCount, 1);
   EXPECT_EQ(Show(RubricList), Show("IF\x81r K\x84ufer|"));
 
@@ -238,7 +240,8 @@ TEST_F(MenuEditor, ACopyThatCannotBeMadeIsToldWithItsCause) {
   } else {
     unsetenv("TMPDIR");
   }
-  EXPECT_EQ(s.RowTrimmed(5), "  FEHLER: Die Kopie f\xC3\xBCr den Editor kann nicht angelegt werden.");
+  EXPECT_EQ(s.RowTrimmed(5),
+            "  FEHLER: Die Kopie f\xC3\xBCr den Editor kann nicht angelegt werden.");
   EXPECT_EQ(s.RowTrimmed(6), "  Ursache: Datei nicht gefunden");
   EXPECT_EQ(Log(), "") << "no editor without its copy";
   EXPECT_EQ(s.ReadFile("VELKORA.MEN"), kDemoMenu);
@@ -318,6 +321,40 @@ TEST_F(MenuEditor, WhereTheNamedUtf8LocaleIsMissingTheEditorGetsCUtf8) {
   EXPECT_EQ(Log(), "C.UTF-8\nxx_XX.UTF-8\n");
 }
 
+// The editor's character set by the locale the program found: UTF-8 and C (which says nothing
+// of the terminal) get the UTF-8 copy, only C with the editor's locale set; a locale that could
+// not be set counts by its name.
+TEST(EditorLocale, TheEditorsCharsetFollowsTheLocale) {
+  const std::string saved = setlocale(LC_CTYPE, nullptr);
+  const char* all = getenv("LC_ALL");
+  const std::string savedAll = all ? all : "";
+  struct Case {
+    const char* locale;
+    bool localeSet;
+    const char* named;
+    bool utf8;
+    bool editorInCUtf8;
+  } cases[] = {
+      {"C.UTF-8", true, "C.UTF-8", true, false},      {"C", true, "C", true, true},
+      {"POSIX", true, "POSIX", true, true},           {"C", false, "xx_XX.UTF-8", true, true},
+      {"C", false, "xx_XX.ISO-8859-1", false, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(setlocale(LC_CTYPE, c.locale), nullptr) << c.locale;
+    setenv("LC_ALL", c.named, 1);
+    ChooseEditorCharset(c.localeSet);
+    EXPECT_EQ(EditorCharsetIsUtf8(), c.utf8) << c.locale << " " << c.named;
+    EXPECT_EQ(EditorLocaleIsCUtf8(), c.editorInCUtf8) << c.locale << " " << c.named;
+  }
+  setlocale(LC_CTYPE, saved.c_str());
+  if (all) {
+    setenv("LC_ALL", savedAll.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+  SetEditorCharsetUtf8(false);
+}
+
 TEST(EditorLocale, AUtf8LocaleIsKnownByItsNameInstalledOrNot) {
   struct Case {
     const char* all;
@@ -353,7 +390,8 @@ TEST(EditorLocale, AUtf8LocaleIsKnownByItsNameInstalledOrNot) {
       }
     }
     EXPECT_EQ(LocaleNamedUtf8(), c.utf8)
-        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
+        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
   }
   for (const auto& [name, value] : saved) {
     if (value) {

@@ -102,9 +102,10 @@ TEST(MenuEditorTerminal, VimEditsThroughTheCopyAndANewMenuSourceGetsCrLf) {
 
   std::filesystem::remove(t.Folder() / "VELKORA.MEN");
   t.Keys("F6");
-  ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find("VELKORA.MEN") != std::string::npos &&
-                                     t.Screen().find(kMenuTop) == std::string::npos; }))
-      << t.Screen();
+  ASSERT_TRUE(t.WaitFor([&] {
+    return t.Screen().find("VELKORA.MEN") != std::string::npos &&
+           t.Screen().find(kMenuTop) == std::string::npos;
+  })) << t.Screen();
   t.Keys("i");
   t.Literal("\xE2\x95\x90\xE2\x95\x90");
   t.Keys("Enter");
@@ -118,35 +119,38 @@ TEST(MenuEditorTerminal, VimEditsThroughTheCopyAndANewMenuSourceGetsCrLf) {
   t.ExpectTerminalGivenBack(0);
 }
 
-// A UTF-8 locale that is not installed (as often over ssh): the terminal is UTF-8 all the same,
-// so nano gets the UTF-8 copy (in the locale C.UTF-8), and the umlaut typed arrives in code page
-// 437 instead of as UTF-8 bytes in the file.
-TEST(MenuEditorTerminal, AMissingUtf8LocaleStillGetsTheUtf8Copy) {
+// A UTF-8 locale that is not installed (as often over ssh), and the locale C: the terminal is
+// UTF-8 all the same, so nano gets the UTF-8 copy (in the locale C.UTF-8), and the umlaut typed
+// arrives in code page 437 instead of as UTF-8 bytes in the file.
+TEST(MenuEditorTerminal, AMissingUtf8LocaleOrTheLocaleCStillGetsTheUtf8Copy) {
   SKIP_WITHOUT_TMUX();
   REQUIRE_OR_SKIP(HostHasTool("nano"), "nano (Debian package nano)");
-  TmuxTerminal t;
-  const std::string menu = DemoMenu();
-  t.WriteFile("VELKORA.MEN", menu);
-  t.WriteFile("VA004D17.DAT", ParameterFile("A:", "NANO -I"));
-  t.RunBefore("export LC_ALL=xx_XX.UTF-8");
-  t.Start();
-  ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu());
-  t.Keys("F6");
-  ASSERT_TRUE(t.WaitForText("Converted from DOS format")) << t.Screen();
-  EXPECT_NE(t.Screen().find("Rubriken- und Dateimen\xC3\xBCs"), std::string::npos) << t.Screen();
-  t.Keys("M-/");
-  ASSERT_TRUE(t.WaitFor([&] { return t.Cursor().first > 20; })) << t.Screen();
-  t.Literal("PREISE   P Preise f\xC3\xBCr \xC3\x84rzte");
-  ASSERT_TRUE(t.WaitForText("Preise f\xC3\xBCr \xC3\x84rzte")) << t.Screen();
-  t.Keys("C-o");
-  ASSERT_TRUE(t.WaitForText("File Name to Write [DOS Format]")) << t.Screen();
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitForText("Wrote")) << t.Screen();
-  t.Keys("C-x");
-  ASSERT_TRUE(t.WaitForText(kMenuTop)) << t.Screen();
-  EXPECT_EQ(t.ReadFile("VELKORA.MEN"), menu + "PREISE   P Preise f\x81r \x8Erzte\r\n");
-  t.Keys("Escape");
-  t.ExpectTerminalGivenBack(0);
+  for (const char* locale : {"xx_XX.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    TmuxTerminal t;
+    const std::string menu = DemoMenu();
+    t.WriteFile("VELKORA.MEN", menu);
+    t.WriteFile("VA004D17.DAT", ParameterFile("A:", "NANO -I"));
+    t.RunBefore(std::string("export LC_ALL=") + locale);
+    t.Start();
+    ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu());
+    t.Keys("F6");
+    ASSERT_TRUE(t.WaitForText("Converted from DOS format")) << t.Screen();
+    EXPECT_NE(t.Screen().find("Rubriken- und Dateimen\xC3\xBCs"), std::string::npos) << t.Screen();
+    t.Keys("M-/");
+    ASSERT_TRUE(t.WaitFor([&] { return t.Cursor().first > 20; })) << t.Screen();
+    t.Literal("PREISE   P Preise f\xC3\xBCr \xC3\x84rzte");
+    ASSERT_TRUE(t.WaitForText("Preise f\xC3\xBCr \xC3\x84rzte")) << t.Screen();
+    t.Keys("C-o");
+    ASSERT_TRUE(t.WaitForText("File Name to Write [DOS Format]")) << t.Screen();
+    t.Keys("Enter");
+    ASSERT_TRUE(t.WaitForText("Wrote")) << t.Screen();
+    t.Keys("C-x");
+    ASSERT_TRUE(t.WaitForText(kMenuTop)) << t.Screen();
+    EXPECT_EQ(t.ReadFile("VELKORA.MEN"), menu + "PREISE   P Preise f\x81r \x8Erzte\r\n");
+    t.Keys("Escape");
+    t.ExpectTerminalGivenBack(0);
+  }
 }
 
 TEST(MenuEditorTerminal, AMissingEditorsMessageIsStillThereASecondLater) {

@@ -152,7 +152,10 @@ TEST(SourceTextCheck, FindsAStrayByteInATextWrittenAsUtf8) {
       {"a Latin-1 umlaut after UTF-8 ones", "f\xC3\xBCr\r\nR\xE4tsel\r\n", 2},
       {"the stray byte first, UTF-8 after it", "x\xE4\ny\n\xE2\x82\xAC 5\n", 1},
       {"a euro sign in UTF-8 near a Latin-1 one", "1\n2\n\x80 \xE2\x80\x9Eja\xE2\x80\x9C\r\n", 3},
-      {"code page 437 umlauts", "Gr\x94\xE1" "e f\x81r \x84nderung\r\n", 0},
+      {"code page 437 umlauts",
+       "Gr\x94\xE1"
+       "e f\x81r \x84nderung\r\n",
+       0},
       // "─┤" and "─│" are valid UTF-8 pairs, but no German letter
       {"code page 437 box lines", "\xDA\xC4\xB4 f\x81r \xC4\xB3\r\n\xC0\xC4\xD9\r\n", 0},
       {"valid UTF-8", "f\xC3\xBCr\n", 0},
@@ -286,7 +289,10 @@ TEST(SourceTextReader, CountsTheLineFeedsThatEndNoLine) {
   } cases[] = {
       {"CR LF only", "a\r\nb\r\n", 0},
       {"LF only: each ends a line", "a\nb\n", 0},
-      {"code page 437 with a LF alone", "Gr\x94\xE1" "e\nx\r\n", 1},
+      {"code page 437 with a LF alone",
+       "Gr\x94\xE1"
+       "e\nx\r\n",
+       1},
       {"UTF-8 with LFs and one CR", "f\xC3\xBCr\nzwei\rdrei\nvier\n", 3},
       {"a LF alone beyond 80 characters", far + "\n" + far + "\r\n", 1},
       {"a LF after CR belongs to the line end", "a\r\n\nb\r\n", 1},
