@@ -52,6 +52,9 @@ std::string DosLastErrorText();
 // somewhere (a command whose output goes to a file, say).
 void DosClearLastError();
 bool DosFailedSinceCleared();
+// Whether the last failure was a file that is not there at all (rather than one that is there
+// but out of reach: a folder in its place, a link out of the drive, no read right).
+bool DosLastErrorIsNotFound();
 // A file of the program's own that must not outlive the run (a listing made for a while): it is
 // removed on every way out, signals included, unless forgotten first. Returns the slot to
 // forget, or -1 when it cannot be kept (then nothing removes it).

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <array>
 
 #include "platform/cp437.h"
@@ -173,4 +174,8 @@ void DosClearLastError() {
 
 bool DosFailedSinceCleared() {
   return lastError != 0;
+}
+
+bool DosLastErrorIsNotFound() {
+  return lastError == ENOENT || lastError == ENOTDIR;
 }

@@ -68,7 +68,9 @@ bool LoadParameters() {
 
 bool LoadParametersFrom(const std::string& path) {
   DosTextReader reader;
-  if (!reader.Open(path)) return !DosFileExists(path);
+  // No file at all is a first start; a file that is there but out of reach is an error, so that
+  // an empty set never stands in for the dealer's.
+  if (!reader.Open(path)) return !DosFileExists(path) && DosLastErrorIsNotFound();
   // All 190 reads are attempted; once the data are exhausted a value keeps what it held.
   std::string line;
   for (int i = 1; i <= kParameterLines; ++i) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host_tools.h"
@@ -180,4 +182,49 @@ TEST(ParameterFile, AFileThatCannotBeReadEndsTheRunWithoutWritingAnything) {
   EXPECT_EQ(s.ReadFile("VA004D17.DAT"), file);
   EXPECT_FALSE(s.FileExists("VA004D17.SAV"));
   EXPECT_FALSE(s.FileExists("VA004D17.$$$"));
+}
+
+TEST(ParameterFile, AFileOutOfReachIsNoFirstStart) {
+  // Only a file that is not there at all starts with an empty set; one that is there but out of
+  // reach must not be taken for missing, or the dealer would edit an empty set that no save can
+  // ever write.
+  struct Case {
+    const char* what;
+    void (*make)(const std::filesystem::path& folder, const std::string& file);
+    const char* cause;
+  } cases[] = {
+      {"a link out of the drive",
+       [](const std::filesystem::path& folder, const std::string& file) {
+         std::ofstream(folder.parent_path() / (folder.filename().string() + "-outside.DAT"),
+                       std::ios::binary)
+             << file;
+         std::filesystem::create_symlink(
+             folder.parent_path() / (folder.filename().string() + "-outside.DAT"),
+             folder / "VA004D17.DAT");
+       },
+       "  Ursache: Verweis führt aus dem Laufwerk hinaus"},
+      {"a folder in its place",
+       [](const std::filesystem::path& folder, const std::string&) {
+         std::filesystem::create_directory(folder / "VA004D17.DAT");
+       },
+       "  Ursache: keine Datei (ein Verzeichnis oder Gerät)"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    Session s;
+    test.make(s.Folder(), WellFormedFile());
+    s.Type("\r");
+    EXPECT_TRUE(s.Run());
+    EXPECT_EQ(s.RowTrimmed(5), "  FEHLER: C:\\VA004D17.DAT kann nicht gelesen werden.");
+    EXPECT_EQ(s.RowTrimmed(6), test.cause);
+    EXPECT_EQ(ProgramExitStatus, 1);
+    EXPECT_FALSE(s.FileExists("VA004D17.SAV"));
+    EXPECT_FALSE(s.FileExists("VA004D17.$$$"));
+    std::filesystem::remove(s.Folder().parent_path() /
+                            (s.Folder().filename().string() + "-outside.DAT"));
+  }
+  // Not there at all: the introduction of a first start.
+  Session first;
+  EXPECT_FALSE(first.Run());
+  EXPECT_EQ(first.RowTrimmed(22), "  VELKORA-SYSTEM Version 1.7a einrichten ? (J/N)");
 }
