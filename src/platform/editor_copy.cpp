@@ -70,6 +70,10 @@ bool LineToCp437(std::string_view utf8, std::string& out, std::string& shown) {
     afterAscii = sequence.kind == Utf8Sequence::Kind::kCharacter && sequence.codePoint < 0x80;
     std::optional<std::uint8_t> byte;
     if (sequence.kind == Utf8Sequence::Kind::kCharacter) byte = UnicodeToCp437(sequence.codePoint);
+    // The glyphs of LF, CR and Ctrl-Z (◙ ♪ →) are characters of no line: as bytes they would
+    // end the line or, Ctrl-Z, the whole menu source. They are lacking like any other.
+    if (byte && (*byte == 10 || *byte == 13 || *byte == 26) && sequence.codePoint != *byte)
+      byte.reset();
     if (!byte) {
       complete = false;
       shown += '?';

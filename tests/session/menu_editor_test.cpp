@@ -464,9 +464,13 @@ TEST(EditorCopyText, EditedLinesByTheirCharactersUntouchedLinesByTheirBytes) {
 TEST(EditorCopyText, LinesWithCharactersCodePage437LacksAreNumberedAndNothingIsGuessed) {
   EditedCopy back = TextFromEditorUtf8(
       "ok\r\n5 \xE2\x82\xAC\r\n\xE2\x80\x9Equote\xE2\x80\x9C\r\nbroken \xC0\xA4\r\nok\r\n"
-      "\xE2\x82\xAC\xCC\x88 c\xCC\x8C u\xCC\x88\r\n",
+      "\xE2\x82\xAC\xCC\x88 c\xCC\x8C u\xCC\x88\r\n"
+      "Pfeil \xE2\x86\x92 \xE2\x97\x99 \xE2\x99\xAA \xE2\x96\xBA\r\n",
       "ok\r\n");
-  ASSERT_EQ(back.lacking.size(), 4u);
+  ASSERT_EQ(back.lacking.size(), 5u);
+  // the glyphs of Ctrl-Z, LF and CR would end the menu source or the line; ► is a picture
+  EXPECT_EQ(back.lacking[4].number, 7);
+  EXPECT_EQ(back.lacking[4].text, "Pfeil ? ? ?  ") << "a picture byte shows as a blank here";
   // a mark on no letter, and one code page 437 has no letter for, are lacking too
   EXPECT_EQ(back.lacking[3].number, 6);
   EXPECT_EQ(Cp437ToUtf8(back.lacking[3].text), "?? c? \xC3\xBC");
