@@ -313,6 +313,7 @@ class DisketteDrive : public Drive {
   }
 
   int FormatKb() const { return formatKb_; }
+  void ReadOnly() { readOnly_ = true; }
   // The label the diskette in the drive got when it was formatted for the set, read back.
   const std::string& FreshLabel() const { return freshLabel_; }
   bool IsDevice() const { return device_; }
@@ -573,7 +574,8 @@ class DisketteDrive : public Drive {
     checked_ = true;
     fs::path image = Medium();
     struct stat info {};
-    if (stat(image.c_str(), &info) != 0) return FormatImage();
+    if (stat(image.c_str(), &info) != 0)
+      return readOnly_ ? Check(DisketteState::kNoDiskette, image) : FormatImage();
     if (!S_ISREG(info.st_mode))
       return Check(DisketteState::kWrongKind, image,
                    KindText(info) + " und kein Diskettenabbild"_cp);
@@ -763,6 +765,7 @@ class DisketteDrive : public Drive {
   bool mayCreateParents_;
   int number_ = 1;
   bool checked_ = false;
+  bool readOnly_ = false;  // a reader of the set: a missing image is never made
   DisketteCheck ready_;
   std::string label_;       // the label a new diskette gets when it is formatted
   std::string freshLabel_;  // what it holds after the format
@@ -834,6 +837,11 @@ std::optional<DisketteGeometry> DisketteGeometryOf(char drive) {
 
 bool InsertDiskette(char drive, int number) {
   return CheckInsertedDiskette(drive, number).state == DisketteState::kReady;
+}
+
+void ReadDiskettesOnly() {
+  for (char drive = 'A'; drive <= 'Z'; ++drive)
+    if (auto* diskette = DisketteDriveFor(drive)) diskette->ReadOnly();
 }
 
 DisketteCheck CheckInsertedDiskette(char drive, int number) {

@@ -52,6 +52,9 @@ struct DisketteCheck {
 // a folder drive (mounted real media) the dealer changes the medium himself.
 bool InsertDiskette(char drive, int number);
 DisketteCheck CheckInsertedDiskette(char drive, int number);
+// For the programs that only read a set (the viewer and its web export): a missing image is an
+// empty drive (kNoDiskette) and nothing is made in the box.
+void ReadDiskettesOnly();
 
 // The dealer puts diskette `number` of a new set into the drive: a diskette drive formats it
 // afresh (same format, nothing of an earlier set stays), so that its free room is the geometry's,

@@ -42,11 +42,14 @@ bool EnsureDiskette(int disk) {
     WriteTextAttr(13, 11, "RETURN = weiter      ESC = zurück"_cp, kMessageAttribute);
     WaitKey("\r\x1b");
     if (KeyResult == "\x1b") return false;
-    if (InsertDiskette(Viewer.drive, disk)) {
+    DisketteState state = CheckInsertedDiskette(Viewer.drive, disk).state;
+    if (state == DisketteState::kReady) {
       Viewer.insertedDisk = disk;
       return true;
     }
-    ShowMessage({"Die Diskette im Laufwerk ("_cp + DriveName() + ") ist nicht lesbar."_cp});
+    ShowMessage({state == DisketteState::kNoDiskette
+                     ? "Im Laufwerk ("_cp + DriveName() + ") liegt keine Diskette."_cp
+                     : "Die Diskette im Laufwerk ("_cp + DriveName() + ") ist nicht lesbar."_cp});
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/diskette.h"
 #include "platform/dos.h"
 #include "platform/video.h"
 #include "viewer/catalogue_model.h"
@@ -12,6 +13,7 @@
 #include "viewer/viewer_state.h"
 
 bool RunViewer(char drive) {
+  ReadDiskettesOnly();  // the customer's diskettes are only read: a missing one is never made
   ResetViewer();
   std::string driveName = std::string(1, drive) + ":";
   Viewer.drive = drive;

@@ -123,12 +123,19 @@ class Export {
 
  private:
   std::string DriveName() const { return std::string(1, drive_) + ":"; }
+  // Why a diskette of the set cannot be read, after "Die Diskette N": the box holds no image of
+  // it, or it is none of the drive's format.
+  std::string Unreadable(DisketteState state) const {
+    return state == DisketteState::kNoDiskette ? "liegt nicht in Laufwerk " + DriveName()
+                                               : "in Laufwerk " + DriveName() + " ist nicht lesbar";
+  }
   bool WholeSetOnDrive() const { return drive_ == 'C'; }
 
   std::string ReadCatalogue() {
     if (!WholeSetOnDrive()) {
-      if (!InsertDiskette(drive_, 1))
-        return "Die erste Diskette in Laufwerk " + DriveName() + " ist nicht lesbar.";
+      if (DisketteState state = CheckInsertedDiskette(drive_, 1).state;
+          state != DisketteState::kReady)
+        return "Die erste Diskette " + Unreadable(state) + ".";
       disk_ = 1;
     }
     std::optional<std::string> bytes = DosReadFile(DriveName() + "\\VELKORA.ASS");
@@ -222,10 +229,10 @@ class Export {
     std::snprintf(name, sizeof name, "%03d.KAT", text.file);
     int disk = DiskOf(text.file);
     if (!WholeSetOnDrive() && disk != disk_) {
-      if (!InsertDiskette(drive_, disk)) {
+      if (DisketteState state = CheckInsertedDiskette(drive_, disk).state;
+          state != DisketteState::kReady) {
         if (progress_) std::fputs("\r\033[K", out_);
-        std::fprintf(err_, "velkora-view: Die Diskette %d in Laufwerk %s ist nicht lesbar.\n", disk,
-                     DriveName().c_str());
+        std::fprintf(err_, "velkora-view: Die Diskette %d %s.\n", disk, Unreadable(state).c_str());
         return kWebExportUnreadable;
       }
       disk_ = disk;
@@ -299,6 +306,7 @@ class Export {
 }  // namespace
 
 int ExportWebSite(char drive, const std::string& folder, std::FILE* out, std::FILE* err) {
+  ReadDiskettesOnly();  // the set is only read: a missing diskette image is never made
   Export run(drive, folder, out, err);
   return run.Run();
 }

@@ -554,6 +554,15 @@ TEST_F(ViewerSession, TwoDisketteSetAsksForTheDisketteThatHoldsTheText) {
   EXPECT_FALSE(View('A'));
   EXPECT_EQ(session_.RowTrimmed(2), Cp437ToUtf8(ArchiveText(1, 1).substr(0, 78)))
       << session_.Screen();
+
+  // A diskette the box has no image of is an empty drive: said so, and no image is made.
+  fs::remove(BoxImage(session_.Folder(), 2));
+  script_.clear();
+  OpenInfo();
+  Press(keys::kEnter);
+  EXPECT_FALSE(View('A'));
+  EXPECT_TRUE(OnScreen("Im Laufwerk (A:) liegt keine Diskette.")) << session_.Screen();
+  EXPECT_FALSE(fs::exists(BoxImage(session_.Folder(), 2)));
 }
 
 // Keys typed ahead: the reader sees them waiting, as on a terminal where the customer typed fast.

@@ -350,11 +350,20 @@ TEST_F(WebExport, TwoDisketteSetIsReadDisketteByDiskette) {
   EXPECT_NE(rubric.find("Archiv eins"), std::string::npos);
   EXPECT_NE(rubric.find("Archiv zwei"), std::string::npos);
 
-  // Without the second diskette's files (the box's image of it lost: the drive then holds an
-  // empty diskette) the export names the file and the diskette and leaves the site of before.
+  // Without the second diskette (the box's image of it lost) the export names the diskette,
+  // leaves the site of before and makes no image in the box: the set is only read.
   fs::remove(BoxImage(session_.Folder(), 2));
   EXPECT_EQ(Export('A', SiteFolder()), kWebExportUnreadable);
-  EXPECT_NE(errors_.find("fehlt auf Laufwerk A: (Diskette 2)."), std::string::npos) << errors_;
+  EXPECT_NE(errors_.find("Die Diskette 2 liegt nicht in Laufwerk A:."), std::string::npos)
+      << errors_;
+  EXPECT_EQ(ReadSite(SiteFolder()), site);
+  EXPECT_FALSE(fs::exists(BoxImage(session_.Folder(), 2)));
+  // Nor without the first one.
+  fs::remove(BoxImage(session_.Folder(), 1));
+  EXPECT_NE(Export('A', SiteFolder()), kWebExportWritten);
+  EXPECT_NE(errors_.find("Die erste Diskette liegt nicht in Laufwerk A:."), std::string::npos)
+      << errors_;
+  EXPECT_FALSE(fs::exists(BoxImage(session_.Folder(), 1)));
   EXPECT_EQ(ReadSite(SiteFolder()), site);
 }
 
