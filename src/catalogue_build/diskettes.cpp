@@ -81,6 +81,8 @@ std::string CheckMessage(const DisketteCheck& check) {
       return check.device
                  ? "  ACHTUNG: Das Gerät "_cp + path + " für "_cp + drive + " gibt es nicht."_cp
                  : "  ACHTUNG: Den Ordner "_cp + path + " für "_cp + drive + " gibt es nicht."_cp;
+    case DisketteState::kNothingMounted:
+      return "  ACHTUNG: Unter "_cp + path + " ist kein Datenträger eingehängt."_cp;
     case DisketteState::kWrongKind:
       return "  ACHTUNG: "_cp + path + " "_cp + check.detail + "."_cp;
     case DisketteState::kNoAccess:

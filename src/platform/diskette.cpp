@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -776,7 +777,24 @@ DisketteDrive* DisketteDriveFor(char drive) {
   return dynamic_cast<DisketteDrive*>(DriveFor(drive));
 }
 
-// The folder of a folder drive (a stick's mount point) is there and is a folder.
+// The folder lies inside one of the mount folders and on that folder's own file system.
+bool NothingMountedAt(const fs::path& folder, const struct stat& info) {
+  std::error_code error;
+  fs::path real = fs::canonical(folder, error);
+  if (error) return false;
+  for (const std::string& mounts : RemovableMediaFolders()) {
+    fs::path top = fs::canonical(mounts, error);
+    if (error || real == top) continue;
+    auto [end, unused] = std::mismatch(top.begin(), top.end(), real.begin(), real.end());
+    if (end != top.end()) continue;
+    struct stat topInfo {};
+    if (stat(top.c_str(), &topInfo) == 0 && topInfo.st_dev == info.st_dev) return true;
+  }
+  return false;
+}
+
+// The folder of a folder drive (a stick's mount point) is there, is a folder and, inside a mount
+// folder, has a medium mounted.
 DisketteCheck CheckFolderMedium(Drive* drive) {
   auto* folder = dynamic_cast<FolderDrive*>(drive);
   if (!folder) return Check(DisketteState::kReady);
@@ -787,6 +805,8 @@ DisketteCheck CheckFolderMedium(Drive* drive) {
                : Check(DisketteState::kFailed, folder->Root(), DisketteErrorText(errno));
   if (!S_ISDIR(info.st_mode))
     return Check(DisketteState::kWrongKind, folder->Root(), KindText(info) + " und kein Ordner"_cp);
+  if (NothingMountedAt(folder->Root(), info))
+    return Check(DisketteState::kNothingMounted, folder->Root());
   return Check(DisketteState::kReady);
 }
 
@@ -801,6 +821,11 @@ bool NamesDevice(const fs::path& path) {
 }
 
 }  // namespace
+
+std::vector<std::string>& RemovableMediaFolders() {
+  static std::vector<std::string> folders{"/media", "/run/media", "/mnt"};
+  return folders;
+}
 
 std::unique_ptr<Drive> CreateDisketteDrive(char letter, const DriveSettings& settings,
                                            const fs::path& programFolder) {

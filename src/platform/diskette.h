@@ -35,6 +35,7 @@ enum class DisketteState {
   kNoDevice,        // the device or the box folder named in the settings does not exist
   kWrongKind,       // the path exists but is not what the drive needs (what it is: in detail)
   kNoAccess,        // the device may not be opened by this user (the group that may: in detail)
+  kNothingMounted,  // a folder drive's mount point (under /media, /mnt) with no medium mounted
   kUnreadable,      // not a diskette of the drive's format
   kHostFull,        // no room for the image on the host disk
   kFailed           // another failure, cause in detail
@@ -55,6 +56,11 @@ DisketteCheck CheckInsertedDiskette(char drive, int number);
 // For the programs that only read a set (the viewer and its web export): a missing image is an
 // empty drive (kNoDiskette) and nothing is made in the box.
 void ReadDiskettesOnly();
+
+// The folders under which sticks are mounted (/media, /run/media, /mnt). A folder drive inside one
+// of them that lies on the same file system as the folder itself has no medium mounted: what it
+// were given would land on the machine's own disk, so it is refused as an empty drive.
+std::vector<std::string>& RemovableMediaFolders();
 
 // The dealer puts diskette `number` of a new set into the drive: a diskette drive formats it
 // afresh (same format, nothing of an earlier set stays), so that its free room is the geometry's,

@@ -47,7 +47,7 @@ bool EnsureDiskette(int disk) {
       Viewer.insertedDisk = disk;
       return true;
     }
-    ShowMessage({state == DisketteState::kNoDiskette
+    ShowMessage({state == DisketteState::kNoDiskette || state == DisketteState::kNothingMounted
                      ? "Im Laufwerk ("_cp + DriveName() + ") liegt keine Diskette."_cp
                      : "Die Diskette im Laufwerk ("_cp + DriveName() + ") ist nicht lesbar."_cp});
   }

@@ -126,7 +126,8 @@ class Export {
   // Why a diskette of the set cannot be read, after "Die Diskette N": the box holds no image of
   // it, or it is none of the drive's format.
   std::string Unreadable(DisketteState state) const {
-    return state == DisketteState::kNoDiskette ? "liegt nicht in Laufwerk " + DriveName()
+    return state == DisketteState::kNoDiskette || state == DisketteState::kNothingMounted
+               ? "liegt nicht in Laufwerk " + DriveName()
                                                : "in Laufwerk " + DriveName() + " ist nicht lesbar";
   }
   bool WholeSetOnDrive() const { return drive_ == 'C'; }

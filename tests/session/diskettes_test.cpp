@@ -29,6 +29,7 @@
 #include "platform/machine.h"
 #include "platform/settings.h"
 #include "session.h"
+#include "small_tmpfs.h"
 #include "shell/parameters.h"
 
 namespace fs = std::filesystem;
@@ -836,6 +837,44 @@ TEST_F(DiskettePhase, FolderDriveLabelsItsFatMountOrSaysOnceThatAFolderHasNone) 
   EXPECT_TRUE(ShowsInOrder({"  Schreibe Disknummer... 1", notice, "  Kopiere...VELKORA.EXE"}));
   std::string screen = session.Screen();
   EXPECT_EQ(screen.find(notice.substr(2)), screen.rfind(notice.substr(2))) << "said once";
+}
+
+// A stick's mount point with the stick not mounted is an empty drive: nothing is written onto
+// the machine's own disk under it, and the dealer can mount the stick and press RETURN again.
+TEST_F(DiskettePhase, MountPointWithNothingMountedIsAnEmptyDrive) {
+  const fs::path mounts = session.Folder() / "media";
+  const fs::path medium = mounts / "usb";
+  fs::create_directories(medium);
+  const std::vector<std::string> folders = RemovableMediaFolders();
+  struct Restore {
+    std::vector<std::string> folders;
+    ~Restore() { RemovableMediaFolders() = folders; }
+  } restore{folders};
+  RemovableMediaFolders() = {mounts.string()};
+  DriveA(DriveSettings::Type::kFolder, medium);
+  KatFiles({100});
+  ProgramFiles();
+  session.Press(keys::kEnter).Press(keys::kEscape);
+  ASSERT_FALSE(Create());
+  EXPECT_TRUE(ShowsInOrder({kPromptOne, "",
+                            "  ACHTUNG: Unter " + medium.string() + " ist kein Datenträger eingehängt.",
+                            "  (ESC = Abbruch)", kPromptOne, "", "", "  Die 1. Diskette fehlt."}));
+  EXPECT_TRUE(fs::is_empty(medium));
+
+  // The drive's folder itself being the mount folder (a stick mounted straight at /mnt) is taken.
+  RemovableMediaFolders() = {medium.string()};
+  session.Press(keys::kEnter, 3);
+  EXPECT_TRUE(Create());
+  EXPECT_TRUE(fs::exists(medium / "001.KAT"));
+
+  REQUIRE_OR_SKIP(geteuid() == 0, "root (a tmpfs mounted as the stick)");
+  RemovableMediaFolders() = {mounts.string()};
+  fs::remove_all(medium);
+  SmallTmpfs stick(medium, 1 << 20);
+  ASSERT_TRUE(stick.Mounted());
+  session.Press(keys::kEnter, 3);
+  EXPECT_TRUE(Create()) << session.Screen();
+  EXPECT_TRUE(fs::exists(medium / "001.KAT"));
 }
 
 TEST_F(DiskettePhase, FolderThatIsAFatMountPointGetsTheLabelOnItsDevice) {
