@@ -26,6 +26,13 @@ std::string DemoMenu() {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The main menu shows again as soon as the editor ends (from the program's video memory); the
+// edited copy is written back a moment later.
+std::string MenuSourceOnceWritten(TmuxTerminal& t, const std::string& expected) {
+  t.WaitFor([&] { return t.ReadFile("VELKORA.MEN") == expected; });
+  return t.ReadFile("VELKORA.MEN");
+}
+
 TEST(MenuEditorTerminal, NanoAddsARubricWithUmlautsThatArrivesInCodePage437) {
   SKIP_WITHOUT_TMUX();
   REQUIRE_OR_SKIP(HostHasTool("nano"), "nano (Debian package nano)");
@@ -56,9 +63,10 @@ TEST(MenuEditorTerminal, NanoAddsARubricWithUmlautsThatArrivesInCodePage437) {
   ASSERT_TRUE(t.WaitForText(kMenuTop)) << t.Screen();
   EXPECT_EQ(t.Query("#{alternate_on}"), "1");
 
-  EXPECT_EQ(t.ReadFile("VELKORA.MEN"), menu +
-                                           "\xCD\xCD\xCD Rubrik 4\r\n"
-                                           "         B B\x81rohelfer f\x81r \x8Erzte\r\n");
+  const std::string edited = menu +
+                             "\xCD\xCD\xCD Rubrik 4\r\n"
+                             "         B B\x81rohelfer f\x81r \x8Erzte\r\n";
+  EXPECT_EQ(MenuSourceOnceWritten(t, edited), edited);
   t.Keys("Escape");
   t.ExpectTerminalGivenBack(0);
 }
@@ -97,8 +105,9 @@ TEST(MenuEditorTerminal, VimEditsThroughTheCopyAndANewMenuSourceGetsCrLf) {
   t.Literal(":wq");
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitForText(kMenuTop)) << t.Screen();
-  EXPECT_EQ(t.ReadFile("VELKORA.MEN"),
-            menu + "\xCD\xCD Rubrik 4\r\nPREISE   P Preise in DM f\x81r \x8Erzte\r\n");
+  const std::string edited =
+      menu + "\xCD\xCD Rubrik 4\r\nPREISE   P Preise in DM f\x81r \x8Erzte\r\n";
+  EXPECT_EQ(MenuSourceOnceWritten(t, edited), edited);
 
   std::filesystem::remove(t.Folder() / "VELKORA.MEN");
   t.Keys("F6");
@@ -114,7 +123,8 @@ TEST(MenuEditorTerminal, VimEditsThroughTheCopyAndANewMenuSourceGetsCrLf) {
   t.Literal(":wq");
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitForText(kMenuTop)) << t.Screen();
-  EXPECT_EQ(t.ReadFile("VELKORA.MEN"), "\xCD\xCD\r\nINFO     I Info\r\n");
+  EXPECT_EQ(MenuSourceOnceWritten(t, "\xCD\xCD\r\nINFO     I Info\r\n"),
+            "\xCD\xCD\r\nINFO     I Info\r\n");
   t.Keys("Escape");
   t.ExpectTerminalGivenBack(0);
 }
@@ -147,7 +157,8 @@ TEST(MenuEditorTerminal, AMissingUtf8LocaleOrTheLocaleCStillGetsTheUtf8Copy) {
     ASSERT_TRUE(t.WaitForText("Wrote")) << t.Screen();
     t.Keys("C-x");
     ASSERT_TRUE(t.WaitForText(kMenuTop)) << t.Screen();
-    EXPECT_EQ(t.ReadFile("VELKORA.MEN"), menu + "PREISE   P Preise f\x81r \x8Erzte\r\n");
+    const std::string edited = menu + "PREISE   P Preise f\x81r \x8Erzte\r\n";
+    EXPECT_EQ(MenuSourceOnceWritten(t, edited), edited);
     t.Keys("Escape");
     t.ExpectTerminalGivenBack(0);
   }
