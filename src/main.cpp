@@ -36,7 +36,7 @@ void PrintUsage() {
       "      --version  die Version zeigen\n"
       "\n"
       "Endestatus: 0 normales Ende; 1 Fehler beim Start (Ordner, Terminal, Katalog schon\n"
-      "in einem anderen Fenster ge\u00f6ffnet) oder ohne Speichern beendet, nachdem das\n"
+      "in einem anderen Fenster ge\u00f6ffnet, Ausgabe nicht schreibbar) oder ohne Speichern beendet, nachdem das\n"
       "Speichern fehlschlug; 128+n durch Signal n beendet; nach dem Start des\n"
       "Katalogprogramms dessen Endestatus.\n"
       "Mehr: man velkora-setup\n",
@@ -74,11 +74,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       PrintUsage();
-      return 0;
+      return EndAfterPrinting("velkora-setup", 1);
     }
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("velkora-setup %s\n", VELKORA_VERSION);
-      return 0;
+      return EndAfterPrinting("velkora-setup", 1);
     }
   }
 

@@ -22,3 +22,7 @@ std::unique_ptr<TerminalDisplay> OpenTerminal();
 // error with programName in front). Returns the exit status: 0 when `run` returned true, 1 when it
 // returned false, threw, or there is no terminal.
 int RunOnTerminal(const char* programName, const std::function<bool()>& run);
+
+// The end of a run that printed on standard output (--help, --version): 0 when the text reached
+// its reader, otherwise (a full disk, a closed file) the message and failureStatus.
+int EndAfterPrinting(const char* programName, int failureStatus);

@@ -37,3 +37,9 @@ int RunOnTerminal(const char* programName, const std::function<bool()>& run) {
   terminal->Restore();
   return status;
 }
+
+int EndAfterPrinting(const char* programName, int failureStatus) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  std::fprintf(stderr, "%s: Die Ausgabe kann nicht geschrieben werden.\n", programName);
+  return failureStatus;
+}

@@ -11,6 +11,7 @@
 #include "catalogue_format/catalogue_decoder.h"
 #include "platform/cp437.h"
 #include "platform/error_texts.h"
+#include "platform/terminal.h"
 #include "version.h"
 
 namespace {
@@ -52,10 +53,10 @@ int main(int argc, char** argv) {
       mode = 2;
     } else if (argument == "--help" || argument == "-h") {
       Usage(std::cout);
-      return 0;
+      return EndAfterPrinting("velkora-dump", 2);
     } else if (argument == "--version") {
       std::cout << "velkora-dump " << VELKORA_VERSION << "\n";
-      return 0;
+      return EndAfterPrinting("velkora-dump", 2);
     } else if (name.empty() && !argument.starts_with("--")) {
       name = argument;
     } else {

@@ -36,7 +36,8 @@ void PrintUsage(std::FILE* out = stdout) {
       "  -h, --help     diesen Aufruf zeigen\n"
       "      --version  die Version zeigen\n"
       "\n"
-      "Endestatus: 0 normales Ende; 1 Katalog nicht lesbar oder kein Terminal; 2 falscher\n"
+      "Endestatus: 0 normales Ende; 1 Katalog nicht lesbar, kein Terminal oder Ausgabe\n"
+      "nicht schreibbar; 2 falscher\n"
       "Aufruf, unbekanntes Laufwerk oder kein Ordner; 3 Website nicht schreibbar;\n"
       "130 abgebrochen.\n"
       "Mehr: man velkora-view\n",
@@ -69,11 +70,11 @@ int main(int argc, char** argv) {
     }
     if (argument == "--help" || argument == "-h") {
       PrintUsage();
-      return 0;
+      return EndAfterPrinting("velkora-view", 1);
     }
     if (argument == "--version") {
       std::printf("velkora-view %s\n", VELKORA_VERSION);
-      return 0;
+      return EndAfterPrinting("velkora-view", 1);
     }
     if (!where.empty() || argument.starts_with("-")) {
       PrintUsage(stderr);

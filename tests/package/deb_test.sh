@@ -64,6 +64,14 @@ expect 2 "kann nicht gelesen werden: keine Datei" "$bin/velkora-dump" "$scratch"
 if [ -w /dev/full ]; then
   expect 2 "Ausgabe kann nicht geschrieben werden" \
     sh -c '"$1" "$2" >/dev/full' - "$bin/velkora-dump" "$scratch/root/usr/share/doc/velkora-setup/demo/VELKORA.MEN"
+  # --help and --version that cannot reach their reader are no success either.
+  for call in "velkora-setup 1" "velkora-view 1" "velkora-dump 2"; do
+    set -- $call
+    for option in --help --version; do
+      expect "$2" "Ausgabe kann nicht geschrieben werden" \
+        sh -c '"$1" "$2" >/dev/full' - "$bin/$1" "$option"
+    done
+  done
 fi
 
 doc="$scratch/root/usr/share/doc/velkora-setup"
