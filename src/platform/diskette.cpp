@@ -41,7 +41,9 @@ std::string ImageName(std::string_view name) {
 class TemporaryPath {
  public:
   explicit TemporaryPath(bool folder) {
-    std::string pattern = (fs::temp_directory_path() / "velkora-disk-XXXXXX").string();
+    // Never temp_directory_path: it throws where $TMPDIR names no folder, and takes a relative
+    // one, whose paths mcopy could read as options or drive names.
+    std::string pattern = HostTemporaryFolder() + "/velkora-disk-XXXXXX";
     if (folder) {
       if (mkdtemp(pattern.data())) path_ = pattern;
     } else if (int descriptor = mkstemp(pattern.data()); descriptor >= 0) {

@@ -77,7 +77,7 @@ FolderDrive* FolderDriveFor(char drive) {
 }
 
 std::string FatLabelOf(const std::string& device) {
-  ToolResult shown = RunDisketteTool({"fatlabel", device});
+  ToolResult shown = RunDisketteTool({"fatlabel", "--", device});
   if (shown.code != 0) return {};
   std::string label = shown.output.substr(0, shown.output.find('\n'));
   while (!label.empty() && label.back() == ' ') label.pop_back();
@@ -137,7 +137,8 @@ LabelResult LabelNewDiskette(char drive, std::string_view label, std::string* ca
     if (cause) *cause = "fatlabel fehlt (Paket dosfstools)"_cp;
     return LabelResult::kFailed;
   }
-  ToolResult written = RunDisketteTool({"fatlabel", device, Cp437ToUtf8(label)}, true);
+  // "--": a label may start with "-" ("-V-01" would print fatlabel's version and end well).
+  ToolResult written = RunDisketteTool({"fatlabel", "--", device, Cp437ToUtf8(label)}, true);
   if (written.code == 0 && FatLabelOf(device) == label) return LabelResult::kWritten;
   if (cause) {
     if (written.errors.find("ermission") != std::string::npos) {

@@ -85,13 +85,6 @@ bool LineToCp437(std::string_view utf8, std::string& out, std::string& shown) {
   return complete;
 }
 
-// Plain printable ASCII without blanks: a folder name that passes any command line unchanged.
-bool PlainPath(const std::string& path) {
-  for (char c : path)
-    if (c <= ' ' || c > '~') return false;
-  return !path.empty() && path.front() == '/';
-}
-
 }  // namespace
 
 std::string TextToEditorUtf8(std::string_view cp437Text) {
@@ -170,9 +163,7 @@ bool EditorCopy::MakeFromUtf8(std::string_view name, std::string_view utf8Text) 
 }
 
 bool EditorCopy::Write(std::string_view name) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = tmp && PlainPath(tmp) ? tmp : "/tmp";
-  std::string pattern = base + "/velkora-setup-XXXXXX";
+  std::string pattern = HostTemporaryFolder() + "/velkora-setup-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     failure_ = errno;
     return false;

@@ -185,6 +185,15 @@ int RegisterTemporaryPath(const fs::path& path) {
   return -1;
 }
 
+std::string HostTemporaryFolder() {
+  const char* variable = std::getenv("TMPDIR");
+  std::string_view folder = variable ? variable : "";
+  bool plain = folder.starts_with('/');
+  for (char c : folder)
+    if (c <= ' ' || c > '~') plain = false;
+  return plain ? std::string(folder) : "/tmp";
+}
+
 void ForgetTemporaryPath(int slot) {
   if (slot >= 0 && static_cast<std::size_t>(slot) < kMostTemporaries) temporaries[slot].used = 0;
 }

@@ -50,6 +50,11 @@ HostResult RunHostProcess(const HostProcess& process);
 int RegisterTemporaryPath(const std::filesystem::path& path);
 void ForgetTemporaryPath(int slot);
 
+// The folder for the program's temporary files: $TMPDIR where it is an absolute path of plain
+// printable ASCII without blanks (so that every path in it passes a command line unchanged and
+// never reads as an option), else /tmp. Whether it exists shows when something is made in it.
+std::string HostTemporaryFolder();
+
 // Ends the live children (SIGTERM, after a second SIGKILL), waits for them, and removes the
 // registered temporary paths. Runs by itself at the normal end (atexit).
 void EndHostChildren();

@@ -905,6 +905,14 @@ TEST_F(DiskettePhase, FolderThatIsAFatMountPointGetsTheLabelOnItsDevice) {
   EXPECT_EQ(ImageLabel(device), "DEMO-01");
   EXPECT_TRUE(ImageIsSound(device));
   EXPECT_TRUE(fs::exists(medium / "001.KAT"));
+
+  // A label may start with "-": fatlabel takes it as the label, not as its options ("-V" would
+  // print its version and end well, leaving the stick unlabelled).
+  LabelPrefix = "-V";
+  session.Press(keys::kEnter);
+  ASSERT_TRUE(Create());
+  EXPECT_EQ(session.Screen().find("ACHTUNG"), std::string::npos) << session.Screen();
+  EXPECT_EQ(ImageLabel(device), "-V-01");
 }
 
 TEST_F(DiskettePhase, RealFatMountGetsTheLabel) {
@@ -969,4 +977,55 @@ TEST_F(DiskettePhase, WithoutMtoolsF3NamesTheProgramAndItsPackageBeforeConvertin
   EXPECT_EQ(session.Screen().find("Sind genügend"), std::string::npos);
   EXPECT_FALSE(session.FileExists("001.KAT")) << "nothing converted";
   EXPECT_EQ(session.Keys().Remaining(), 0u);
+}
+
+
+TEST_F(DiskettePhase, AnyTmpdirGivesTheCopyItsHelperFolderOrSaysWhyNot) {
+  SKIP_WITHOUT_MTOOLS();
+  // The helper folder of the copies is made in $TMPDIR. One that is no absolute plain path (a
+  // relative one, whose paths mcopy could take for options or a drive) counts as unset; one
+  // that names no folder ended the whole build with an exception before.
+  const char* before = std::getenv("TMPDIR");
+  struct Restore {
+    std::string value;
+    bool set;
+    ~Restore() {
+      if (set)
+        setenv("TMPDIR", value.c_str(), 1);
+      else
+        unsetenv("TMPDIR");
+    }
+  } restore{before ? before : "", before != nullptr};
+  fs::create_directories(session.Folder() / "-o");
+  fs::create_directories(session.Folder() / "a:");
+  struct Case {
+    std::string tmpdir;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"-o", true},
+      {"a:", true},
+      {"", true},
+      {"/tmp/mit blank", true},
+      {(session.Folder() / "fehlt").string(), false},
+      {(session.Folder() / "VELKORA.EXE").string(), false},
+  };
+  for (const Case& c : cases) {
+    KatFiles({10});
+    ProgramFiles();
+    setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    session.Press(keys::kEnter);
+    if (!c.copied) session.Press(keys::kEscape);  // the diskette asked for again
+    bool finished = false;
+    EXPECT_NO_THROW(finished = Create()) << c.tmpdir;
+    EXPECT_EQ(finished, c.copied) << c.tmpdir << "\n" << session.Screen();
+    std::string listing = ImageListing(Image(1));
+    EXPECT_EQ(listing.find("001      KAT") != std::string::npos, c.copied)
+        << c.tmpdir << "\n" << listing;
+    if (!c.copied) {
+      EXPECT_NE(session.Screen().find("(kein Hilfso"), std::string::npos)
+          << c.tmpdir << "\n" << session.Screen();
+    }
+    EXPECT_TRUE(fs::is_empty(session.Folder() / "-o")) << c.tmpdir;
+  }
 }
