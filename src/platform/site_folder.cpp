@@ -116,9 +116,10 @@ bool SiteFolder::Begin(const std::string& target, std::string_view markerFile,
                "wenn sie ganz geschrieben ist): " + HostErrorText(cause);
     return false;
   }
+  // The folder stays its owner's alone (as mkdtemp made it) until it is whole: where the umask
+  // lets a group or others write, they could otherwise put a link under a name of the site
+  // meanwhile, and the export would write through it into a file of the dealer's elsewhere.
   temporary_ = name.data();
-  // mkdtemp makes the folder for its owner alone; the site gets a folder's usual rights.
-  chmod(temporary_.c_str(), 0777 & ~CurrentUmask());
   return true;
 }
 
@@ -127,7 +128,9 @@ bool SiteFolder::Create(std::string_view name, SiteFile& file) {
   file.Close();
   file.folder_ = this;
   file.path_ = temporary_ + "/" + std::string(name);
-  file.file_ = open(file.path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Each file is new in a new folder: one already there under its name was not made here.
+  file.file_ =
+      open(file.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (file.file_ < 0) return Fail(file.path_, errno);
   file.buffer_.clear();
   file.buffer_.reserve(kBufferBytes);
@@ -181,6 +184,8 @@ bool SiteFile::Close() {
 
 bool SiteFolder::Commit() {
   if (temporary_.empty()) return false;
+  // The site gets a folder's usual rights when it takes the target's place.
+  if (chmod(temporary_.c_str(), 0777 & ~CurrentUmask()) != 0) return Fail(temporary_, errno);
   std::error_code error;
   if (fs::exists(fs::symlink_status(target_, error))) {
     // Swap in one step where the file system can; otherwise move the old site aside first.

@@ -27,6 +27,7 @@
 #include "platform/drive_setup.h"
 #include "platform/runtime.h"
 #include "platform/settings.h"
+#include "platform/site_folder.h"
 #include "session.h"
 #include "shell/parameters.h"
 #include "viewer/catalogue_model.h"
@@ -600,3 +601,34 @@ TEST_F(WebExport, AnUnreadableCatalogueIsToldAndWritesNothing) {
 }
 
 }  // namespace
+
+// The new site is the dealer's alone until it takes the target's place, whatever the umask lets
+// a group write: no one can put a link under one of its names meanwhile, and a name already
+// there is never written through.
+TEST_F(WebExport, TheSiteBeingWrittenIsTheDealersAloneAndNoLinkInItIsWrittenThrough) {
+  struct RestoreMask {
+    mode_t mask;
+    ~RestoreMask() { umask(mask); }
+  } restore{umask(0002)};
+  const fs::path outside = session_.Folder() / "authorized_keys";
+  std::ofstream(outside) << "ssh-ed25519 AAAA dealer";
+  ::SiteFolder site;
+  ASSERT_TRUE(site.Begin(SiteFolder().string(), "index.html", kWebGeneratorMark));
+  fs::path fresh;
+  for (const auto& entry : fs::directory_iterator(session_.Folder()))
+    if (entry.path().filename().string().starts_with(".web.neu-")) fresh = entry.path();
+  ASSERT_FALSE(fresh.empty());
+  EXPECT_EQ(fs::status(fresh).permissions() & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
+
+  fs::create_symlink(outside, fresh / "index.html");
+  EXPECT_FALSE(site.WriteFile("index.html", "<!DOCTYPE html>"));
+  EXPECT_EQ(Contents(outside), "ssh-ed25519 AAAA dealer");
+  EXPECT_NE(site.Problem().find("index.html"), std::string::npos) << site.Problem();
+
+  fs::remove(fresh / "index.html");
+  ASSERT_TRUE(site.WriteFile("index.html", "<!DOCTYPE html>"));
+  ASSERT_TRUE(site.Commit()) << site.Problem();
+  EXPECT_EQ(fs::status(SiteFolder()).permissions(), fs::perms(0775));
+  EXPECT_EQ(Contents(SiteFolder() / "index.html"), "<!DOCTYPE html>");
+}
