@@ -108,7 +108,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   ProgramFolder() = folder;
-  PlatformIni() = LoadPlatformSettings(folder);
+  // The settings are those of the folder the viewer is started in, never those of a folder it
+  // is given to show: that may be a customer's stick, whose platform.ini would otherwise name
+  // the print command (any program) or a printer file (~/.bashrc) for F4.
+  fs::path here = fs::current_path(error);
+  PlatformIni() = error ? ParsePlatformSettings("", folder) : LoadPlatformSettings(here);
   SetUpDrives(folder, PlatformIni());
   ProgramDir = "C:\\";
   if (!DosDriveMounted(drive)) {

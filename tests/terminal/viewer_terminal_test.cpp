@@ -127,3 +127,34 @@ TEST_F(ViewerTerminal, FromTheFirstDisketteOfATwoDisketteSet) {
   ASSERT_TRUE(WaitForText("STATUS=0")) << t.Screen();
   EXPECT_NE(t.Screen().find("SETUP=0"), std::string::npos) << t.Screen();
 }
+
+// A folder given to the viewer to show may be a customer's stick: its platform.ini names no print
+// command (any program) and no printer file (~/.bashrc) for F4. The settings are those of the
+// folder the viewer is started in.
+TEST_F(ViewerTerminal, AFolderToShowNamesNoPrintCommandOfItsOwn) {
+  const std::string hacked = (t.Folder() / "geknackt").string();
+  t.WriteFile("fremd.ini", "[printer]\ncommand = sh -c \"id > " + hacked + "\"\n");
+  std::filesystem::create_directories(t.Folder() / "hier");
+  t.WriteFile("hier/platform.ini", "[printer]\nfile = DRUCK.TXT\n");
+  // The build makes the catalogue; then it gets the foreign platform.ini and is shown from
+  // the folder beside it.
+  t.RunBefore("if [ -f VELKORA.ASS ]; then cp fremd.ini platform.ini; cd hier; fi");
+  t.Start({{"velkora-setup", {}, "SETUP"}, {"velkora-view", {".."}, "STATUS"}});
+  ASSERT_NO_FATAL_FAILURE(RunDemoBuildToTheLastQuestion(t, {1}));
+  t.Keys("n");
+  ASSERT_TRUE(WaitForText("(ESC) = A B B R U C H")) << t.Screen();
+  t.Keys("Escape");
+  ASSERT_NO_FATAL_FAILURE(WalkThroughInfo());
+  ASSERT_TRUE(WaitForText("Sätze: 71  Satz: 1")) << t.Screen();
+  t.Keys("F4");
+  ASSERT_TRUE(WaitForText("Der Text ist gedruckt (LPT1:).")) << t.Screen();
+  EXPECT_FALSE(t.FileExists("geknackt"));
+  EXPECT_NE(t.ReadFile("hier/DRUCK.TXT").find("Versand"), std::string::npos);
+  EXPECT_FALSE(t.FileExists("LPT1.PRN"));
+  t.Keys("Enter");
+  t.Keys("Escape");
+  t.Keys("Escape");
+  t.Keys("Escape");
+  t.Keys("Escape");
+  ASSERT_TRUE(WaitForText("STATUS=0")) << t.Screen();
+}
