@@ -35,10 +35,10 @@ void PrintUsage() {
       "  -h, --help     diesen Aufruf zeigen\n"
       "      --version  die Version zeigen\n"
       "\n"
-      "Endestatus: 0 normales Ende; 1 Fehler beim Start (Ordner, Terminal, Katalog schon\n"
-      "in einem anderen Fenster ge\u00f6ffnet, Ausgabe nicht schreibbar) oder ohne Speichern beendet, nachdem das\n"
-      "Speichern fehlschlug; 128+n durch Signal n beendet; nach dem Start des\n"
-      "Katalogprogramms dessen Endestatus.\n"
+      "Endestatus: 0 normales Ende; 1 Fehler beim Start (Ordner, Terminal, Katalog\n"
+      "schon in einem anderen Fenster ge\u00f6ffnet, Ausgabe nicht schreibbar) oder ohne\n"
+      "Speichern beendet, nachdem das Speichern fehlschlug; 128+n durch Signal n\n"
+      "beendet; nach dem Start des Katalogprogramms dessen Endestatus.\n"
       "Mehr: man velkora-setup\n",
       stdout);
 }

@@ -23,23 +23,22 @@ namespace fs = std::filesystem;
 // The usage goes to the error output when the call was wrong, so that nothing reads it as a result.
 void PrintUsage(std::FILE* out = stdout) {
   std::fputs(
-      "Aufruf: velkora-view [--help | --version] [--html ZIELORDNER] [LAUFWERK: | ORDNER]\n"
+      "Aufruf: velkora-view [--help | --version] [--html ZIEL] [LAUFWERK: | ORDNER]\n"
       "\n"
-      "Der Katalogbetrachter des VELKORA-Diskettenkatalogs: zeigt einen erstellten Katalog\n"
-      "(VELKORA.ASS und die KAT-Dateien), wie der Kunde ihn sieht.\n"
-      "  LAUFWERK:  ein Laufwerk aus platform.ini im aktuellen Ordner, z. B. A: f\u00fcr die\n"
-      "             erste Diskette eines Satzes (Vorgabe C:, der aktuelle Ordner)\n"
+      "Der Katalogbetrachter des VELKORA-Diskettenkatalogs: zeigt einen erstellten\n"
+      "Katalog (VELKORA.ASS und die KAT-Dateien), wie der Kunde ihn sieht.\n"
+      "  LAUFWERK:  ein Laufwerk aus platform.ini im aktuellen Ordner, z. B. A: f\u00fcr\n"
+      "             die erste Diskette eines Satzes (Vorgabe C:, der aktuelle Ordner)\n"
       "  ORDNER     ein Katalogordner, als Laufwerk C: benutzt\n"
-      "  --html ZIELORDNER  schreibt den Katalog als Website (index.html) in den Ordner\n"
+      "  --html ZIEL  schreibt den Katalog als Website (index.html) in den Ordner ZIEL\n"
       "             und endet; ein vorhandener Ordner wird nur als Ganzes ersetzt\n"
       "\n"
       "  -h, --help     diesen Aufruf zeigen\n"
       "      --version  die Version zeigen\n"
       "\n"
       "Endestatus: 0 normales Ende; 1 Katalog nicht lesbar, kein Terminal oder Ausgabe\n"
-      "nicht schreibbar; 2 falscher\n"
-      "Aufruf, unbekanntes Laufwerk oder kein Ordner; 3 Website nicht schreibbar;\n"
-      "130 abgebrochen.\n"
+      "nicht schreibbar; 2 falscher Aufruf, unbekanntes Laufwerk oder kein Ordner;\n"
+      "3 Website nicht schreibbar; 130 abgebrochen.\n"
       "Mehr: man velkora-view\n",
       out);
 }

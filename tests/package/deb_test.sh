@@ -29,6 +29,8 @@ echo "Depends: $depends"
 for needed in libncursesw6 mtools dosfstools; do
   echo "$depends" | grep -q "$needed" || fail "Depends lacks $needed"
 done
+# The demo's editor for F6 is nano, which a minimal Debian lacks: apt brings what is recommended.
+dpkg-deb -f "$deb" Recommends | grep -q nano || fail "Recommends lacks nano"
 
 for program in velkora-setup velkora-view velkora-dump; do
   binary="$scratch/root/usr/bin/$program"
@@ -38,6 +40,8 @@ for program in velkora-setup velkora-view velkora-dump; do
   usage=$("$binary" --help) || fail "$program --help failed"
   echo "$usage" | grep -q "^Aufruf: $program" || fail "$program --help is not German: $usage"
   echo "$usage" | grep -q "Endestatus" || fail "$program --help names no exit codes"
+  width=$(printf '%s\n' "$usage" | LC_ALL=C.UTF-8 wc -L)
+  [ "$width" -le 80 ] || fail "$program --help has a line of $width columns, more than a terminal"
   if readelf -S "$binary" | grep -q '\.symtab'; then fail "$program is not stripped"; fi
   [ -f "$scratch/root/usr/share/man/man1/$program.1.gz" ] || fail "no man page for $program"
   zcat "$scratch/root/usr/share/man/man1/$program.1.gz" | grep -q '^\.SH ENDESTATUS' ||
@@ -79,4 +83,7 @@ doc="$scratch/root/usr/share/doc/velkora-setup"
 grep -q '^\[drive A\]' "$doc/platform.ini" || fail "the sample platform.ini has no drive section"
 [ -f "$doc/README.md" ] || fail "no README"
 [ -f "$doc/demo/VA004D17.DAT" ] || fail "no demo catalogue"
+# The dealer copies the demo folder whole: nothing of the source tree's own goes with it.
+stray=$(find "$doc" -name '.*' | head -n 1)
+[ -z "$stray" ] || fail "the package holds the source tree's file $stray"
 echo "package ok: $(basename "$deb")"
