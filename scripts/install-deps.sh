@@ -1,14 +1,17 @@
 #!/bin/sh
-# Installs the Debian packages that are missing for one use: "demo" (build and run the editor)
-# or "test" (build and run every test: the demo's packages and the test tools).
-# Usage: install-deps.sh demo|test
+# Installs the Debian packages that are missing for one use: "demo" (build and run the editor),
+# "package" (the demo's packages and what `cpack -G DEB` needs) or "test" (build and run every
+# test: the demo's packages and the test tools).
+# Usage: install-deps.sh demo|package|test
 set -e
 demo_packages="g++ cmake ninja-build libncurses-dev mtools dosfstools nano"
+package_packages="$demo_packages dpkg-dev file"
 test_packages="$demo_packages clang libclang-rt-dev libgtest-dev tmux vim dosbox chromium chromium-sandbox dpkg-dev file"
 case "${1:-}" in
   demo) packages=$demo_packages ;;
+  package) packages=$package_packages ;;
   test) packages=$test_packages ;;
-  *) echo "Aufruf: sh scripts/install-deps.sh demo|test" >&2; exit 2 ;;
+  *) echo "Aufruf: sh scripts/install-deps.sh demo|package|test" >&2; exit 2 ;;
 esac
 missing=""
 for package in $packages; do
