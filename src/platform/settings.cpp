@@ -1,6 +1,7 @@
 #include "platform/settings.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string_view>
 
@@ -40,6 +41,9 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
   std::string line, section;
   int number = 0;
   bool sectionKnown = true;
+  // The settings this section has set, with their line: a second line for one of them is a
+  // mistake (an edit that left the old line in place), not a silent change of the first.
+  std::map<std::string, int> setInSection;
   auto problem = [&](const std::string& what) {
     settings.problems += "platform.ini Zeile " + std::to_string(number) + ": " + what + "\n";
   };
@@ -49,6 +53,7 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
       section = Lower(Trim(line.substr(1, line.size() - 2)));
+      setInSection.clear();
       // An unknown section is named once; its settings are not each named again.
       sectionKnown = (section.rfind("drive ", 0) == 0 && section.size() == 7) ||
                      section == "printer" || section == "catalogue";
@@ -68,6 +73,12 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
       problem("'" + key + "' ohne Wert");
       continue;
     }
+    if (auto earlier = setInSection.find(key); earlier != setInSection.end()) {
+      problem("'" + key + "' steht in diesem Abschnitt schon in Zeile " +
+              std::to_string(earlier->second));
+      continue;
+    }
+    bool used = true;
     if (section.rfind("drive ", 0) == 0 && section.size() == 7) {
       char letter = static_cast<char>(section[6] & ~0x20);
       if (letter < 'A' || letter > 'Z' || letter == 'C') {
@@ -92,6 +103,7 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
         drive.capacityBytes = std::stoull(value);
       } else {
         problem("unbekannte oder ung\u00fcltige Einstellung '" + key + "'");
+        used = false;
       }
     } else if (section == "printer" && key == "file") {
       settings.printerFile = Resolve(folder, value);
@@ -102,7 +114,9 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
       settings.catalogueCommand = value;
     } else {
       problem("unbekannte Einstellung '" + key + "'");
+      used = false;
     }
+    if (used) setInSection[key] = number;
   }
   return settings;
 }

@@ -17,6 +17,9 @@
 //
 //   [catalogue]
 //   command = velkora-view what the command VELKORA starts after a build
+//
+// A setting given twice in one section is a mistake and its second line is not used; a later
+// section of the same name changes what an earlier one set.
 #include <cstdint>
 #include <filesystem>
 #include <map>

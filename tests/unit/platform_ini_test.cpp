@@ -50,6 +50,19 @@ TEST(PlatformSettings, MistakesAreNamedWithTheirLineAndTheDefaultsHold) {
       {"[printer]\nfile =  \n", "platform.ini Zeile 2: 'file' ohne Wert\n"},
       {"[drive A]\ntyp = folder\n",
        "platform.ini Zeile 2: unbekannte oder ung\u00fcltige Einstellung 'typ'\n"},
+      // A line added above the old one that was left in place: the second is named and not used.
+      {"[drive A]\ntype = folder\npath = /media/usb\ntype = diskette\npath = diskettes/a\n",
+       "platform.ini Zeile 4: 'type' steht in diesem Abschnitt schon in Zeile 2\n"
+       "platform.ini Zeile 5: 'path' steht in diesem Abschnitt schon in Zeile 3\n"},
+      // A line that could not be used sets nothing, so a corrected line after it is no repeat.
+      {"[drive A]\ntype = ordner\ntype = folder\npath = /media/usb\n",
+       "platform.ini Zeile 2: unbekannte oder ung\u00fcltige Einstellung 'type'\n"},
+      // A later section for the same drive (the sample's alternatives) changes it on purpose.
+      {"[drive A]\ntype = diskette\npath = diskettes/a\n[drive A]\ntype = folder\n"
+       "path = /media/usb\n",
+       ""},
+      {"[printer]\ncommand = lpr\ncommand = lp\n",
+       "platform.ini Zeile 3: 'command' steht in diesem Abschnitt schon in Zeile 2\n"},
   };
   for (const Case& c : kCases) {
     PlatformSettings parsed = ParsePlatformSettings(c.text, folder);
@@ -58,6 +71,12 @@ TEST(PlatformSettings, MistakesAreNamedWithTheirLineAndTheDefaultsHold) {
       EXPECT_EQ(parsed.drives.at('A').path, "/media/usb") << c.text;
     }
     EXPECT_EQ(parsed.printerFile, folder / "LPT1.PRN") << c.text;
+    if (std::string(c.text).find("/media/usb") != std::string::npos) {
+      EXPECT_EQ(parsed.drives.at('A').type, DriveSettings::Type::kFolder) << c.text;
+    }
+    if (std::string(c.text).starts_with("[printer]\ncommand = lpr")) {
+      EXPECT_EQ(parsed.printerCommand, "lpr") << c.text;
+    }
   }
 }
 

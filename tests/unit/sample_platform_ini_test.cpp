@@ -4,14 +4,37 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "platform/settings.h"
 
-TEST(SamplePlatformIni, ReadsWithoutMistakesAndHoldsTheDefaults) {
+namespace {
+
+std::string SampleText() {
   std::ifstream in(std::string(VELKORA_SOURCE_DIR) + "/doc/platform.ini", std::ios::binary);
-  ASSERT_TRUE(in.is_open());
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The sample with the commented section that starts with `header` (such as "#[drive A]") and
+// its settings taken in, as a dealer does who removes their "#".
+std::string WithSectionTakenIn(const std::string& text, const std::string& header) {
+  std::istringstream in(text);
+  std::string line, result;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line == header) inside = true;
+    else if (inside && (line.empty() || line.find(" = ") == std::string::npos)) inside = false;
+    result += (inside ? line.substr(1) : line) + "\n";
+  }
+  return result;
+}
+
+}  // namespace
+
+TEST(SamplePlatformIni, ReadsWithoutMistakesAndHoldsTheDefaults) {
+  const std::string text = SampleText();
+  ASSERT_FALSE(text.empty());
   const std::filesystem::path folder = "/katalog";
   PlatformSettings sample = ParsePlatformSettings(text, folder);
   PlatformSettings defaults = ParsePlatformSettings("", folder);
@@ -25,4 +48,34 @@ TEST(SamplePlatformIni, ReadsWithoutMistakesAndHoldsTheDefaults) {
   EXPECT_EQ(sample.printerFile, defaults.printerFile);
   EXPECT_EQ(sample.printerCommand, defaults.printerCommand);
   EXPECT_EQ(sample.catalogueCommand, defaults.catalogueCommand);
+}
+
+// Each commented alternative of the sample, taken in as it stands, reads without a mistake and
+// makes the drive it names what its comment says; the one for a stick is a drive F2 can choose.
+TEST(SamplePlatformIni, EachCommentedDriveTakenInWorksAsItsCommentSays) {
+  const std::string text = SampleText();
+  const std::filesystem::path folder = "/katalog";
+  struct Case {
+    const char* header;
+    char letter;
+    DriveSettings::Type type;
+    const char* path;
+  };
+  const Case kCases[] = {
+      {"#[drive A]", 'A', DriveSettings::Type::kDevice, "/dev/fd0"},
+      {"#[drive B]", 'B', DriveSettings::Type::kFolder, "/media/usb"},
+  };
+  for (const Case& c : kCases) {
+    const std::string changed = WithSectionTakenIn(text, c.header);
+    ASSERT_NE(changed, text) << c.header << " is not in the sample";
+    PlatformSettings settings = ParsePlatformSettings(changed, folder);
+    EXPECT_EQ(settings.problems, "") << c.header;
+    EXPECT_EQ(settings.drives.at(c.letter).type, c.type) << c.header;
+    EXPECT_EQ(settings.drives.at(c.letter).path, c.path) << c.header;
+  }
+  // The printer command instead of the file.
+  const std::string changed = WithSectionTakenIn(text, "#command = lpr");
+  PlatformSettings settings = ParsePlatformSettings(changed, folder);
+  EXPECT_EQ(settings.problems, "");
+  EXPECT_EQ(settings.printerCommand, "lpr");
 }
