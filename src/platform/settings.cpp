@@ -1,5 +1,9 @@
 #include "platform/settings.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -139,9 +143,23 @@ PlatformSettings LoadPlatformSettings(const fs::path& folder) {
     unreadable = fs::exists(file, error);
   }
   if (unreadable) text.clear();
+  // The file names the programs this one starts (printer, catalogue) and where it writes: one
+  // that another user made or may have put in its place would run them under this user's name.
+  // Such a file is taken only from this user or root, as git takes a repository's settings.
+  std::string owner;
+  struct stat info {};
+  if (!unreadable && stat(file.c_str(), &info) == 0 && info.st_uid != geteuid() &&
+      info.st_uid != 0) {
+    const passwd* user = getpwuid(info.st_uid);
+    owner = user ? user->pw_name : std::to_string(info.st_uid);
+    text.clear();
+  }
   PlatformSettings settings = ParsePlatformSettings(text, folder);
   if (unreadable)
     settings.problems += "platform.ini kann nicht gelesen werden: es gelten die Vorgaben\n";
+  if (!owner.empty())
+    settings.problems += "platform.ini geh\u00f6rt dem Benutzer " + owner +
+                         " und nicht Ihnen: es gelten die Vorgaben\n";
   return settings;
 }
 

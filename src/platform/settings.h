@@ -43,7 +43,8 @@ struct PlatformSettings {
 };
 
 // Reads programFolder/platform.ini; a missing file gives the defaults (A: and B: diskette boxes in
-// diskettes/a and diskettes/b, 1.44 MB; LPT1: the file LPT1.PRN).
+// diskettes/a and diskettes/b, 1.44 MB; LPT1: the file LPT1.PRN), and so does a file owned by
+// another user than this one or root (with a problem line).
 PlatformSettings LoadPlatformSettings(const std::filesystem::path& programFolder);
 PlatformSettings ParsePlatformSettings(const std::string& text,
                                        const std::filesystem::path& programFolder);

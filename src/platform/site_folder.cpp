@@ -129,8 +129,7 @@ bool SiteFolder::Create(std::string_view name, SiteFile& file) {
   file.folder_ = this;
   file.path_ = temporary_ + "/" + std::string(name);
   // Each file is new in a new folder: one already there under its name was not made here.
-  file.file_ =
-      open(file.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  file.file_ = open(file.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (file.file_ < 0) return Fail(file.path_, errno);
   file.buffer_.clear();
   file.buffer_.reserve(kBufferBytes);

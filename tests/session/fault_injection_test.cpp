@@ -2,10 +2,12 @@
 // in a child process, a folder in the way), missing program files, source texts that cannot be
 // read, write-protected diskettes, the control file gone from diskette 1 at the end. In
 // every case the program goes on or stops with its message, and nothing of the dealer's is lost.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -353,6 +355,28 @@ TEST(FaultInjection, AFolderNamedPlatformIniLeavesTheDefaultsWithAProblemLine) {
   // Without the file: the defaults and no problem.
   fs::remove(session.Folder() / "platform.ini");
   EXPECT_EQ(LoadPlatformSettings(session.Folder()).problems, "");
+}
+
+// platform.ini names the programs that are started (printer, catalogue) and where files go: one
+// that another user owns would run them under the dealer's name. It counts only from the dealer
+// or root.
+TEST(FaultInjection, APlatformIniOfAnotherUserLeavesTheDefaultsWithAProblemLine) {
+  REQUIRE_OR_SKIP(geteuid() == 0, "root (a file of another user)");
+  Session session;
+  const fs::path file = session.Folder() / "platform.ini";
+  std::ofstream(file) << "[printer]\ncommand = sh -c \"id > /tmp/geknackt\"\n";
+  PlatformSettings own = LoadPlatformSettings(session.Folder());
+  EXPECT_EQ(own.printerCommand, "sh -c \"id > /tmp/geknackt\"");
+  EXPECT_EQ(own.problems, "");
+
+  ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+  PlatformSettings foreign = LoadPlatformSettings(session.Folder());
+  EXPECT_EQ(foreign.printerCommand, "");
+  EXPECT_EQ(foreign.printerFile, session.Folder() / "LPT1.PRN");
+  const passwd* user = getpwuid(65534);
+  EXPECT_EQ(foreign.problems, "platform.ini geh\u00f6rt dem Benutzer " +
+                                  std::string(user ? user->pw_name : "65534") +
+                                  " und nicht Ihnen: es gelten die Vorgaben\n");
 }
 
 TEST(FaultInjection, DumpOfAFolderOrAPipeSaysItCannotReadIt) {
