@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   ProgramDir = "C:\\";
 
   int status = RunOnTerminal("velkora-setup", [] {
-    ShowPlatformProblems(PlatformIni().problems);
+    ShowPlatformProblems(PlatformIni().problems, PlatformIni().problemsLeftOut);
     RunProgram();
     return true;
   });

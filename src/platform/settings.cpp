@@ -31,9 +31,9 @@ fs::path Resolve(const fs::path& folder, const std::string& value) {
   return path.is_absolute() ? path : folder / path;
 }
 
-}  // namespace
-
-PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& folder) {
+// Read line by line: the file is never held whole, so that a large file given this name costs
+// no more memory than its longest line.
+PlatformSettings ParseSettingsLines(std::istream& in, const fs::path& folder) {
   PlatformSettings settings;
   settings.drives['A'].path = folder / "diskettes" / "a";
   settings.drives['B'].path = folder / "diskettes" / "b";
@@ -41,18 +41,23 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
 
   // An editor on Windows may put a byte-order mark before the first line.
   const std::string_view bom = "\xEF\xBB\xBF";
-  std::istringstream in(text.starts_with(bom) ? text.substr(bom.size()) : text);
   std::string line, section;
-  int number = 0;
+  long long number = 0;
+  std::size_t named = 0;
   bool sectionKnown = true;
   // The settings this section has set, with their line: a second line for one of them is a
   // mistake (an edit that left the old line in place), not a silent change of the first.
-  std::map<std::string, int> setInSection;
+  std::map<std::string, long long> setInSection;
   auto problem = [&](const std::string& what) {
+    if (named == kNamedPlatformProblems) {
+      ++settings.problemsLeftOut;
+      return;
+    }
+    ++named;
     settings.problems += "platform.ini Zeile " + std::to_string(number) + ": " + what + "\n";
   };
   while (std::getline(in, line)) {
-    ++number;
+    if (++number == 1 && line.starts_with(bom)) line.erase(0, bom.size());
     line = Trim(line);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
@@ -125,16 +130,36 @@ PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& 
   return settings;
 }
 
+}  // namespace
+
+PlatformSettings ParsePlatformSettings(const std::string& text, const fs::path& folder) {
+  std::istringstream in(text);
+  return ParseSettingsLines(in, folder);
+}
+
 PlatformSettings LoadPlatformSettings(const fs::path& folder) {
   const fs::path file = folder / "platform.ini";
   std::error_code error;
-  std::string text;
+  PlatformSettings settings = ParsePlatformSettings("", folder);
+  // The file names the programs this one starts (printer, catalogue) and where it writes: one
+  // that another user made or may have put in its place would run them under this user's name.
+  // Such a file is taken only from this user or root, as git takes a repository's settings.
+  std::string owner;
+  struct stat info {};
+  if (stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid != geteuid() &&
+      info.st_uid != 0) {
+    const passwd* user = getpwuid(info.st_uid);
+    owner = user ? user->pw_name : std::to_string(info.st_uid);
+  }
   bool unreadable = false;
-  if (fs::is_regular_file(file, error)) {
+  if (!owner.empty()) {
+    // The defaults hold; the start names the owner.
+  } else if (fs::is_regular_file(file, error)) {
     std::ifstream in(file, std::ios::binary);
     try {
-      if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
       unreadable = !in;
+      if (in) settings = ParseSettingsLines(in, folder);
+      unreadable = unreadable || in.bad();
     } catch (const std::ios_base::failure&) {
       unreadable = true;
     }
@@ -142,19 +167,8 @@ PlatformSettings LoadPlatformSettings(const fs::path& folder) {
     // A folder or a pipe of that name is no settings file; the defaults hold.
     unreadable = fs::exists(file, error);
   }
-  if (unreadable) text.clear();
-  // The file names the programs this one starts (printer, catalogue) and where it writes: one
-  // that another user made or may have put in its place would run them under this user's name.
-  // Such a file is taken only from this user or root, as git takes a repository's settings.
-  std::string owner;
-  struct stat info {};
-  if (!unreadable && stat(file.c_str(), &info) == 0 && info.st_uid != geteuid() &&
-      info.st_uid != 0) {
-    const passwd* user = getpwuid(info.st_uid);
-    owner = user ? user->pw_name : std::to_string(info.st_uid);
-    text.clear();
-  }
-  PlatformSettings settings = ParsePlatformSettings(text, folder);
+  // What a file that could not be read whole said counts for nothing.
+  if (unreadable) settings = ParsePlatformSettings("", folder);
   if (unreadable)
     settings.problems += "platform.ini kann nicht gelesen werden: es gelten die Vorgaben\n";
   if (!owner.empty())

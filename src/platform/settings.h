@@ -37,10 +37,15 @@ struct DriveSettings {
 struct PlatformSettings {
   std::map<char, DriveSettings> drives;  // besides C:, which is always the program folder
   std::filesystem::path printerFile = "LPT1.PRN";
-  std::string printerCommand;    // empty: the file
-  std::string catalogueCommand;  // empty: none set up
-  std::string problems;          // lines the parser could not use, for a message
+  std::string printerCommand;       // empty: the file
+  std::string catalogueCommand;     // empty: none set up
+  std::string problems;             // lines the parser could not use, for a message
+  std::size_t problemsLeftOut = 0;  // further such lines, counted but not named
 };
+
+// The most lines named in PlatformSettings::problems; a file of nothing but mistakes (a wrong
+// file given that name) would otherwise keep dozens of bytes of message for every line.
+constexpr std::size_t kNamedPlatformProblems = 100;
 
 // Reads programFolder/platform.ini; a missing file gives the defaults (A: and B: diskette boxes in
 // diskettes/a and diskettes/b, 1.44 MB; LPT1: the file LPT1.PRN), and so does a file owned by

@@ -5,15 +5,15 @@
 #include "platform/cp437.h"
 #include "ui/screen.h"
 
-void ShowPlatformProblems(std::string_view problems) {
+void ShowPlatformProblems(std::string_view problems, std::size_t leftOut) {
   if (problems.empty()) return;
   SetColour(15, 4);
   DrawFrame();
   WriteLine("  Fehler in platform.ini (für diese Zeilen gelten die Vorgaben):"_cp);
   WriteLine("");
   // Rows 7 to 20 hold the mistakes, row 21 counts the rest; the prompt stays above row 25.
-  constexpr int kShownLines = 14;
-  int shown = 0, total = 0;
+  constexpr std::size_t kShownLines = 14;
+  std::size_t shown = 0, total = leftOut;
   std::size_t start = 0;
   while (start < problems.size()) {
     std::size_t end = problems.find('\n', start);

@@ -52,6 +52,14 @@ void StopExport(int) {
   WebExportStop = 1;
 }
 
+// The mistakes of platform.ini on standard error, after the run.
+void TellPlatformProblems() {
+  const PlatformSettings& settings = PlatformIni();
+  std::fputs(settings.problems.c_str(), stderr);
+  if (settings.problemsLeftOut > 0)
+    std::fprintf(stderr, "platform.ini: und %zu weitere Fehler\n", settings.problemsLeftOut);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,7 +130,7 @@ int main(int argc, char** argv) {
   SelectDrive(std::string(1, drive) + ":");
 
   if (site) {
-    if (!PlatformIni().problems.empty()) std::fputs(PlatformIni().problems.c_str(), stderr);
+    TellPlatformProblems();
     // A signal stops the export at the next file; the half-written site is removed.
     struct sigaction action {};
     action.sa_handler = StopExport;
@@ -132,6 +140,6 @@ int main(int argc, char** argv) {
   }
 
   int status = RunOnTerminal("velkora-view", [drive] { return RunViewer(drive); });
-  if (!PlatformIni().problems.empty()) std::fputs(PlatformIni().problems.c_str(), stderr);
+  TellPlatformProblems();
   return status;
 }

@@ -354,7 +354,10 @@ TEST(FaultInjection, AFolderNamedPlatformIniLeavesTheDefaultsWithAProblemLine) {
   EXPECT_EQ(settings.problems, "platform.ini kann nicht gelesen werden: es gelten die Vorgaben\n");
   // Without the file: the defaults and no problem.
   fs::remove(session.Folder() / "platform.ini");
-  EXPECT_EQ(LoadPlatformSettings(session.Folder()).problems, "");
+  settings = LoadPlatformSettings(session.Folder());
+  EXPECT_EQ(settings.problems, "");
+  EXPECT_EQ(settings.drives.at('B').path, session.Folder() / "diskettes" / "b");
+  EXPECT_EQ(settings.printerFile, session.Folder() / "LPT1.PRN");
 }
 
 // platform.ini names the programs that are started (printer, catalogue) and where files go: one

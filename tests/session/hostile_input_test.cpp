@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,8 +20,10 @@
 #include "fuzz/kat_format.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
+#include "platform/settings.h"
 #include "session.h"
 #include "shell/parameters.h"
+#include "shell/platform_problems.h"
 
 namespace fs = std::filesystem;
 
@@ -260,4 +263,39 @@ TEST(HostileInput, ParameterValuesOfRandomBytesGiveACompleteControlFile) {
     EXPECT_TRUE(decoded.complete) << DescribeControlFile(control);
     EXPECT_TRUE(decoded.unterminated.empty());
   }
+}
+
+// A large file of nothing but mistakes under the name platform.ini (a log renamed, say): every
+// mistake once kept dozens of bytes of message, 1.1 GB for a file of 50 MB. Now a hundred are named
+// and the rest counted, the file is read line by line, and what it sets still holds.
+TEST(HostileInput, APlatformIniOfMillionsOfMistakesIsReadInBoundedMemory) {
+  Session session;
+  {
+    std::ofstream out(session.Folder() / "platform.ini", std::ios::binary);
+    std::string block;
+    for (int i = 0; i < 1 << 16; ++i) block += "x\n";
+    for (int i = 0; i < 50; ++i)
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    out << "[drive B]\nformat = 720\n";
+  }
+  const std::size_t mistakes = 50u << 16;
+  Peak peak = PeakOfChild([&] {
+    PlatformSettings settings = LoadPlatformSettings(session.Folder());
+    if (settings.drives.at('B').formatKb != 720 ||
+        settings.problemsLeftOut + kNamedPlatformProblems != mistakes)
+      throw std::runtime_error("settings");
+  });
+  ReportPeak("platform.ini of 3.3 million mistakes", peak);
+  EXPECT_EQ(peak.code, 0);
+  EXPECT_LT(peak.peakKb - peak.startKb, kBoundKb);
+
+  PlatformSettings settings = LoadPlatformSettings(session.Folder());
+  EXPECT_EQ(std::count(settings.problems.begin(), settings.problems.end(), '\n'),
+            static_cast<long>(kNamedPlatformProblems));
+  EXPECT_EQ(settings.problems.substr(0, 36), "platform.ini Zeile 1: kein '='\nplatf");
+  session.Press(keys::kEnter);
+  ShowPlatformProblems(settings.problems, settings.problemsLeftOut);
+  EXPECT_EQ(session.RowTrimmed(7), "  platform.ini Zeile 1: kein '='");
+  EXPECT_EQ(session.RowTrimmed(20), "  platform.ini Zeile 14: kein '='");
+  EXPECT_EQ(session.RowTrimmed(21), "  ... und " + std::to_string(mistakes - 14) + " weitere");
 }
