@@ -5,6 +5,7 @@
 
 #include "catalogue_format/catalogue_decoder.h"
 #include "platform/cp437.h"
+#include "platform/dos.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -267,6 +268,17 @@ std::string ReadControlFile(std::string_view bytes, Catalogue& catalogue) {
            NumberText(static_cast<long long>(last + 1)) + "."_cp;
   }
   return "";
+}
+
+std::string LoadControlFile(std::string_view driveName, Catalogue& catalogue) {
+  const std::string path = std::string(driveName) + "\\VELKORA.ASS";
+  std::optional<std::uint64_t> length = DosFileLength(path);
+  if (length && *length > kMaxControlFileBytes)
+    return "Die Steuerdatei VELKORA.ASS ist beschädigt: sie ist viel zu groß."_cp;
+  std::optional<std::string> bytes = length ? DosReadFile(path) : std::nullopt;
+  if (!bytes)
+    return "Die Steuerdatei VELKORA.ASS fehlt auf Laufwerk "_cp + std::string(driveName) + "."_cp;
+  return ReadControlFile(*bytes, catalogue);
 }
 
 std::string KatFileName(std::string_view link) {

@@ -20,10 +20,7 @@ bool RunViewer(char drive) {
   SetCursorShape(CursorShape::kHidden);
   SetColour(7, 0);
   ClearScreen();
-  std::optional<std::string> bytes = DosReadFile(driveName + "\\VELKORA.ASS");
-  std::string problem =
-      bytes ? ReadControlFile(*bytes, Viewer.catalogue)
-            : "Die Steuerdatei VELKORA.ASS fehlt auf Laufwerk "_cp + driveName + "."_cp;
+  std::string problem = LoadControlFile(driveName, Viewer.catalogue);
   if (!problem.empty()) {
     ShowMessage({problem, "Bitte den Katalog mit VELKORA-SETUP (F3) neu einrichten."_cp});
     SetColour(7, 0);

@@ -139,9 +139,7 @@ class Export {
         return "Die erste Diskette " + Unreadable(state) + ".";
       disk_ = 1;
     }
-    std::optional<std::string> bytes = DosReadFile(DriveName() + "\\VELKORA.ASS");
-    if (!bytes) return "Die Steuerdatei VELKORA.ASS fehlt auf Laufwerk " + DriveName() + ".";
-    std::string problem = ReadControlFile(*bytes, catalogue_);
+    std::string problem = LoadControlFile(DriveName(), catalogue_);
     return problem.empty() ? "" : Utf8(problem);
   }
 

@@ -411,6 +411,9 @@ TEST_F(ViewerSession, MissingOrDamagedControlFileIsReported) {
        "ist beschädigt: sie endet im Abschnitt 12."},
       {"bytes behind the end", whole + "xyz\xFF", "hat Daten hinter ihrem letzten Abschnitt."},
       {"no terminator at the end", whole + "xyz", "hat Daten hinter ihrem letzten Abschnitt."},
+      // Once read whole into memory: a file of gigabytes on a customer's drive took as much.
+      {"larger than any control file", whole + std::string(kMaxControlFileBytes, 'x'),
+       "Die Steuerdatei VELKORA.ASS ist beschädigt: sie ist viel zu groß."},
   };
   for (const Case& test : cases) {
     fs::remove(session_.Folder() / "VELKORA.ASS");

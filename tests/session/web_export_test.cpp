@@ -569,6 +569,14 @@ TEST_F(WebExport, AnUnreadableCatalogueIsToldAndWritesNothing) {
   EXPECT_EQ(Export('C', SiteFolder()), kWebExportUnreadable);
   EXPECT_NE(errors_.find("Die Steuerdatei VELKORA.ASS fehlt auf Laufwerk C:"), std::string::npos)
       << errors_;
+  // A control file of 64 MB (a hole): not read into memory, told as damaged.
+  session_.WriteFile("VELKORA.ASS", "");
+  fs::resize_file(session_.Folder() / "VELKORA.ASS", 64 << 20);
+  EXPECT_EQ(Export('C', SiteFolder()), kWebExportUnreadable);
+  EXPECT_NE(errors_.find("Die Steuerdatei VELKORA.ASS ist beschädigt: sie ist viel zu groß."),
+            std::string::npos)
+      << errors_;
+  fs::remove(session_.Folder() / "VELKORA.ASS");
   BuildDemo(session_);
   // A KAT file that is not there, or there but no file to read: each told with its cause.
   fs::path kat = session_.Folder() / "002.KAT";
