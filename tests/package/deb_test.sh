@@ -6,11 +6,11 @@
 set -u
 build=$1
 missing=""
-for tool in cpack dpkg-deb dpkg-shlibdeps readelf; do
+for tool in cpack dpkg-deb dpkg-shlibdeps readelf groff; do
   command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
 done
 if [ -n "$missing" ]; then
-  echo "needed but missing:$missing (Debian packages cmake, dpkg, dpkg-dev, binutils)"
+  echo "needed but missing:$missing (Debian packages cmake, dpkg, dpkg-dev, binutils, groff-base)"
   [ "${CI:-}" = true ] && exit 1
   exit 77
 fi
@@ -46,6 +46,12 @@ for program in velkora-setup velkora-view velkora-dump; do
   [ -f "$scratch/root/usr/share/man/man1/$program.1.gz" ] || fail "no man page for $program"
   zcat "$scratch/root/usr/share/man/man1/$program.1.gz" | grep -q '^\.SH ENDESTATUS' ||
     fail "the man page of $program names no exit codes"
+  # A path or program name broken at a line end cannot be copied from the page.
+  for width in $(seq 50 2 110); do
+    broken=$(zcat "$scratch/root/usr/share/man/man1/$program.1.gz" |
+      groff -k -man -Tutf8 -P-cbou -rLL=${width}n 2>&1 | grep -E '(/[^ ]*|velkora|platform)‐$')
+    [ -z "$broken" ] || fail "the man page of $program at $width columns breaks: $broken"
+  done
 done
 # What a dealer meets on the command line is German and ends with the documented status.
 bin="$scratch/root/usr/bin"
