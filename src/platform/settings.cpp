@@ -172,8 +172,8 @@ PlatformSettings LoadPlatformSettings(const fs::path& folder) {
   if (unreadable)
     settings.problems += "platform.ini kann nicht gelesen werden: es gelten die Vorgaben\n";
   if (!owner.empty())
-    settings.problems += "platform.ini geh\u00f6rt dem Benutzer " + owner +
-                         " und nicht Ihnen: es gelten die Vorgaben\n";
+    settings.problems +=
+        "platform.ini geh\u00f6rt nicht Ihnen: es gelten die Vorgaben (Besitzer: " + owner + ")\n";
   return settings;
 }
 

@@ -377,9 +377,9 @@ TEST(FaultInjection, APlatformIniOfAnotherUserLeavesTheDefaultsWithAProblemLine)
   EXPECT_EQ(foreign.printerCommand, "");
   EXPECT_EQ(foreign.printerFile, session.Folder() / "LPT1.PRN");
   const passwd* user = getpwuid(65534);
-  EXPECT_EQ(foreign.problems, "platform.ini geh\u00f6rt dem Benutzer " +
-                                  std::string(user ? user->pw_name : "65534") +
-                                  " und nicht Ihnen: es gelten die Vorgaben\n");
+  EXPECT_EQ(foreign.problems,
+            "platform.ini geh\u00f6rt nicht Ihnen: es gelten die Vorgaben (Besitzer: " +
+                std::string(user ? user->pw_name : "65534") + ")\n");
 }
 
 TEST(FaultInjection, DumpOfAFolderOrAPipeSaysItCannotReadIt) {
