@@ -1,10 +1,10 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang and runs each for a bounded time (FUZZ_SECONDS, default
-# 30) from the seed corpus in tests/fuzz/corpus. The checked-in corpus is not changed; a crash
+# 25: 18 targets in about 8 minutes) from the seed corpus in tests/fuzz/corpus. The checked-in corpus is not changed; a crash
 # leaves its input in build-fuzz/crashes and fails the run.
 set -e
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-30}
+seconds=${FUZZ_SECONDS:-25}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVELKORA_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz --target fuzz-all

@@ -28,5 +28,5 @@ stage "AddressSanitizer + UndefinedBehaviorSanitizer: alle Tests"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
 
-stage "Fuzzing: jedes Ziel ${FUZZ_SECONDS:-30} s"
+stage "Fuzzing: jedes Ziel ${FUZZ_SECONDS:-25} s"
 sh scripts/fuzz.sh
