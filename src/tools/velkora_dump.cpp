@@ -2,6 +2,7 @@
 // (texts as UTF-8 with shortened runs expanded, numbers as byte values), or a KAT file record
 // by record.
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,6 +17,10 @@
 
 namespace {
 
+// The most bytes described: forty times the largest KAT file a build makes. The description of a
+// file takes several times its size in memory, so a file of gigabytes is described only in part.
+constexpr std::size_t kDescribedBytes = 16 << 20;
+
 void Usage(std::ostream& out) {
   out << "Aufruf: velkora-dump [--ass | --kat] DATEI\n"
          "       velkora-dump --help | --version\n"
@@ -28,8 +33,8 @@ void Usage(std::ostream& out) {
          "  -h, --help     diesen Aufruf zeigen\n"
          "      --version  die Version zeigen\n"
          "\n"
-         "Endestatus: 0 gelesen; 1 Steuerdatei unvollst\u00e4ndig; 2 Aufruf-, Lese- oder\n"
-         "Schreibfehler.\n"
+         "Endestatus: 0 gelesen; 1 Steuerdatei unvollst\u00e4ndig oder Datei \u00fcber 16 MB\n"
+         "(nur ihr Anfang beschrieben); 2 Aufruf-, Lese- oder Schreibfehler.\n"
          "Mehr: man velkora-dump\n";
 }
 
@@ -83,18 +88,30 @@ int main(int argc, char** argv) {
               << "\n";
     return 2;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::uintmax_t size = std::filesystem::file_size(name, error);
+  const bool cut = !error && size > kDescribedBytes;
+  std::string bytes(cut ? kDescribedBytes : 0, '\0');
+  if (cut) {
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  } else {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   if (in.bad()) {
     std::cerr << "velkora-dump: Lesefehler in " << name << "\n";
     return 2;
   }
   bool kat = mode == 2 || (mode == 0 && EndsWithKat(name));
-  std::cout << name << "\n" << (kat ? DescribeKatFile(bytes) : DescribeControlFile(bytes));
+  std::cout << name << "\n";
+  if (cut)
+    std::cout << "** Die Datei hat " << size << " Bytes; beschrieben sind nur die ersten "
+              << bytes.size() << ". **\n";
+  std::cout << (kat ? DescribeKatFile(bytes) : DescribeControlFile(bytes));
   // A description that did not reach its reader (a full disk, a closed pipe) is no result.
   std::cout.flush();
   if (!std::cout) {
     std::cerr << "velkora-dump: Die Ausgabe kann nicht geschrieben werden.\n";
     return 2;
   }
-  return kat || DecodeControlFile(bytes).complete ? 0 : 1;
+  return !cut && (kat || DecodeControlFile(bytes).complete) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "catalogue_format/catalogue_decoder.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,8 +9,8 @@
 
 #include "catalogue_build/text_conversion.h"
 #include "demo_catalogue.h"
-#include "platform/cp437.h"
 #include "host_tools.h"
+#include "platform/cp437.h"
 #include "session.h"
 
 namespace fs = std::filesystem;
@@ -89,6 +90,27 @@ TEST_F(DemoBuild, VelkoraDumpPrintsTheControlFileAndAKatFile) {
   std::ifstream kat(out);
   printed.assign((std::istreambuf_iterator<char>(kat)), std::istreambuf_iterator<char>());
   EXPECT_NE(printed.find("KAT-Datei: "), std::string::npos) << printed;
+}
+
+// A file of gigabytes once took six times its size in memory (18.9 GB for 3 GB of zeros) and a
+// minute: only its first 16 MB are described, the description says so, and the status is 1.
+TEST_F(DemoBuild, VelkoraDumpDescribesOnlyTheStartOfAHugeFile) {
+  fs::path tool = fs::path(VELKORA_BINARY_DIR) / "velkora-dump";
+  REQUIRE_OR_SKIP(fs::exists(tool), "velkora-dump (not built)");
+  fs::path out = session_.Folder() / "dump.out";
+  fs::path kat = session_.Folder() / "001.KAT";
+  fs::resize_file(kat, std::uintmax_t{3} << 30);  // the records, then a hole of zeros
+  std::string command = tool.string() + " " + kat.string() + " > " + out.string();
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(out);
+  std::string first, note;
+  std::getline(in, first);
+  std::getline(in, note);
+  EXPECT_EQ(note,
+            "** Die Datei hat 3221225472 Bytes; beschrieben sind nur die ersten 16777216. **");
+  EXPECT_LT(fs::file_size(out), 64u << 20);
 }
 
 TEST(KatDescription, RecordsWithRunsExpanded) {
