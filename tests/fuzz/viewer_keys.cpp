@@ -1,7 +1,9 @@
 // The viewer on the built demo catalogue with any keys: bar, menus, reader, search, help, print
-// and the order form. No crash, no hang; a print goes to LPT1.PRN in the program folder.
+// and the order form. No crash, no hang. The viewer only reads the catalogue, so it is built once;
+// a print goes to LPT1.PRN, removed after each input.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
@@ -10,15 +12,21 @@
 #include "viewer/viewer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ScriptedKeys none;
-  FuzzSession session(&none);
-  LoadParameters();
-  if (!ConvertTextFiles() || !WriteControlFile()) std::abort();
-  ScriptedKeys keys = FuzzKeys(data, size, 600);
-  InstallKeySource(&keys);
+  static ScriptedKeys keys;
+  static FuzzSession* session = [] {
+    auto* built = new FuzzSession(&keys);
+    LoadParameters();
+    if (!ConvertTextFiles() || !WriteControlFile()) std::abort();
+    return built;
+  }();
+  keys = FuzzKeys(data, size, 600);
+  ResetVideo();
+  ClearTypeAhead();
   try {
     RunViewer('C');
   } catch (const ScriptEnded&) {
   }
+  std::error_code error;
+  std::filesystem::remove(session->Folder() / "LPT1.PRN", error);
   return 0;
 }
