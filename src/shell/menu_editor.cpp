@@ -1,6 +1,7 @@
 #include "shell/menu_editor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace {
 
 const char* const kMenuFileName = "VELKORA.MEN";
 constexpr std::size_t kLinesShown = 10;
+// The largest menu source F6 hands to the editor: far beyond any menu (15 menus of 20 entries
+// with comments are some kilobytes). Its copy and the comparison afterwards take several times
+// the file's size in memory.
+constexpr std::uint64_t kMaxEditedBytes = 16 << 20;
 
 // A message screen in the colours of the program's other error screens; keys typed before it
 // appeared must not answer it.
@@ -93,6 +98,12 @@ void RunMenuEditor() {
   }
 
   // The editor reads and writes UTF-8; the file stays code page 437.
+  if (std::optional<std::uint64_t> length = DosFileLength(menuPath);
+      length && *length > kMaxEditedBytes) {
+    ShowCannotEdit(std::string(kMenuFileName) + " kann nicht bearbeitet werden.",
+                   "zu groß ("_cp + std::to_string(*length) + " Bytes, höchstens 16 MB)"_cp);
+    return;
+  }
   std::optional<std::string> original = DosReadFile(menuPath);
   if (!original && DosFileExists(menuPath)) {
     ShowCannotEdit(std::string(kMenuFileName) + " kann nicht gelesen werden.", DosLastErrorText());

@@ -247,6 +247,23 @@ TEST_F(MenuEditor, ACopyThatCannotBeMadeIsToldWithItsCause) {
   EXPECT_EQ(s.ReadFile("VELKORA.MEN"), kDemoMenu);
 }
 
+// A menu source of gigabytes (a hole, a wrong file of that name) once took four times its size in
+// memory for the editor's copy: it is not copied, and the editor does not run.
+TEST_F(MenuEditor, AMenuSourceTooLargeForAnyMenuIsNotCopied) {
+  s.WriteFile("VELKORA.MEN", kDemoMenu);
+  fs::resize_file(s.Folder() / "VELKORA.MEN", 2u << 30);
+  Parameters("NIE");
+  Editor("nie", "echo ran > " + (s.Folder() / "editor.log").string() + "\n");
+  s.Type("j").Press(keys::F(6));
+  s.Run();
+  EXPECT_EQ(s.RowTrimmed(5), "  FEHLER: VELKORA.MEN kann nicht bearbeitet werden.");
+  EXPECT_EQ(s.RowTrimmed(6),
+            "  Ursache: zu gro\xC3\x9F (2147483648 Bytes, h\xC3\xB6"
+            "chstens 16 MB)");
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(fs::file_size(s.Folder() / "VELKORA.MEN"), 2u << 30);
+}
+
 TEST_F(MenuEditor, AMissingEditorLeavesItsMessageUntilAKey) {
   s.WriteFile("VELKORA.MEN", kDemoMenu);
   Parameters("FEHLTNIX");
