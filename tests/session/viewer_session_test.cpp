@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/diskettes.h"
@@ -356,6 +357,38 @@ TEST_F(ViewerSession, F4PrintsAtMostTheRecordsOfACatalogueText) {
   std::string printed = session_.ReadFile("LPT1.PRN");
   EXPECT_NE(printed.find("\r\nZeile 5000\r\n"), std::string::npos);
   EXPECT_TRUE(printed.ends_with("\r\nZeile 5000\r\n"));
+}
+
+// A print the printer did not take says why, as the set-up's printed comparison table does.
+TEST_F(ViewerSession, F4ThatThePrinterDoesNotTakeSaysWhy) {
+  struct Case {
+    const char* fault;
+    std::function<void(Session&)> inject;
+    const char* cause;
+  };
+  const Case kCases[] = {
+      {"the print command does not exist",
+       [](Session&) { PlatformIni().printerCommand = "gibtsnicht-lpr -P x"; },
+       "Ursache: Druckbefehl gibtsnicht-lpr nicht gefunden"},
+      {"the print command fails", [](Session&) { PlatformIni().printerCommand = "false"; },
+       "Ursache: Druckbefehl false meldet Fehler 1"},
+      {"LPT1.PRN is a folder",
+       [](Session& s) { std::filesystem::create_directory(s.Folder() / "LPT1.PRN"); },
+       "Ursache: LPT1.PRN: keine Datei (ein Verzeichnis)"},
+  };
+  BuildDemo(session_);
+  for (const Case& test : kCases) {  // each case undoes the one before; the folder comes last
+    SCOPED_TRACE(test.fault);
+    PlatformIni().printerCommand.clear();
+    test.inject(session_);
+    script_.clear();
+    OpenInfo();
+    Press(keys::F(4));
+    EXPECT_FALSE(View());
+    EXPECT_TRUE(OnScreen("Der Drucker (LPT1:) hat den Text nicht angenommen.")) << session_.Screen();
+    EXPECT_TRUE(OnScreen(test.cause)) << session_.Screen();
+  }
+  PlatformIni().printerCommand.clear();
 }
 
 TEST_F(ViewerSession, EscLeadsBackOutStepByStep) {
