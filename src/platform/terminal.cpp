@@ -19,6 +19,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <optional>
@@ -830,4 +831,29 @@ std::unique_ptr<TerminalDisplay> OpenTerminal() {
   auto terminal = std::make_unique<Terminal>();
   if (!terminal->Open()) return nullptr;
   return terminal;
+}
+
+std::string WhyNoTerminal() {
+  const std::string general =
+      "Standardeingabe und -ausgabe m\u00fcssen ein Terminal sein, dessen Art TERM nennt.";
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return general;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0')
+    return "TERM ist nicht gesetzt, die Art des Terminals ist unbekannt (etwa TERM=xterm-256color).";
+  // The name comes from outside: only its printable characters are shown, and not too many.
+  std::string name;
+  for (const char* c = term; *c != '\0' && name.size() < 40; ++c)
+    name += (*c > ' ' && *c < 0x7f) ? *c : '?';
+  int error = 0;
+  if (setupterm(term, STDOUT_FILENO, &error) != OK)
+    return "Die Terminalart TERM=" + name +
+           " ist auf diesem Rechner unbekannt (keine terminfo-Beschreibung).\nAbhilfe: das "
+           "Debian-Paket ncurses-term installieren oder mit TERM=xterm-256color starten.";
+  const bool addressable = tigetstr(const_cast<char*>("cup")) != nullptr &&
+                           tigetstr(const_cast<char*>("cup")) != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  if (!addressable)
+    return "Die Terminalart TERM=" + name +
+           " kann den Cursor nicht setzen und so keinen ganzen Bildschirm zeigen.";
+  return general;
 }

@@ -3,6 +3,7 @@
 // decodes keys into BIOS pairs. It restores the terminal on every way out, signals included.
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -16,6 +17,10 @@ class TerminalDisplay : public Display, public KeySource {
 
 // Takes over the terminal on standard input and output; nullptr when there is none.
 std::unique_ptr<TerminalDisplay> OpenTerminal();
+// Why OpenTerminal gave none, in German (UTF-8), for the message on standard error: no terminal
+// at all, TERM not set, a terminal type this machine has no description of, or one that cannot
+// address the cursor.
+std::string WhyNoTerminal();
 
 // Runs a program's screens on the terminal: takes it over, installs it as display and key source,
 // runs `run`, and gives the terminal back on every way out (an exception is reported on standard

@@ -8,10 +8,7 @@
 int RunOnTerminal(const char* programName, const std::function<bool()>& run) {
   auto terminal = OpenTerminal();
   if (!terminal) {
-    std::fprintf(stderr,
-                 "%s: Standardeingabe und -ausgabe m\u00fcssen ein Terminal sein, dessen Art TERM "
-                 "nennt.\n",
-                 programName);
+    std::fprintf(stderr, "%s: %s\n", programName, WhyNoTerminal().c_str());
     return 1;
   }
   InstallDisplay(terminal.get());

@@ -206,3 +206,39 @@ TEST_F(TerminalEdge, CharactersCodePage437LacksAreRefusedWithABeepWhetherTypedOr
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal type the machine has no description of (kitty's or alacritty's over ssh), no TERM
+// and one that cannot place the cursor are each named with what helps, instead of one sentence
+// that fits them all; the status stays 1.
+TEST(TerminalTypes, ATerminalTypeThatCannotBeUsedIsNamedWithWhatHelps) {
+  SKIP_WITHOUT_TMUX();
+  struct Case {
+    const char* term;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {"gibtsnicht-kitty",
+       "velkora-view: Die Terminalart TERM=gibtsnicht-kitty ist auf diesem"},
+      {"dumb", "velkora-view: Die Terminalart TERM=dumb kann den Cursor nicht setzen"},
+      {"", "velkora-view: TERM ist nicht gesetzt"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.term);
+    TmuxTerminal t;
+    PaneProgram viewer;
+    viewer.name = "velkora-view";
+    t.Start({viewer}, c.term);
+    ASSERT_TRUE(t.WaitForEnd()) << t.Screen();
+    std::string screen = t.Screen();
+    EXPECT_NE(screen.find(c.says), std::string::npos) << screen;
+    if (std::string(c.term).starts_with("gibtsnicht")) {
+      EXPECT_NE(screen.find("Abhilfe: das Debian-Paket ncurses-term installieren"), std::string::npos)
+          << screen;
+    }
+    EXPECT_EQ(t.ExitStatus(), 1) << screen;
+  }
+}
+
+}  // namespace
