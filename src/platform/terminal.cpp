@@ -847,8 +847,9 @@ std::string WhyNoTerminal() {
   int error = 0;
   if (setupterm(term, STDOUT_FILENO, &error) != OK)
     return "Die Terminalart TERM=" + name +
-           " ist auf diesem Rechner unbekannt (keine terminfo-Beschreibung).\nAbhilfe: das "
-           "Debian-Paket ncurses-term installieren oder mit TERM=xterm-256color starten.";
+           " ist auf diesem Rechner unbekannt (keine terminfo-Beschreibung).\nAbhilfe: die "
+           "Beschreibung installieren (Debian-Paket ncurses-term, f\u00fcr xterm-kitty "
+           "kitty-terminfo)\noder mit TERM=xterm-256color starten.";
   const bool addressable = tigetstr(const_cast<char*>("cup")) != nullptr &&
                            tigetstr(const_cast<char*>("cup")) != reinterpret_cast<char*>(-1);
   del_curterm(cur_term);

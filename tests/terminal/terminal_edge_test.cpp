@@ -234,8 +234,10 @@ TEST(TerminalTypes, ATerminalTypeThatCannotBeUsedIsNamedWithWhatHelps) {
     std::string screen = t.Screen();
     EXPECT_NE(screen.find(c.says), std::string::npos) << screen;
     if (std::string(c.term).starts_with("gibtsnicht")) {
-      EXPECT_NE(screen.find("Abhilfe: das Debian-Paket ncurses-term installieren"), std::string::npos)
+      EXPECT_NE(screen.find("Abhilfe: die Beschreibung installieren (Debian-Paket ncurses-term"),
+                std::string::npos)
           << screen;
+      EXPECT_NE(screen.find("oder mit TERM=xterm-256color starten."), std::string::npos) << screen;
     }
     EXPECT_EQ(t.ExitStatus(), 1) << screen;
   }
