@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -34,6 +35,43 @@
 #include "platform/recovery.h"
 
 namespace {
+
+// The most rows and columns ncurses is told of. It keeps several copies of the whole window at
+// some 80 bytes a cell: a window set to thousands of rows and columns (stty rows 3000 cols 3000)
+// took 744 MB, ten thousand would take gigabytes, while every screen uses the top left 80x25.
+constexpr unsigned short kMaxRows = 512, kMaxColumns = 1024;
+
+// The window's size as ncurses is to keep it; nothing when the terminal does not say.
+std::optional<winsize> TrackedSize() {
+  struct winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+    return std::nullopt;
+  size.ws_row = std::min(size.ws_row, kMaxRows);
+  size.ws_col = std::min(size.ws_col, kMaxColumns);
+  return size;
+}
+
+// Sets an environment variable for a while; the old value comes back with the object.
+class EnvironmentFor {
+ public:
+  EnvironmentFor(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvironmentFor() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  EnvironmentFor(const EnvironmentFor&) = delete;
+  EnvironmentFor& operator=(const EnvironmentFor&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -392,7 +430,18 @@ bool Terminal::Open() {
     }
     return false;
   };
-  screen_ = newterm(nullptr, stdout, stdin);
+  {
+    // ncurses takes the size of a window larger than it is to keep from LINES and COLUMNS.
+    std::optional<EnvironmentFor> rowsVariable, columnsVariable;
+    struct winsize size {};
+    if (std::optional<winsize> tracked = TrackedSize();
+        tracked && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+        (size.ws_row != tracked->ws_row || size.ws_col != tracked->ws_col)) {
+      rowsVariable.emplace("LINES", std::to_string(tracked->ws_row));
+      columnsVariable.emplace("COLUMNS", std::to_string(tracked->ws_col));
+    }
+    screen_ = newterm(nullptr, stdout, stdin);
+  }
   if (screen_ == nullptr) return giveUp();
   // A terminal without cursor addressing (TERM=dumb) cannot show a full screen.
   if (TerminalString("cup").empty()) return giveUp();
@@ -611,9 +660,7 @@ void Terminal::ShowTooSmall() {
 }
 
 void Terminal::UpdateSize() {
-  struct winsize size {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-    resizeterm(size.ws_row, size.ws_col);
+  if (std::optional<winsize> size = TrackedSize()) resizeterm(size->ws_row, size->ws_col);
   tooSmall_ = LINES < kScreenRows || COLS < kScreenColumns;
   repaintAll_ = true;
   clearok(curscr, TRUE);

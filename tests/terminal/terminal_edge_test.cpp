@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -241,6 +243,32 @@ TEST(TerminalTypes, ATerminalTypeThatCannotBeUsedIsNamedWithWhatHelps) {
     }
     EXPECT_EQ(t.ExitStatus(), 1) << screen;
   }
+}
+
+// The resident peak of a running program in kB, -1 when it cannot be read.
+long PeakKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// A window set to thousands of rows and columns (stty) once made ncurses keep copies of every
+// cell: 744 MB at 3000x3000, gigabytes beyond. The screens use the top left 80x25 only, so ncurses
+// is told of at most 1024x512.
+TEST_F(TerminalEdge, AWindowOfThousandsOfRowsAndColumnsCostsNoMoreThanALargeOne) {
+  t->WriteFile("VA004D17.DAT", ParameterFile("A:", "VI"));
+  t->RunBefore("stty rows 3000 cols 4000");
+  t->Start();
+  ASSERT_NO_FATAL_FAILURE(t->OpenMainMenu());
+  ASSERT_TRUE(t->WaitForText("(F 2) = Einstellungen")) << t->Screen();
+  const long peak = PeakKb(t->ProgramPid());
+  std::printf("[ peak     ] 3000x4000 window: %ld kB\n", peak);
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, (kUnderSanitizer ? 400 : 150) * 1024);
+  t->Keys("Escape");
+  t->ExpectTerminalGivenBack(0);
 }
 
 }  // namespace
