@@ -197,6 +197,14 @@ void ShowFailure(const std::string& failure, const std::string& cause, bool prev
 // touches VELKORA.ASS. True when there was nothing to back up.
 bool BackUpControlFile(const std::string& path, const std::string& backupPath) {
   if (!DosFileExists(path)) return true;
+  // No build wrote a file that large (a wrong file of that name): it is neither read whole into
+  // memory nor replaced; the dealer removes or renames it.
+  if (std::optional<std::uint64_t> length = DosFileLength(path);
+      length && *length > kMaxControlFileBytes) {
+    ShowFailure("  FEHLER: " + path + " ist keine Steuerdatei und wird nicht ersetzt!",
+                std::to_string(*length) + " Bytes, viel mehr als jede Steuerdatei hat"_cp, true);
+    return false;
+  }
   std::optional<std::string> previous = DosReadFile(path);
   if (!previous) {
     ShowFailure("  FEHLER: " + path + " kann nicht gelesen und gesichert werden!",

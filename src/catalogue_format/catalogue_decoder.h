@@ -2,6 +2,7 @@
 // Reading back what a build wrote: the records of VELKORA.ASS by section, and KAT files record
 // by record, as bytes and as readable UTF-8 text. Used by the tests and by velkora-dump.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,10 @@ struct DecodedSection {
   std::vector<DecodedRecord> records;
   bool complete = true;
 };
+
+// The most bytes a control file may have: about a hundred times the largest one a build writes
+// (some 9 KB). A larger file is no control file and is never read into memory.
+constexpr std::uint64_t kMaxControlFileBytes = 1 << 20;
 
 struct DecodedControlFile {
   std::vector<DecodedSection> sections;

@@ -100,9 +100,6 @@ MenuEntry MenuEntryOf(std::string_view entry, std::string link = {});
 // *catalogue with what was readable. A file that is not whole is not used by the viewer.
 std::string ReadControlFile(std::string_view bytes, Catalogue& catalogue);
 
-// The most bytes a control file may have: about a hundred times the largest one a build writes
-// (some 9 KB). A larger file on a customer's drive is not read into memory at all.
-constexpr std::uint64_t kMaxControlFileBytes = 1 << 20;
 // Reads VELKORA.ASS of the drive ("A:") into *catalogue, as ReadControlFile; also the problem
 // text when the file is missing or larger than kMaxControlFileBytes.
 std::string LoadControlFile(std::string_view driveName, Catalogue& catalogue);

@@ -143,6 +143,26 @@ TEST(ControlFileFromAHandEditedParameterFile, AVerticalBarNeverAddsAListEntry) {
   EXPECT_NE(record(4, 1).find(" SCHWARZ WEISS|"), std::string::npos) << Show(record(4, 1));
 }
 
+// A VELKORA.ASS of gigabytes (a wrong file of that name) was read whole for its backup, twice:
+// over 6 GB of memory for 3 GB. It stays as it is and the build stops saying why.
+TEST(ControlFileBackup, AFileFarLargerThanAnyControlFileIsNeitherReadNorReplaced) {
+  Session session;
+  CopyDemo(session.Folder(), "C:");
+  session.WriteFile("VELKORA.BAK", "alt");
+  session.WriteFile("VELKORA.ASS", "");
+  fs::resize_file(session.Folder() / "VELKORA.ASS", std::uintmax_t{3} << 30);
+  session.Type("J").Press(keys::F(3)).Type("JJ0");
+  EXPECT_FALSE(session.Run());
+  EXPECT_NE(session.Screen().find("  FEHLER: C:\\VELKORA.ASS ist keine Steuerdatei und wird nicht "
+                                  "ersetzt!\n  Ursache: 3221225472 Bytes, viel mehr als jede "
+                                  "Steuerdatei hat.\n  Die vorige Fassung ist in C:\\VELKORA.ASS "
+                                  "erhalten."),
+            std::string::npos)
+      << session.Screen();
+  EXPECT_EQ(fs::file_size(session.Folder() / "VELKORA.ASS"), std::uintmax_t{3} << 30);
+  EXPECT_EQ(session.ReadFile("VELKORA.BAK"), "alt");
+}
+
 TEST(ControlFileBackup, AControlFileCutShortNeverTakesTheWholeBackupsPlace) {
   struct Case {
     const char* what;
