@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/host_process.h"
+#include "platform/keyboard.h"
 #include "platform/settings.h"
 #include "platform/video.h"
 
@@ -110,11 +111,15 @@ bool RunPrintCommand(const std::string& commandLine, std::string_view utf8Text,
   // The command's messages would land in the middle of the full-screen display.
   process.output = HostProcess::Output::kNull;
   process.errorsToNull = true;
+  // A spooler that never ends is given up with ESC.
+  process.giveUp = [] { return TakeTypedEscape(); };
   HostResult run = RunHostProcess(process);
-  if (run.started && run.code == 0) return true;
+  if (run.started && run.code == 0 && !run.givenUp) return true;
   if (failure) {
     std::string name = Utf8ToCp437(parsed.name);
-    if (!run.started)
+    if (run.givenUp)
+      *failure = "Druckbefehl "_cp + name + " mit ESC abgebrochen"_cp;
+    else if (!run.started)
       *failure = "Druckbefehl "_cp + name + " nicht gefunden"_cp;
     else if (run.code > 128)
       *failure = "Druckbefehl "_cp + name + " wurde abgebrochen"_cp;

@@ -12,10 +12,12 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 extern char** environ;
 
@@ -281,9 +283,12 @@ std::optional<fs::path> FindHostProgram(std::string_view name,
 
 namespace {
 
+constexpr int kGiveUpPollMs = 50;
+
 // Feeds the child its text and takes its output, whichever it is ready for, so that neither
-// side waits on the other.
-void Exchange(int input, std::string_view text, int output, std::string& taken) {
+// side waits on the other. Returns false when giveUp ended the exchange first.
+bool Exchange(int input, std::string_view text, int output, std::string& taken,
+              const std::function<bool()>& giveUp) {
   std::size_t fed = 0;
   if (input >= 0 && text.empty()) {
     close(input);
@@ -296,9 +301,18 @@ void Exchange(int input, std::string_view text, int output, std::string& taken) 
     nfds_t count = 0;
     if (input >= 0) watched[count++] = pollfd{input, POLLOUT, 0};
     if (output >= 0) watched[count++] = pollfd{output, POLLIN, 0};
-    if (poll(watched.data(), count, -1) < 0) {
+    int ready = poll(watched.data(), count, giveUp ? kGiveUpPollMs : -1);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {
+      if (giveUp()) {
+        if (input >= 0) close(input);
+        if (output >= 0) close(output);
+        return false;
+      }
+      continue;
     }
     for (nfds_t i = 0; i < count; ++i) {
       if (watched[i].revents == 0) continue;
@@ -323,6 +337,26 @@ void Exchange(int input, std::string_view text, int output, std::string& taken) 
   }
   if (input >= 0) close(input);
   if (output >= 0) close(output);
+  return true;
+}
+
+// Waits for the child; with giveUp, asks it while waiting and ends the child when it says so
+// (SIGTERM, after a second SIGKILL). A child already given up is ended at once.
+pid_t WaitForChild(pid_t pid, int& status, const std::function<bool()>& giveUp, bool& givenUp) {
+  auto given = std::chrono::steady_clock::time_point::max();
+  for (;;) {
+    pid_t waited = waitpid(pid, &status, giveUp ? WNOHANG : 0);
+    if (waited == pid || (waited < 0 && errno != EINTR)) return waited;
+    if (waited != 0) continue;
+    if (!givenUp && giveUp()) givenUp = true;
+    if (givenUp && given == std::chrono::steady_clock::time_point::max()) {
+      kill(pid, SIGTERM);
+      given = std::chrono::steady_clock::now();
+    } else if (givenUp && std::chrono::steady_clock::now() - given > std::chrono::seconds(1)) {
+      kill(pid, SIGKILL);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(givenUp ? 10 : kGiveUpPollMs));
+  }
 }
 
 }  // namespace
@@ -420,14 +454,12 @@ HostResult RunHostProcess(const HostProcess& process) {
   ignore.sa_handler = SIG_IGN;
   if (feeding) sigaction(SIGPIPE, &ignore, &previousPipe);
   if (feeding || capturing)
-    Exchange(feeding ? inputPipe[1] : -1, process.inputText, capturing ? outputPipe[0] : -1,
-             result.output);
+    result.givenUp = !Exchange(feeding ? inputPipe[1] : -1, process.inputText,
+                               capturing ? outputPipe[0] : -1, result.output, process.giveUp);
   if (feeding) sigaction(SIGPIPE, &previousPipe, nullptr);
 
   int status = 0;
-  pid_t waited = 0;
-  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-  }
+  pid_t waited = WaitForChild(pid, status, process.giveUp, result.givenUp);
   if (registered) ForgetChild(pid);
   if (waited == pid) result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;

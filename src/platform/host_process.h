@@ -3,6 +3,7 @@
 // started and waited for, and what the program leaves on the host while it runs (its children
 // and its temporary files), so that every way out can end and remove them.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ struct HostProcess {
   std::string outputFile;  // host path for kFile and kAppendToFile
   bool errorsToNull = false;
   int errorsTo = -1;  // a descriptor that takes the error output instead, when not -1
+  // Asked about every 50 ms while the program runs; true ends it (SIGTERM, after a second
+  // SIGKILL): a program that never ends can be given up.
+  std::function<bool()> giveUp;
 };
 
 struct HostResult {
@@ -38,6 +42,7 @@ struct HostResult {
   int code = -1;       // exit status, or 128 + the signal that ended it
   int startError = 0;  // errno when it could not be started
   std::string output;  // standard output, for Output::kCapture
+  bool givenUp = false;  // ended because giveUp said so
 };
 
 // Starts the program, feeds and reads it, and waits for its end. While it runs it is a live

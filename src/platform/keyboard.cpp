@@ -70,6 +70,16 @@ std::vector<Key> TakeTypeAhead() {
   return keys;
 }
 
+bool TakeTypedEscape() {
+  CollectTyped();
+  for (auto key = typeAhead.begin(); key != typeAhead.end(); ++key) {
+    if (key->character != keys::kEscape.character) continue;
+    typeAhead.erase(key);
+    return true;
+  }
+  return false;
+}
+
 void ClearTypeAhead() {
   typeAhead.clear();
 }

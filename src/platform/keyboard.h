@@ -77,3 +77,6 @@ bool KeyWaiting();                           // true when a key can be read at o
 void StuffKeyboard(std::string_view pairs);  // (character, scan) byte pairs, at most 15 keys
 std::vector<Key> TakeTypeAhead();  // empties the buffer (the host entry runs what it held)
 void ClearTypeAhead();
+// Takes the first ESC typed so far out of the type-ahead buffer (the keys before and after it
+// stay); false when none was typed. For work that runs without reading keys but may be given up.
+bool TakeTypedEscape();

@@ -2,12 +2,16 @@
 // the printer file never leads outside the catalogue folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "demo_catalogue.h"
+#include "platform/devices.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/settings.h"
 #include "session.h"
 
@@ -82,6 +86,41 @@ TEST(PrinterFailure, TheComparisonTableSaysWhyItWasNotPrinted) {
     }
     fs::remove_all(outside);
   }
+}
+
+// A print command that never ends (a hung spooler) is given up with ESC instead of holding the
+// program for good; the keys typed beside the ESC stay.
+TEST(PrinterFailure, APrintCommandThatNeverEndsIsGivenUpWithEscape) {
+  class EscapeAfterAWhile : public KeySource {
+   public:
+    Key WaitForKey() override { throw ScriptEnded(); }
+    bool PollKey(Key& key) override {
+      if (++polls_ == 3) {
+        key = keys::Char('x');
+        return true;
+      }
+      if (polls_ != 6) return false;
+      key = keys::kEscape;
+      return true;
+    }
+
+   private:
+    int polls_ = 0;
+  };
+  Session s;
+  EscapeAfterAWhile keys;
+  InstallKeySource(&keys);
+  std::string failure;
+  auto start = std::chrono::steady_clock::now();
+  bool printed = RunPrintCommand("sleep 1000", "Tabelle\n", &failure);
+  auto took = std::chrono::steady_clock::now() - start;
+  InstallKeySource(&s.Keys());
+  EXPECT_FALSE(printed);
+  EXPECT_EQ(failure, "Druckbefehl sleep mit ESC abgebrochen");
+  EXPECT_LT(took, std::chrono::seconds(5));
+  std::vector<Key> left = TakeTypeAhead();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].character, 'x');
 }
 
 }  // namespace
