@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue_build/text_encoding.h"
+
 constexpr int kMaxFiles = 300;
-constexpr int kMaxRecords = 5000;
 
 // Rows 1 to FileCount: source base name as listed, three-digit file number, record count as
 // text with one leading blank.

@@ -2,7 +2,6 @@
 
 #include "catalogue_build/kat_record.h"
 #include "catalogue_build/source_text.h"
-#include "catalogue_build/text_conversion.h"
 
 namespace {
 

@@ -9,6 +9,9 @@
 
 #include "platform/dos.h"
 
+// The most records (lines) a KAT file holds: a text's later lines are left out.
+constexpr int kMaxRecords = 5000;
+
 // The records of one text in the form they are stored in: each line is cleaned, shortened and
 // terminated as it is read, so that only what reaches the KAT file is held (at most 81 bytes a
 // record, however long the line). The buffer is sized once and reused for every text.
