@@ -77,9 +77,30 @@ void Pause10Ms() {
   }
 }
 
-// Async-signal-safe: kill, waitpid, nanosleep. A second to end on SIGTERM, then SIGKILL.
-void EndChildren() {
+// True once the child has ended; it stays a zombie for the waitpid of RunHostProcess.
+bool ChildEnded(pid_t child, int options) {
+  siginfo_t info{};
+  info.si_pid = 0;
+  while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT | options) != 0) {
+    if (errno != EINTR) return true;  // not ours to wait for (any more)
+  }
+  return info.si_pid == child;
+}
+
+// Async-signal-safe: kill, waitpid/waitid, nanosleep. A second to end on SIGTERM, then SIGKILL.
+// With reap the children are waited for and forgotten; without, each stays a zombie for the
+// waitpid of the RunHostProcess that started it.
+void EndChildren(bool reap) {
   if (owner != getpid()) return;
+  auto ended = [reap](volatile std::sig_atomic_t& child, int options) {
+    if (!reap) return ChildEnded(static_cast<pid_t>(child), options);
+    pid_t done = 0;
+    while ((done = waitpid(static_cast<pid_t>(child), nullptr, options)) < 0 && errno == EINTR) {
+    }
+    if (done == 0) return false;
+    child = 0;  // ended, or not ours to wait for (any more)
+    return true;
+  };
   bool any = false;
   for (auto& child : childOf) {
     if (child > 0) {
@@ -89,33 +110,15 @@ void EndChildren() {
   }
   for (int round = 0; any && round < 100; ++round) {
     any = false;
-    for (auto& child : childOf) {
-      if (child <= 0) continue;
-      pid_t done = waitpid(static_cast<pid_t>(child), nullptr, WNOHANG);
-      if (done == child || (done < 0 && errno == ECHILD))
-        child = 0;
-      else
-        any = true;
-    }
+    for (auto& child : childOf)
+      if (child > 0 && !ended(child, WNOHANG)) any = true;
     if (any) Pause10Ms();
   }
   for (auto& child : childOf) {
-    if (child <= 0) continue;
+    if (child <= 0 || ended(child, WNOHANG)) continue;
     kill(static_cast<pid_t>(child), SIGKILL);
-    while (waitpid(static_cast<pid_t>(child), nullptr, 0) < 0 && errno == EINTR) {
-    }
-    child = 0;
+    ended(child, 0);
   }
-}
-
-// True once the child has ended; it stays a zombie for the waitpid of RunHostProcess.
-bool ChildEnded(pid_t child, int options) {
-  siginfo_t info{};
-  info.si_pid = 0;
-  while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT | options) != 0) {
-    if (errno != EINTR) return true;  // not ours to wait for (any more)
-  }
-  return info.si_pid == child;
 }
 
 // Async-signal-safe: a file is unlinked; a folder is emptied of its files (getdents64, unlinkat)
@@ -201,38 +204,20 @@ void ForgetTemporaryPath(int slot) {
 }
 
 void EndHostChildren() {
-  EndChildren();
+  EndChildren(true);
   RemoveTemporaries();
 }
 
 void CleanUpHostFromSignal() {
   int saved = errno;
-  EndChildren();
+  EndChildren(true);
   RemoveTemporaries();
   errno = saved;
 }
 
 void EndHostChildrenFromSignal() {
-  if (owner != getpid()) return;
   int saved = errno;
-  bool any = false;
-  for (auto& child : childOf) {
-    if (child > 0) {
-      kill(static_cast<pid_t>(child), SIGTERM);
-      any = true;
-    }
-  }
-  for (int round = 0; any && round < 100; ++round) {
-    any = false;
-    for (auto& child : childOf)
-      if (child > 0 && !ChildEnded(static_cast<pid_t>(child), WNOHANG)) any = true;
-    if (any) Pause10Ms();
-  }
-  for (auto& child : childOf) {
-    if (child <= 0 || ChildEnded(static_cast<pid_t>(child), WNOHANG)) continue;
-    kill(static_cast<pid_t>(child), SIGKILL);
-    ChildEnded(static_cast<pid_t>(child), 0);
-  }
+  EndChildren(false);
   errno = saved;
 }
 
