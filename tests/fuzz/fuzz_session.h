@@ -32,14 +32,7 @@ class FuzzSession {
       std::string name = entry.path().filename().string();
       if (name.front() != '.' && name != "README.md") fs::copy_file(entry.path(), folder_ / name);
     }
-    ResetVideo();
-    ClearTypeAhead();
-    ResetSystemForTests();
-    ProgramFolder() = folder_;
-    PlatformIni() = ParsePlatformSettings("", folder_);
-    SetUpDrives(folder_, PlatformIni());
-    ProgramDir = "C:\\";
-    Currency = "DM";
+    StartSystemIn(folder_);
     static NullDisplay display;
     InstallDisplay(&display);
     InstallKeySource(keys);

@@ -25,15 +25,7 @@ Session::Session() {
                                          std::to_string(++sessionCounter));
   fs::remove_all(folder_);
   fs::create_directories(folder_);
-  ResetVideo();
-  ClearTypeAhead();
-  ClearParameters();
-  ResetSystemForTests();
-  ProgramFolder() = folder_;
-  PlatformIni() = ParsePlatformSettings("", folder_);
-  SetUpDrives(folder_, PlatformIni());
-  ProgramDir = "C:\\";
-  Currency = "DM";
+  StartSystemIn(folder_);
   InstallDisplay(&display_);
   InstallKeySource(&keys_);
 }
