@@ -15,11 +15,11 @@
 #include "catalogue_format/catalogue_decoder.h"
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
-#include "platform/display.h"
-#include "platform/drives.h"
-#include "platform/machine.h"
-#include "platform/video.h"
-#include "shell/parameters.h"
+#include "platform/console/display.h"
+#include "platform/dos/drives.h"
+#include "platform/console/machine.h"
+#include "platform/console/video.h"
+#include "parameter_set/parameters.h"
 
 namespace fs = std::filesystem;
 

@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "catalogue_build/text_conversion.h"
-#include "platform/display.h"
-#include "platform/drive_setup.h"
-#include "platform/machine.h"
-#include "platform/settings.h"
-#include "platform/terminal.h"
-#include "platform/video.h"
-#include "shell/parameters.h"
+#include "platform/console/display.h"
+#include "platform/media/drive_setup.h"
+#include "platform/console/machine.h"
+#include "platform/host/settings.h"
+#include "platform/console/terminal.h"
+#include "platform/console/video.h"
+#include "parameter_set/parameters.h"
 
 extern char** environ;
 

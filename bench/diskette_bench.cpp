@@ -19,13 +19,13 @@
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/diskettes.h"
 #include "catalogue_build/text_conversion.h"
-#include "platform/display.h"
-#include "platform/drive_setup.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/settings.h"
-#include "platform/video.h"
-#include "shell/parameters.h"
+#include "platform/console/display.h"
+#include "platform/media/drive_setup.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/machine.h"
+#include "platform/host/settings.h"
+#include "platform/console/video.h"
+#include "parameter_set/parameters.h"
 
 namespace fs = std::filesystem;
 

@@ -14,12 +14,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/display.h"
-#include "platform/drives.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "shell/parameters.h"
-#include "shell/program.h"
+#include "platform/console/display.h"
+#include "platform/dos/drives.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/machine.h"
+#include "parameter_set/parameters.h"
+#include "program/program.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal.h"
-#include "platform/video.h"
+#include "platform/console/terminal.h"
+#include "platform/console/video.h"
 
 namespace {
 

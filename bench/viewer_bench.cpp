@@ -19,11 +19,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/display.h"
-#include "platform/dos.h"
-#include "platform/drives.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/console/display.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/drives.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/machine.h"
 #include "viewer/kat_text.h"
 #include "viewer/search.h"
 #include "viewer/text_reader.h"

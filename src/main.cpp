@@ -8,16 +8,16 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/command.h"
-#include "platform/cp437.h"
-#include "platform/drive_setup.h"
-#include "platform/settings.h"
-#include "platform/terminal.h"
-#include "platform/video.h"
-#include "shell/parameters.h"
-#include "shell/platform_problems.h"
-#include "shell/exit_sequence.h"
-#include "shell/program.h"
+#include "platform/command/command.h"
+#include "platform/text/cp437.h"
+#include "platform/media/drive_setup.h"
+#include "platform/host/settings.h"
+#include "platform/console/terminal.h"
+#include "platform/console/video.h"
+#include "parameter_set/parameters.h"
+#include "program/platform_problems.h"
+#include "program/exit_sequence.h"
+#include "program/program.h"
 #include "version.h"
 
 namespace {

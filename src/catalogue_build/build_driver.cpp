@@ -6,12 +6,12 @@
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/diskettes.h"
 #include "catalogue_build/text_conversion.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
-#include "shell/exit_sequence.h"
-#include "shell/parameters.h"
+#include "platform/text/cp437.h"
+#include "platform/dos/dos.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/video.h"
+#include "program/exit_sequence.h"
+#include "parameter_set/parameters.h"
 #include "ui/screen.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include "catalogue_build/comparison_table.h"
 
 #include "catalogue_build/text_conversion.h"
-#include "platform/cp437.h"
-#include "platform/devices.h"
-#include "platform/dos.h"
-#include "platform/runtime.h"
-#include "shell/parameters.h"
+#include "platform/text/cp437.h"
+#include "platform/command/devices.h"
+#include "platform/dos/dos.h"
+#include "platform/text/runtime.h"
+#include "parameter_set/parameters.h"
 #include "ui/screen.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include "catalogue_build/menu_section.h"
 #include "catalogue_format/catalogue_decoder.h"
 #include "catalogue_format/run_length.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
-#include "shell/parameters.h"
+#include "platform/text/cp437.h"
+#include "platform/dos/dos.h"
+#include "platform/console/machine.h"
+#include "platform/text/runtime.h"
+#include "platform/console/video.h"
+#include "parameter_set/parameters.h"
 #include "ui/screen.h"
 
 std::string LabelPrefix;

@@ -1,7 +1,7 @@
 #include "catalogue_build/conversion_notices.h"
 
-#include "platform/cp437.h"
-#include "platform/video.h"
+#include "platform/text/cp437.h"
+#include "platform/console/video.h"
 #include "ui/screen.h"
 
 namespace {

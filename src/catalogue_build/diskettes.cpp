@@ -5,13 +5,13 @@
 
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
-#include "platform/cp437.h"
-#include "platform/diskette.h"
-#include "platform/dos.h"
-#include "platform/file_copy.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
-#include "shell/parameters.h"
+#include "platform/text/cp437.h"
+#include "platform/media/diskette.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/file_copy.h"
+#include "platform/text/runtime.h"
+#include "platform/console/video.h"
+#include "parameter_set/parameters.h"
 #include "ui/screen.h"
 
 int DiskNumber = 1;

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <utility>
 
-#include "platform/machine.h"
+#include "platform/console/machine.h"
 
 EncodingWorker::EncodingWorker() {
   // Signals from outside (a key, a resize, an end) stay with the program's own thread, whose

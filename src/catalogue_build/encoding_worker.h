@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "catalogue_build/text_encoding.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 class EncodingWorker {
  public:

@@ -5,9 +5,9 @@
 #include "catalogue_build/text_conversion.h"
 #include "catalogue_format/record_format.h"
 #include "catalogue_format/run_length.h"
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "shell/parameters.h"
+#include "platform/text/cp437.h"
+#include "platform/console/keyboard.h"
+#include "parameter_set/parameters.h"
 
 std::array<std::string, 17> KeyTable;
 std::array<std::string, 9> OrderFormTemplates;

@@ -5,11 +5,11 @@
 #include "catalogue_build/control_file_warnings.h"
 #include "catalogue_build/text_conversion.h"
 #include "catalogue_format/record_format.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
-#include "shell/parameters.h"
+#include "platform/text/cp437.h"
+#include "platform/dos/dos.h"
+#include "platform/text/runtime.h"
+#include "platform/console/video.h"
+#include "parameter_set/parameters.h"
 
 int MenuCount = 0;
 std::string RubricList;

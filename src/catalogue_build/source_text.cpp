@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "catalogue_build/kat_record.h"
-#include "platform/cp437_stand_ins.h"
-#include "platform/utf8.h"
+#include "platform/text/cp437_stand_ins.h"
+#include "platform/text/utf8.h"
 
 namespace {
 

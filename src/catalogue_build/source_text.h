@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 struct SourceTextKind {
   bool utf8 = false;               // valid UTF-8 with at least one character beyond ASCII

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 // The most records (lines) a KAT file holds: a text's later lines are left out.
 constexpr int kMaxRecords = 5000;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/runtime.h"
+#include "platform/text/runtime.h"
 
 void AppendRecord(std::string& file, std::string_view content) {
   std::size_t start = file.size();

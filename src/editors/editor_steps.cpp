@@ -1,7 +1,7 @@
 #include "editors/editor_steps.h"
 
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/text/runtime.h"
+#include "platform/console/video.h"
 #include "ui/fields.h"
 
 void WriteRow(int row, std::string_view text) {

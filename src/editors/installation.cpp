@@ -4,11 +4,11 @@
 #include <string>
 
 #include "editors/editor_steps.h"
-#include "platform/cp437.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
-#include "shell/parameters.h"
+#include "platform/text/cp437.h"
+#include "platform/console/machine.h"
+#include "platform/text/runtime.h"
+#include "platform/console/video.h"
+#include "parameter_set/parameters.h"
 #include "ui/fields.h"
 #include "ui/screen.h"
 

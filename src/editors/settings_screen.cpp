@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/machine.h"
-#include "platform/video.h"
-#include "shell/parameters.h"
+#include "platform/text/cp437.h"
+#include "platform/console/machine.h"
+#include "platform/console/video.h"
+#include "parameter_set/parameters.h"
 #include "ui/fields.h"
 #include "ui/screen.h"
 

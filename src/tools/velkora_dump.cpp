@@ -10,9 +10,9 @@
 #include <string>
 
 #include "catalogue_format/catalogue_decoder.h"
-#include "platform/cp437.h"
-#include "platform/error_texts.h"
-#include "platform/terminal.h"
+#include "platform/text/cp437.h"
+#include "platform/text/error_texts.h"
+#include "platform/console/terminal.h"
 #include "version.h"
 
 namespace {

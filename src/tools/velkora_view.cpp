@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/drive_setup.h"
-#include "platform/settings.h"
-#include "platform/terminal.h"
-#include "shell/parameters.h"
+#include "platform/dos/dos.h"
+#include "platform/media/drive_setup.h"
+#include "platform/host/settings.h"
+#include "platform/console/terminal.h"
+#include "parameter_set/parameters.h"
 #include "version.h"
 #include "viewer/viewer.h"
-#include "viewer/web_export.h"
+#include "web/web_export.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/machine.h"
+#include "platform/text/runtime.h"
+#include "platform/console/video.h"
 
 const std::string FilterSet = [] {
   std::string set;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "version.h"
 
 std::string KeyResult;

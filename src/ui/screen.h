@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/command.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/command/command.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/machine.h"
+#include "platform/console/video.h"
 
 // The last key WaitKey returned: one character, or character 0 and the scan code.
 extern std::string KeyResult;

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "catalogue_format/catalogue_decoder.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/text/cp437.h"
+#include "platform/dos/dos.h"
+#include "platform/text/runtime.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "viewer/help.h"
 
-#include "platform/cp437.h"
-#include "platform/video.h"
+#include "platform/text/cp437.h"
+#include "platform/console/video.h"
 #include "ui/screen.h"
 #include "viewer/view_screen.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/paged_file.h"
+#include "platform/dos/paged_file.h"
 
 // The most records a build writes into a KAT file; what goes on from a text (its print, its web
 // page) stops there, so that a damaged or foreign file of any size costs bounded memory.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/text/cp437.h"
+#include "platform/text/runtime.h"
+#include "platform/console/video.h"
 #include "ui/screen.h"
 #include "version.h"
 #include "viewer/open_entry.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/devices.h"
-#include "platform/runtime.h"
+#include "platform/text/cp437.h"
+#include "platform/command/devices.h"
+#include "platform/text/runtime.h"
 #include "viewer/view_screen.h"
 
 void PrintText(const std::string& title, KatText& text) {

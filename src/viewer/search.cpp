@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/text/cp437.h"
+#include "platform/console/keyboard.h"
+#include "platform/text/runtime.h"
+#include "platform/console/video.h"
 #include "ui/fields.h"
 #include "ui/screen.h"
 #include "viewer/view_screen.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/text/cp437.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/machine.h"
+#include "platform/text/runtime.h"
+#include "platform/console/video.h"
 #include "ui/screen.h"
 #include "viewer/help.h"
 #include "viewer/print.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
-#include "platform/video.h"
+#include "platform/text/cp437.h"
+#include "platform/console/video.h"
 #include "viewer/view_screen.h"
 
 namespace {

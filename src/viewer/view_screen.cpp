@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/cp437.h"
-#include "platform/video.h"
+#include "platform/text/cp437.h"
+#include "platform/console/video.h"
 #include "ui/screen.h"
 
 namespace {

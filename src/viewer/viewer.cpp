@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/diskette.h"
-#include "platform/dos.h"
-#include "platform/video.h"
+#include "platform/text/cp437.h"
+#include "platform/media/diskette.h"
+#include "platform/dos/dos.h"
+#include "platform/console/video.h"
 #include "viewer/catalogue_model.h"
 #include "viewer/menus.h"
 #include "viewer/view_screen.h"

@@ -35,15 +35,15 @@
 
 #include "catalogue_format/catalogue_decoder.h"
 #include "host_tools.h"
-#include "platform/cp437.h"
-#include "platform/drive_setup.h"
-#include "platform/host_process.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/settings.h"
-#include "platform/video.h"
+#include "platform/text/cp437.h"
+#include "platform/media/drive_setup.h"
+#include "platform/host/host_process.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/machine.h"
+#include "platform/host/settings.h"
+#include "platform/console/video.h"
 #include "session.h"
-#include "shell/exit_sequence.h"
+#include "program/exit_sequence.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/command.h"
+#include "platform/command/command.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string line(reinterpret_cast<const char*>(data), size);

@@ -3,7 +3,7 @@
 // the editor put it (a copy without any CR gets CR LF), or every line that lacks a character is
 // named, and nothing is half written.
 // The original itself always comes back unchanged.
-#include "platform/editor_copy.h"
+#include "platform/session/editor_copy.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "platform/video.h"
+#include "platform/console/display.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/machine.h"
+#include "platform/text/runtime.h"
+#include "platform/console/video.h"
 #include "ui/fields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 
 inline ScriptedKeys FuzzKeys(const std::uint8_t* data, std::size_t size, std::size_t limit) {
   using namespace keys;

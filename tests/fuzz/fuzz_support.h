@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/display.h"
-#include "platform/drives.h"
-#include "platform/machine.h"
-#include "shell/parameters.h"
+#include "platform/console/display.h"
+#include "platform/dos/drives.h"
+#include "platform/console/machine.h"
+#include "parameter_set/parameters.h"
 
 inline std::filesystem::path FuzzFolder() {
   static const std::filesystem::path folder = [] {

@@ -1,6 +1,6 @@
 // The key decoder on any bytes from a terminal, fed in pieces of every size: it must take them all,
 // never hold more than a sequence's worth back, and give a lone Esc once the input pauses.
-#include "platform/key_decoder.h"
+#include "platform/console/key_decoder.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include "catalogue_build/control_file_warnings.h"
 #include "catalogue_build/text_conversion.h"
 #include "fuzz_session.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "viewer/catalogue_model.h"
 #include "viewer/viewer.h"
 

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/settings.h"
-#include "platform/video.h"
-#include "shell/platform_problems.h"
+#include "platform/console/display.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/machine.h"
+#include "platform/host/settings.h"
+#include "platform/console/video.h"
+#include "program/platform_problems.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static NullDisplay display;

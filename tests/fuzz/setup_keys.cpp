@@ -8,7 +8,7 @@
 
 #include "fuzz_keys.h"
 #include "fuzz_session.h"
-#include "shell/program.h"
+#include "program/program.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437_stand_ins.h"
-#include "platform/utf8.h"
+#include "platform/text/cp437_stand_ins.h"
+#include "platform/text/utf8.h"
 
 struct ReferenceSource {
   bool utf8 = false;

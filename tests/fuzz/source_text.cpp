@@ -11,7 +11,7 @@
 
 #include "fuzz_support.h"
 #include "kat_format.h"
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "source_lines.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "catalogue_format/catalogue_decoder.h"
 #include "fuzz_support.h"
 #include "kat_format.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "source_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "viewer/catalogue_model.h"
 #include "viewer/kat_text.h"
 #include "viewer/viewer.h"

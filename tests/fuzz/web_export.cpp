@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "viewer/web_export.h"
+#include "web/web_export.h"
 
 namespace {
 

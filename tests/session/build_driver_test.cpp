@@ -7,10 +7,10 @@
 #include "catalogue_build/text_conversion.h"
 #include "demo_catalogue.h"
 #include "diskette_images.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "recording_keys.h"
 #include "session.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "catalogue_build/text_conversion.h"
-#include "platform/settings.h"
-#include "platform/video.h"
+#include "platform/host/settings.h"
+#include "platform/console/video.h"
 #include "session.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "catalogue_format/catalogue_decoder.h"
 #include "demo_catalogue.h"
 #include "host_tools.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "session.h"
 #include "small_tmpfs.h"
 

@@ -12,9 +12,9 @@
 #include "catalogue_build/text_conversion.h"
 #include "child_run.h"
 #include "host_tools.h"
-#include "platform/command.h"
-#include "platform/drives.h"
-#include "platform/keyboard.h"
+#include "platform/command/command.h"
+#include "platform/dos/drives.h"
+#include "platform/console/keyboard.h"
 #include "session.h"
 
 namespace fs = std::filesystem;

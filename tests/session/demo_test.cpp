@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
+#include "platform/dos/dos.h"
+#include "platform/console/keyboard.h"
+#include "platform/text/runtime.h"
 #include "session.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 #include "ui/screen.h"
 
 namespace {

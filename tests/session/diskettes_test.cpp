@@ -22,15 +22,15 @@
 #include "catalogue_build/text_conversion.h"
 #include "dealer_keys.h"
 #include "diskette_images.h"
-#include "platform/diskette.h"
-#include "platform/diskette_tools.h"
-#include "platform/dos.h"
-#include "platform/drive_setup.h"
-#include "platform/machine.h"
-#include "platform/settings.h"
+#include "platform/media/diskette.h"
+#include "platform/media/diskette_tools.h"
+#include "platform/dos/dos.h"
+#include "platform/media/drive_setup.h"
+#include "platform/console/machine.h"
+#include "platform/host/settings.h"
 #include "session.h"
 #include "small_tmpfs.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 
 namespace fs = std::filesystem;
 

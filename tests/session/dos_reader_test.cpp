@@ -9,7 +9,7 @@
 #include "catalogue_build/text_conversion.h"
 #include "demo_catalogue.h"
 #include "diskette_images.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "session.h"
 
 namespace fs = std::filesystem;

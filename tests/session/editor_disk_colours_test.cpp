@@ -4,7 +4,7 @@
 
 #include "editor_session.h"
 #include "editors/disk_colours.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 
 namespace {
 

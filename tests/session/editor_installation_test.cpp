@@ -6,7 +6,7 @@
 
 #include "editor_session.h"
 #include "editors/installation.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "editor_session.h"
 #include "editors/payment_types.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "editor_session.h"
 #include "editors/sample_address.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 
 namespace {
 

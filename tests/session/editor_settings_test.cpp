@@ -4,10 +4,10 @@
 #include <string>
 
 #include "editors/settings_screen.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "recording_keys.h"
 #include "session.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "editor_session.h"
 #include "editors/title_logo.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 
 namespace {
 

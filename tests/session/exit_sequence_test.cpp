@@ -1,7 +1,7 @@
 // The exit save that fails: no farewell, a message with the file and the cause, and the dealer's
 // choice of trying again, leaving without saving (asked once more) or the main menu. The old
 // parameter file stays byte for byte, and no temporary file is left in the folder.
-#include "shell/exit_sequence.h"
+#include "program/exit_sequence.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,10 +17,10 @@
 #include "child_run.h"
 #include "dealer_keys.h"
 #include "host_tools.h"
-#include "platform/machine.h"
+#include "platform/console/machine.h"
 #include "screen_texts.h"
 #include "session.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 #include "small_tmpfs.h"
 
 namespace fs = std::filesystem;

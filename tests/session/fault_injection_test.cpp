@@ -18,10 +18,10 @@
 #include "dealer_keys.h"
 #include "demo_catalogue.h"
 #include "diskette_images.h"
-#include "platform/drives.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/settings.h"
+#include "platform/dos/drives.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/machine.h"
+#include "platform/host/settings.h"
 #include "session.h"
 
 namespace fs = std::filesystem;

@@ -18,12 +18,12 @@
 #include "catalogue_build/menu_section.h"
 #include "catalogue_build/text_conversion.h"
 #include "fuzz/kat_format.h"
-#include "platform/dos.h"
-#include "platform/keyboard.h"
-#include "platform/settings.h"
+#include "platform/dos/dos.h"
+#include "platform/console/keyboard.h"
+#include "platform/host/settings.h"
 #include "session.h"
-#include "shell/parameters.h"
-#include "shell/platform_problems.h"
+#include "parameter_set/parameters.h"
+#include "program/platform_problems.h"
 
 namespace fs = std::filesystem;
 

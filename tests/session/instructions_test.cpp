@@ -7,7 +7,7 @@
 
 #include "recording_keys.h"
 #include "session.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "catalogue_build/comparison_table.h"
 #include "catalogue_build/text_conversion.h"
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "session.h"
 
 TEST(LinuxTexts, EachKindOfTextGivesItsRecordsByteForByte) {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 #include "screen_texts.h"
 #include "session.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 #include "ui/screen.h"
 
 namespace {

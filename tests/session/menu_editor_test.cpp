@@ -16,9 +16,9 @@
 #include "catalogue_build/menu_section.h"
 #include "child_run.h"
 #include "host_tools.h"
-#include "platform/cp437.h"
-#include "platform/editor_copy.h"
-#include "platform/host_editor.h"
+#include "platform/text/cp437.h"
+#include "platform/session/editor_copy.h"
+#include "platform/session/host_editor.h"
 #include "session.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,9 +10,9 @@
 #include <string>
 
 #include "host_tools.h"
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "shell/exit_sequence.h"
+#include "platform/text/cp437.h"
+#include "platform/console/keyboard.h"
+#include "program/exit_sequence.h"
 #include "session.h"
 
 namespace {

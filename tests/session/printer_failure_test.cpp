@@ -9,10 +9,10 @@
 #include <string>
 
 #include "demo_catalogue.h"
-#include "platform/devices.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/settings.h"
+#include "platform/command/devices.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/machine.h"
+#include "platform/host/settings.h"
 #include "session.h"
 
 namespace fs = std::filesystem;

@@ -12,10 +12,10 @@
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
 #include "demo_catalogue.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/video.h"
 #include "session.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 #include "viewer/viewer.h"
 
 namespace fs = std::filesystem;

@@ -13,12 +13,12 @@
 
 #include "dealer_keys.h"
 #include "host_tools.h"
-#include "platform/machine.h"
-#include "platform/recovery.h"
+#include "platform/console/machine.h"
+#include "platform/session/recovery.h"
 #include "screen_texts.h"
 #include "session.h"
-#include "shell/exit_sequence.h"
-#include "shell/parameters.h"
+#include "program/exit_sequence.h"
+#include "parameter_set/parameters.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 
 #include "demo_catalogue.h"
 #include "host_tools.h"
-#include "platform/cp437.h"
-#include "platform/video.h"
+#include "platform/text/cp437.h"
+#include "platform/console/video.h"
 #include "session.h"
 #include "ui/screen.h"
 #include "viewer/catalogue_model.h"
-#include "viewer/web_export.h"
-#include "viewer/web_pages.h"
-#include "viewer/web_search_index.h"
+#include "web/web_export.h"
+#include "web/web_pages.h"
+#include "web/web_search_index.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // catalogue, written as a web site and read back page by page: every link resolves, every text
 // page holds its KAT text, every catalogue text is escaped, and the target folder is replaced
 // only as a whole.
-#include "viewer/web_export.h"
+#include "web/web_export.h"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -23,17 +23,17 @@
 #include "demo_catalogue.h"
 #include "diskette_images.h"
 #include "host_tools.h"
-#include "platform/cp437.h"
-#include "platform/drive_setup.h"
-#include "platform/runtime.h"
-#include "platform/settings.h"
-#include "platform/site_folder.h"
+#include "platform/text/cp437.h"
+#include "platform/media/drive_setup.h"
+#include "platform/text/runtime.h"
+#include "platform/host/settings.h"
+#include "web/site_folder.h"
 #include "session.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 #include "viewer/catalogue_model.h"
-#include "viewer/web_escape.h"
-#include "viewer/web_pages.h"
-#include "viewer/web_search_index.h"
+#include "web/web_escape.h"
+#include "web/web_pages.h"
+#include "web/web_search_index.h"
 
 namespace {
 

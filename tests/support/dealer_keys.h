@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "platform/keyboard.h"
+#include "platform/console/keyboard.h"
 
 class DealerKeys : public KeySource {
  public:

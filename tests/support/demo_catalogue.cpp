@@ -11,10 +11,10 @@
 #include "catalogue_build/diskettes.h"
 #include "catalogue_build/text_conversion.h"
 #include "diskette_images.h"
-#include "platform/drive_setup.h"
-#include "platform/settings.h"
+#include "platform/media/drive_setup.h"
+#include "platform/host/settings.h"
 #include "session.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 
 namespace fs = std::filesystem;
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/text/cp437.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/video.h"
 #include "session.h"
 
 // Attributes the editor screens use.

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/text/cp437.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/machine.h"
+#include "platform/console/video.h"
 
 class RecordingKeys : public ScriptedKeys {
  public:

@@ -5,13 +5,13 @@
 #include <atomic>
 #include <fstream>
 
-#include "platform/cp437.h"
-#include "platform/drive_setup.h"
-#include "platform/machine.h"
-#include "platform/settings.h"
-#include "platform/video.h"
-#include "shell/parameters.h"
-#include "shell/program.h"
+#include "platform/text/cp437.h"
+#include "platform/media/drive_setup.h"
+#include "platform/console/machine.h"
+#include "platform/host/settings.h"
+#include "platform/console/video.h"
+#include "parameter_set/parameters.h"
+#include "program/program.h"
 #include "test_reset.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/keyboard.h"
+#include "platform/console/display.h"
+#include "platform/console/keyboard.h"
 
 // A fresh machine for one test: temporary program folder as C:, default settings (A: and B: as
 // diskette boxes inside the folder), every global of the system reset, NullDisplay and a key

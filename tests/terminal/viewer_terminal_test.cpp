@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "diskette_images.h"
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "demo_catalogue.h"
 #include "tmux_harness.h"
 

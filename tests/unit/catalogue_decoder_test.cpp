@@ -10,7 +10,7 @@
 #include "catalogue_build/text_conversion.h"
 #include "demo_catalogue.h"
 #include "host_tools.h"
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "session.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "platform/command.h"
+#include "platform/command/command.h"
 
 #include <gtest/gtest.h>
 

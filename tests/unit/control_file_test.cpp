@@ -9,10 +9,10 @@
 
 #include "catalogue_build/text_conversion.h"
 #include "catalogue_format/catalogue_decoder.h"
-#include "platform/drives.h"
-#include "platform/video.h"
+#include "platform/dos/drives.h"
+#include "platform/console/video.h"
 #include "session.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "catalogue_build/kat_record.h"
 #include "catalogue_build/text_conversion.h"
 #include "catalogue_format/run_length.h"
-#include "platform/command.h"
-#include "platform/drives.h"
-#include "platform/video.h"
+#include "platform/command/command.h"
+#include "platform/dos/drives.h"
+#include "platform/console/video.h"
 #include "session.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/command.h"
-#include "platform/drives.h"
-#include "platform/file_copy.h"
+#include "platform/command/command.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/file_copy.h"
 #include "host_tools.h"
 #include "session.h"
 

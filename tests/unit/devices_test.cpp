@@ -1,9 +1,9 @@
-#include "platform/devices.h"
+#include "platform/command/devices.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/settings.h"
-#include "platform/video.h"
+#include "platform/host/settings.h"
+#include "platform/console/video.h"
 #include "session.h"
 
 namespace {

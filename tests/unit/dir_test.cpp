@@ -4,8 +4,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/command.h"
-#include "platform/drives.h"
+#include "platform/command/command.h"
+#include "platform/dos/drives.h"
 #include "session.h"
 
 namespace fs = std::filesystem;

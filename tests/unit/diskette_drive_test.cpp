@@ -5,13 +5,13 @@
 #include <fstream>
 
 #include "diskette_images.h"
-#include "platform/command.h"
-#include "platform/cp437.h"
-#include "platform/diskette.h"
-#include "platform/diskette_tools.h"
-#include "platform/drive_setup.h"
-#include "platform/drives.h"
-#include "platform/settings.h"
+#include "platform/command/command.h"
+#include "platform/text/cp437.h"
+#include "platform/media/diskette.h"
+#include "platform/media/diskette_tools.h"
+#include "platform/media/drive_setup.h"
+#include "platform/dos/drives.h"
+#include "platform/host/settings.h"
 #include "session.h"
 
 namespace fs = std::filesystem;

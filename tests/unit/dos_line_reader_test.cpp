@@ -9,7 +9,7 @@
 
 #include "catalogue_build/kat_record.h"
 #include "catalogue_build/text_conversion.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "session.h"
 
 namespace {

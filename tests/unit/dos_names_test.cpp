@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "catalogue_build/text_conversion.h"
-#include "platform/cp437.h"
-#include "platform/drives.h"
+#include "platform/text/cp437.h"
+#include "platform/dos/drives.h"
 #include "session.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 
 namespace fs = std::filesystem;
 

@@ -16,8 +16,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/drives.h"
+#include "platform/text/cp437.h"
+#include "platform/dos/drives.h"
 #include "host_tools.h"
 #include "session.h"
 #include "small_tmpfs.h"

@@ -1,11 +1,11 @@
-#include "platform/drives.h"
+#include "platform/dos/drives.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "session.h"
 
 namespace {

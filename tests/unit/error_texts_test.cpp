@@ -1,14 +1,14 @@
 // The words for a failure's cause: the DOS layer words what its file calls meet, a diskette drive
 // what opening and writing its medium meets, a web site's folder what writing it meets; a cause
 // without words of its side takes the DOS layer's, so that no screen shows the host's English.
-#include "platform/error_texts.h"
+#include "platform/text/error_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/video.h"
+#include "platform/console/video.h"
 #include "recording_keys.h"
 #include "session.h"
 

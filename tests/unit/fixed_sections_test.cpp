@@ -7,7 +7,7 @@
 #include "catalogue_format/catalogue_decoder.h"
 #include "catalogue_build/text_conversion.h"
 #include "session.h"
-#include "shell/parameters.h"
+#include "parameter_set/parameters.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/drives.h"
+#include "platform/dos/drives.h"
 #include "session.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // Host programs: the one PATH rule, the one way to run them, and what every way out ends and
 // removes.
-#include "platform/host_process.h"
+#include "platform/host/host_process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -7,7 +7,7 @@
 
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 #include "session.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The number conversions every screen and the build share.
-#include "platform/runtime.h"
+#include "platform/text/runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/settings.h"
+#include "platform/host/settings.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
-#include "platform/video.h"
+#include "platform/text/cp437.h"
+#include "platform/console/video.h"
 #include "session.h"
 
 namespace {

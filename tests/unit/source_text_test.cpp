@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/cp437_stand_ins.h"
+#include "platform/text/cp437_stand_ins.h"
 #include "session.h"
 
 namespace {

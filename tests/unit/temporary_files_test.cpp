@@ -2,8 +2,8 @@
 // removed at the end unless it was forgotten first.
 #include <gtest/gtest.h>
 
-#include "platform/dos.h"
-#include "platform/host_process.h"
+#include "platform/dos/dos.h"
+#include "platform/host/host_process.h"
 #include "session.h"
 
 TEST(TemporaryFiles, ARegisteredFileGoesAtTheEndAndAForgottenOneStays) {

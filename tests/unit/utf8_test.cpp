@@ -1,11 +1,11 @@
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
+#include "platform/text/cp437.h"
+#include "platform/console/key_decoder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Catalogue texts on the web site: each byte of code page 437 as the page and the search index
 // hold it.
-#include "viewer/web_escape.h"
+#include "web/web_escape.h"
 
 #include <gtest/gtest.h>
 

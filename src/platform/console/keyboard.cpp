@@ -1,0 +1,85 @@
+#include "platform/console/keyboard.h"
+
+#include <deque>
+
+#include "platform/console/machine.h"
+
+namespace {
+
+std::deque<Key> typeAhead;
+constexpr std::size_t kTypeAheadKeys = 15;
+void (*keyWaitHook)() = nullptr;
+
+// Moves keys that the user has already typed into the buffer, as the BIOS would have.
+void CollectTyped() {
+  KeySource* source = CurrentKeySource();
+  if (!source) return;
+  Key key;
+  while (typeAhead.size() < kTypeAheadKeys && source->PollKey(key)) typeAhead.push_back(key);
+}
+
+}  // namespace
+
+void ScriptedKeys::Type(std::string_view text) {
+  for (char c : text) script_.push_back(Key{static_cast<std::uint8_t>(c), 0});
+}
+
+Key ScriptedKeys::WaitForKey() {
+  if (script_.empty()) throw ScriptEnded();
+  Key key = script_.front();
+  script_.pop_front();
+  return key;
+}
+
+void SetKeyWaitHook(void (*hook)()) {
+  keyWaitHook = hook;
+}
+
+Key ReadKey() {
+  if (keyWaitHook) keyWaitHook();
+  PresentNow();
+  KeySource* source = CurrentKeySource();
+  if (source) source->WaitUntilScreenSeen();
+  CollectTyped();
+  if (!typeAhead.empty()) {
+    Key key = typeAhead.front();
+    typeAhead.pop_front();
+    return key;
+  }
+  if (!source) throw ScriptEnded();
+  return source->WaitForKey();
+}
+
+bool KeyWaiting() {
+  CollectTyped();
+  return !typeAhead.empty();
+}
+
+void StuffKeyboard(std::string_view pairs) {
+  CollectTyped();
+  typeAhead.clear();
+  for (std::size_t i = 0; i + 1 < pairs.size() && typeAhead.size() < kTypeAheadKeys; i += 2) {
+    typeAhead.push_back(
+        Key{static_cast<std::uint8_t>(pairs[i]), static_cast<std::uint8_t>(pairs[i + 1])});
+  }
+}
+
+std::vector<Key> TakeTypeAhead() {
+  std::vector<Key> keys(typeAhead.begin(), typeAhead.end());
+  typeAhead.clear();
+  return keys;
+}
+
+bool TakeTypedEscape() {
+  CollectTyped();
+  for (auto key = typeAhead.begin(); key != typeAhead.end(); ++key) {
+    if (key->character != keys::kEscape.character) continue;
+    typeAhead.erase(key);
+    return true;
+  }
+  return false;
+}
+
+void ClearTypeAhead() {
+  typeAhead.clear();
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The drives behind the DOS namespace (internal to the platform): the interface of one drive,
+// the folder drive, the drive table and the host file behind a DOS path. The system's code sees
+// only platform/dos.h.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/text/error_texts.h"
+
+// One drive. Names passed in are DOS names relative to the drive's root, components separated by
+// backslashes and already checked (see SplitDosPath).
+class Drive {
+ public:
+  virtual ~Drive() = default;
+  virtual std::optional<std::string> ReadAll(std::string_view name) = 0;
+  virtual bool WriteAll(std::string_view name, std::string_view bytes) = 0;
+  // Replaces the whole file so that it is the old or the new one after any failure, flushed to
+  // the disk when flush is set; drives without host files write it plainly.
+  virtual bool Replace(std::string_view name, std::string_view bytes, bool flush) {
+    (void)flush;
+    return WriteAll(name, bytes);
+  }
+  virtual bool Append(std::string_view name, std::string_view bytes) = 0;
+  virtual bool OverwriteAt(std::string_view name, std::uint64_t offset, std::string_view bytes) = 0;
+  virtual bool Delete(std::string_view name) = 0;
+  virtual std::optional<std::uint64_t> Length(std::string_view name) = 0;
+  virtual std::vector<DirEntry> List(std::string_view directory) = 0;
+  // The host files of a folder that match a DOS pattern and that List leaves out, with why.
+  virtual std::vector<LeftOutFile> LeftOut(std::string_view /*directory*/,
+                                           std::string_view /*pattern*/) {
+    return {};
+  }
+  virtual std::uint64_t FreeBytes() = 0;
+  virtual bool SetLabel(std::string_view label) = 0;
+  virtual std::string Label() = 0;
+  // The host file behind a name (existing or to be created), for drives that have one.
+  virtual std::optional<std::filesystem::path> HostPath(std::string_view name) = 0;
+  // The host folder or image behind the whole drive, for messages and DIR headers.
+  virtual std::string Describe() = 0;
+};
+
+// A drive that is a host folder.
+class FolderDrive : public Drive {
+ public:
+  explicit FolderDrive(std::filesystem::path root, std::optional<std::uint64_t> capacityBytes = {});
+  std::optional<std::string> ReadAll(std::string_view name) override;
+  bool WriteAll(std::string_view name, std::string_view bytes) override;
+  bool Replace(std::string_view name, std::string_view bytes, bool flush) override;
+  bool Append(std::string_view name, std::string_view bytes) override;
+  bool OverwriteAt(std::string_view name, std::uint64_t offset, std::string_view bytes) override;
+  bool Delete(std::string_view name) override;
+  std::optional<std::uint64_t> Length(std::string_view name) override;
+  std::vector<DirEntry> List(std::string_view directory) override;
+  std::vector<LeftOutFile> LeftOut(std::string_view directory, std::string_view pattern) override;
+  std::uint64_t FreeBytes() override;
+  bool SetLabel(std::string_view label) override;
+  std::string Label() override;
+  std::optional<std::filesystem::path> HostPath(std::string_view name) override;
+  std::string Describe() override { return root_.string(); }
+  const std::filesystem::path& Root() const { return root_; }
+
+ private:
+  struct HostName;
+  std::vector<HostName> ReadFolder(std::string_view directory);
+  bool InsideRoot(const std::filesystem::path& path);
+  bool HasRoomFor(std::string_view name, std::size_t sizeBytes);
+  std::filesystem::path root_;
+  std::filesystem::path realRoot_;  // the root with its links resolved, once needed
+  std::optional<std::uint64_t> capacityBytes_;
+  std::string label_;
+};
+
+// Drive table. Letters are 'A' to 'Z'.
+void MountDrive(char letter, std::unique_ptr<Drive> drive);
+void UnmountAllDrives();
+Drive* DriveFor(char letter);
+
+// Drive table. Letters are 'A' to 'Z'.
+void MountDrive(char letter, std::unique_ptr<Drive> drive);
+Drive* DriveFor(char letter);
+
+// The drive of a DOS path and the name on it; nothing for an invalid path, a drive's root or a
+// letter without a drive.
+struct DriveAndName {
+  Drive* drive;
+  std::string name;
+};
+std::optional<DriveAndName> LocateDosPath(std::string_view path);
+
+// The host file behind a DOS path, for drives that have one.
+std::optional<std::filesystem::path> DosHostPath(std::string_view path);
+
+// The place a host path leads to, every link followed (also one whose target is missing);
+// nothing when the links go round.
+std::optional<std::filesystem::path> RealHostPath(const std::filesystem::path& path);
+
+// Names between DOS (code page 437) and the host (UTF-8). UpperDosName folds a name to capitals
+// as DOS does (ä to Ä, à to A). DosNameOfHostName gives the DOS name of a host name, or nothing
+// when it has none (not valid UTF-8, a character code page 437 lacks, or not an 8.3 name).
+std::string UpperDosName(std::string_view text);
+std::optional<std::string> DosNameOfHostName(std::string_view host);
+std::string HostNameOfDosName(std::string_view name);
+
+// DOS patterns ("*.TXT", "INFO.?XT"): the 11 characters of base and extension with '?' for any
+// ('*' fills its part), and whether a DOS name matches them. HostNameMatches applies a pattern
+// to a host name that is no DOS name, without regard to case and to the 8.3 widths.
+std::string DosPatternFields(std::string_view pattern);
+bool DosNameMatches(std::string_view patternFields, std::string_view name);
+bool HostNameMatches(std::string_view pattern, std::string_view host);
+
+// The components of a name relative to a drive's root ("SUB\FILE.TXT"), empty ones dropped.
+std::vector<std::string> SplitDosComponents(std::string_view name);
+
+// Keeps the cause of the failing call; returns false, so that a failure can return it.
+bool RecordDosError(int cause);

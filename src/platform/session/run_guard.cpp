@@ -1,0 +1,47 @@
+#include "platform/session/run_guard.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/dos/drives.h"
+
+namespace {
+
+int lockedFolder = -1;
+
+void OnFileSizeLimit(int) {}
+
+}  // namespace
+
+bool TakeFolderLock(std::string_view dosPath) {
+  ReleaseFolderLock();
+  auto host = DosHostPath(dosPath);
+  if (!host) return true;
+  int folder = open(host->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return true;
+  while (flock(folder, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    bool heldElsewhere = errno == EWOULDBLOCK;
+    close(folder);
+    return !heldElsewhere;
+  }
+  lockedFolder = folder;
+  return true;
+}
+
+void ReleaseFolderLock() {
+  if (lockedFolder < 0) return;
+  close(lockedFolder);
+  lockedFolder = -1;
+}
+
+void CatchFileSizeLimit() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnFileSizeLimit;
+  sigaction(SIGXFSZ, &action, nullptr);
+}

@@ -1,0 +1,72 @@
+#include "platform/text/error_texts.h"
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/text/cp437.h"
+
+namespace {
+
+// One row a cause, in UTF-8; nullptr where that side has no words of its own for it. The web
+// site's folder is named in UTF-8 messages on the host; the other two sides speak code page 437.
+struct CauseWords {
+  int cause;
+  const char* dosFile;
+  const char* diskette;
+  const char* siteFolder;
+};
+constexpr CauseWords kCauseWords[] = {
+    {0, "kein Fehler", nullptr, nullptr},
+    {kDosErrorBadPath, "ungültiger Dateiname", nullptr, nullptr},
+    {kDosErrorNoDrive, "Laufwerk nicht vorhanden", nullptr, nullptr},
+    {kDosErrorOutsideDrive, "Verweis führt aus dem Laufwerk hinaus", nullptr, nullptr},
+    {kDosErrorNoReadPermission, "keine Leseberechtigung", nullptr, nullptr},
+    {kDosErrorNotAFile, "keine Datei (ein Verzeichnis oder Gerät)", nullptr, nullptr},
+    {ENOSPC, "Datenträger voll", "Datenträger voll", "Datenträger voll"},
+    {EDQUOT, "Datenträger voll", "Datenträger voll", "Speicherkontingent erschöpft"},
+    {EACCES, "keine Schreibberechtigung", "keine Zugriffsberechtigung",
+     "keine Schreibberechtigung"},
+    {EPERM, "keine Schreibberechtigung", "keine Zugriffsberechtigung", "keine Schreibberechtigung"},
+    {EFBIG, "Dateigrößen-Grenze überschritten", "Dateigrößen-Grenze überschritten",
+     "Dateigrößen-Grenze überschritten"},
+    {EROFS, "schreibgeschütztes Dateisystem", "schreibgeschütztes Dateisystem",
+     "schreibgeschütztes Dateisystem"},
+    {ENOENT, "Datei nicht gefunden", nullptr, "Ordner nicht gefunden"},
+    {ENOTDIR, "Pfad nicht gefunden", nullptr, "kein Ordner"},
+    {EMFILE, "zu viele offene Dateien", nullptr, "zu viele offene Dateien"},
+    {ENFILE, "zu viele offene Dateien", nullptr, "zu viele offene Dateien"},
+    {EISDIR, "keine Datei (ein Verzeichnis)", nullptr, nullptr},
+    {EIO, "Ein-/Ausgabefehler des Datenträgers", "Lese- oder Schreibfehler", "Ein-/Ausgabefehler"},
+    {ENAMETOOLONG, "Pfad zu lang", nullptr, nullptr},
+    {ELOOP, "zu viele Verweise im Pfad", nullptr, nullptr},
+    {EBUSY, "Datei in Benutzung", nullptr, nullptr},
+    {ETXTBSY, "Datei in Benutzung", nullptr, nullptr},
+    {ENOMEDIUM, nullptr, "keine Diskette im Laufwerk", nullptr},
+    {ENXIO, nullptr, "keine Diskette im Laufwerk", nullptr},
+};
+
+const CauseWords* RowOf(int cause) {
+  for (const CauseWords& row : kCauseWords)
+    if (row.cause == cause) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string DosErrorText(int cause) {
+  const CauseWords* row = RowOf(cause);
+  if (row && row->dosFile) return Utf8ToCp437(row->dosFile);
+  return "Systemfehler "_cp + std::to_string(cause);
+}
+
+// A cause that one side has no words of its own for takes the DOS layer's: never the host's
+// English words on a German screen.
+std::string DisketteErrorText(int error) {
+  const CauseWords* row = RowOf(error);
+  return row && row->diskette ? Utf8ToCp437(row->diskette) : DosErrorText(error);
+}
+
+std::string HostErrorText(int error) {
+  const CauseWords* row = RowOf(error);
+  return row && row->siteFolder ? row->siteFolder : Cp437ToUtf8(DosErrorText(error));
+}

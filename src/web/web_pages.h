@@ -1,0 +1,45 @@
+#pragma once
+// The pages of the catalogue's web site: HTML5 in UTF-8, one shared style sheet, relative links
+// only, and every text of the catalogue escaped (web_escape). Pages are built as strings; a text
+// page is built line by line, so that a long text costs one line at a time.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console/video.h"
+#include "viewer/catalogue_model.h"
+
+// Names of the site's files.
+extern const char* const kWebIndexPage;   // index.html
+extern const char* const kWebOrderPage;   // bestellen.html
+extern const char* const kWebSearchPage;  // suche.html
+extern const char* const kWebStyleSheet;  // stil.css
+extern const char* const kWebSearchScript;
+extern const char* const kWebSearchIndex;
+// What marks index.html as written by this export (an existing site may be replaced).
+extern const char* const kWebGeneratorMark;
+
+std::string RubricPageName(std::size_t rubric);  // from 0: rubrik-01.html
+std::string TextPageName(int file);              // text-003.html
+
+// One text of the site as the pages link it: its file, its title, where it belongs.
+struct WebText {
+  int file = 0;
+  std::string title;  // code page 437, the menu entry's text
+  std::size_t rubric = 0;
+  int previous = 0;  // file numbers of the neighbours in the rubric, 0 for none
+  int next = 0;
+};
+
+// The title screen in its colours (rows 1 to 25 of the video memory as drawn), and the rubrics.
+std::string IndexPage(const Catalogue& catalogue, const VideoMemory& titleScreen);
+// A rubric's file menu; `textOf(entry)` gives the file number whose page an entry links, 0 none.
+std::string RubricPage(const Catalogue& catalogue, std::size_t rubric,
+                       const std::vector<int>& entryFiles, int titleFile);
+std::string OrderPage(const Catalogue& catalogue);
+std::string SearchPage();
+
+// A text page in three steps: the head, each line (from 0), the foot.
+std::string TextPageHead(const Catalogue& catalogue, const WebText& text, std::size_t lineCount);
+void AppendTextLine(std::string& out, std::size_t index, std::string_view cp437Line);
+std::string TextPageFoot(const Catalogue& catalogue, const WebText& text);
