@@ -6,7 +6,7 @@
 set -e
 demo_packages="g++ cmake ninja-build libncurses-dev mtools dosfstools nano"
 package_packages="$demo_packages dpkg-dev file"
-test_packages="$demo_packages clang libclang-rt-dev libgtest-dev tmux vim dosbox chromium chromium-sandbox dpkg-dev file"
+test_packages="$demo_packages clang libclang-rt-dev libgtest-dev tmux vim dosbox chromium chromium-sandbox poppler-utils dpkg-dev file"
 case "${1:-}" in
   demo) packages=$demo_packages ;;
   package) packages=$package_packages ;;
