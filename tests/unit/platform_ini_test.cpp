@@ -28,6 +28,20 @@ TEST(PlatformSettings, DefaultsAndParsedValues) {
   EXPECT_EQ(parsed.catalogueCommand, "velkora-view");
   EXPECT_NE(parsed.problems.find("Zeile 13"), std::string::npos);
   EXPECT_NE(parsed.problems.find("Zeile 14"), std::string::npos);
+
+  PlatformSettings web = ParsePlatformSettings(
+      "[web]\nowner = Hans Muster\nemail = bestellung@example.de\nphone = 0621 123\n"
+      "vat_id = DE123456789\ntext = Kleinunternehmer\naddress = https://example.de/katalog\n"
+      "currency = EUR\nfarbe = rot\n",
+      folder);
+  EXPECT_EQ(web.web.owner, "Hans Muster");
+  EXPECT_EQ(web.web.email, "bestellung@example.de");
+  EXPECT_EQ(web.web.phone, "0621 123");
+  EXPECT_EQ(web.web.vatId, "DE123456789");
+  EXPECT_EQ(web.web.text, "Kleinunternehmer");
+  EXPECT_EQ(web.web.address, "https://example.de/katalog");
+  EXPECT_EQ(web.web.currency, "EUR");
+  EXPECT_EQ(web.problems, "platform.ini Zeile 9: unbekannte Einstellung 'farbe'\n");
 }
 
 TEST(PlatformSettings, MistakesAreNamedWithTheirLineAndTheDefaultsHold) {

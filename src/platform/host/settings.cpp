@@ -31,6 +31,18 @@ fs::path Resolve(const fs::path& folder, const std::string& value) {
   return path.is_absolute() ? path : folder / path;
 }
 
+std::string* WebSetting(WebSettings& web, const std::string& section, const std::string& key) {
+  if (section != "web") return nullptr;
+  if (key == "owner") return &web.owner;
+  if (key == "email") return &web.email;
+  if (key == "phone") return &web.phone;
+  if (key == "vat_id") return &web.vatId;
+  if (key == "text") return &web.text;
+  if (key == "address") return &web.address;
+  if (key == "currency") return &web.currency;
+  return nullptr;
+}
+
 // Read line by line: the file is never held whole, so that a large file given this name costs
 // no more memory than its longest line.
 PlatformSettings ParseSettingsLines(std::istream& in, const fs::path& folder) {
@@ -65,7 +77,7 @@ PlatformSettings ParseSettingsLines(std::istream& in, const fs::path& folder) {
       setInSection.clear();
       // An unknown section is named once; its settings are not each named again.
       sectionKnown = (section.rfind("drive ", 0) == 0 && section.size() == 7) ||
-                     section == "printer" || section == "catalogue";
+                     section == "printer" || section == "catalogue" || section == "web";
       if (!sectionKnown) problem("unbekannter Abschnitt [" + section + "]");
       continue;
     }
@@ -121,6 +133,8 @@ PlatformSettings ParseSettingsLines(std::istream& in, const fs::path& folder) {
       settings.printerCommand = value;
     } else if (section == "catalogue" && key == "command") {
       settings.catalogueCommand = value;
+    } else if (std::string* web = WebSetting(settings.web, section, key)) {
+      *web = value;
     } else {
       problem("unbekannte Einstellung '" + key + "'");
       used = false;

@@ -18,6 +18,11 @@
 //   [catalogue]
 //   command = velkora-view what the command VELKORA starts after a build
 //
+//   [web]                  for velkora-view --html: the site's Impressum, order form and links
+//   owner = ...            who runs the shop; email, phone, vat_id (USt-IdNr.), text (free)
+//   address = https://...  where the site is published (sitemap.xml, canonical links)
+//   currency = EUR         named beside the amounts (default: the catalogue's own, DM)
+//
 // A setting given twice in one section is a mistake and its second line is not used; a later
 // section of the same name changes what an earlier one set.
 #include <cstdint>
@@ -34,11 +39,17 @@ struct DriveSettings {
   std::optional<std::uint64_t> capacityBytes;
 };
 
+// The [web] section: each value as written, empty when not set.
+struct WebSettings {
+  std::string owner, email, phone, vatId, text, address, currency;
+};
+
 struct PlatformSettings {
   std::map<char, DriveSettings> drives;  // besides C:, which is always the program folder
   std::filesystem::path printerFile = "LPT1.PRN";
   std::string printerCommand;       // empty: the file
   std::string catalogueCommand;     // empty: none set up
+  WebSettings web;
   std::string problems;             // lines the parser could not use, for a message
   std::size_t problemsLeftOut = 0;  // further such lines, counted but not named
 };
