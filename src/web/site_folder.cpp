@@ -12,6 +12,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/host/temporary_folder.h"
 #include "platform/text/error_texts.h"
 
 namespace fs = std::filesystem;
@@ -104,12 +105,10 @@ bool SiteFolder::Begin(const std::string& target, std::string_view markerFile,
       }
     }
   }
-  std::string pattern =
-      (path.parent_path() / ("." + path.filename().string() + ".neu-XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!mkdtemp(name.data())) {
-    int cause = errno;
+  MadeFolder made =
+      MakePrivateFolder((path.parent_path() / ("." + path.filename().string() + ".neu-")).string());
+  if (made.path.empty()) {
+    int cause = made.error;
     // The target itself may be writable: say where the new version was to go, and why there.
     problem_ = "die neue Fassung kann nicht neben " + target_ + " in " +
                path.parent_path().string() + " angelegt werden (sie ersetzt den Ordner erst, " +
@@ -119,7 +118,7 @@ bool SiteFolder::Begin(const std::string& target, std::string_view markerFile,
   // The folder stays its owner's alone (as mkdtemp made it) until it is whole: where the umask
   // lets a group or others write, they could otherwise put a link under a name of the site
   // meanwhile, and the export would write through it into a file of the dealer's elsewhere.
-  temporary_ = name.data();
+  temporary_ = made.path.string();
   return true;
 }
 

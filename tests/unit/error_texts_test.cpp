@@ -21,6 +21,8 @@ TEST(CauseWords, EachSideWordsTheCausesItMeets) {
   };
   for (const Case& c : {
            Case{ENOSPC, "Datenträger voll", "Datenträger voll", "Datenträger voll"},
+           // A full diskette is no full host disk: the dealer takes the next diskette.
+           Case{kDosErrorDisketteFull, "Diskette voll", "Diskette voll", nullptr},
            Case{EDQUOT, "Datenträger voll", "Datenträger voll", "Speicherkontingent erschöpft"},
            Case{EACCES, "keine Schreibberechtigung", "keine Zugriffsberechtigung",
                 "keine Schreibberechtigung"},

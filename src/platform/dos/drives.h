@@ -80,10 +80,6 @@ void MountDrive(char letter, std::unique_ptr<Drive> drive);
 void UnmountAllDrives();
 Drive* DriveFor(char letter);
 
-// Drive table. Letters are 'A' to 'Z'.
-void MountDrive(char letter, std::unique_ptr<Drive> drive);
-Drive* DriveFor(char letter);
-
 // The drive of a DOS path and the name on it; nothing for an invalid path, a drive's root or a
 // letter without a drive.
 struct DriveAndName {

@@ -137,13 +137,6 @@ EditedCopy TextFromEditorUtf8(std::string_view utf8, std::string_view originalCp
   return edited;
 }
 
-EditorCopy::~EditorCopy() {
-  if (folder_.empty()) return;
-  std::error_code ignored;
-  fs::remove_all(folder_, ignored);
-  ForgetTemporaryPath(slot_);
-}
-
 bool IsWrittenInUtf8(std::string_view text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return IsValidUtf8(text);
@@ -163,14 +156,12 @@ bool EditorCopy::MakeFromUtf8(std::string_view name, std::string_view utf8Text) 
 }
 
 bool EditorCopy::Write(std::string_view name) {
-  std::string pattern = HostTemporaryFolder() + "/velkora-setup-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    failure_ = errno;
+  folder_.emplace("velkora-setup");
+  if (folder_->Path().empty()) {
+    failure_ = folder_->Failure();
     return false;
   }
-  folder_ = pattern;
-  slot_ = RegisterTemporaryPath(folder_);
-  file_ = folder_ / std::string(name);
+  file_ = folder_->Path() / std::string(name);
   errno = 0;
   int file = open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   std::size_t written = 0;

@@ -4,9 +4,12 @@
 // and every other byte keep their place; a line whose characters code page 437 lacks is never
 // guessed at, it is reported.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/host/temporary_folder.h"
 
 struct LackingLine {
   int number = 0;    // from 1
@@ -34,7 +37,6 @@ bool IsWrittenInUtf8(std::string_view text);
 class EditorCopy {
  public:
   EditorCopy() = default;
-  ~EditorCopy();
   EditorCopy(const EditorCopy&) = delete;
   EditorCopy& operator=(const EditorCopy&) = delete;
 
@@ -52,9 +54,8 @@ class EditorCopy {
   bool Write(std::string_view name);
   bool fromUtf8_ = false;
   int failure_ = 0;
-  std::filesystem::path folder_;
+  std::optional<TemporaryFolder> folder_;
   std::filesystem::path file_;
   std::string original_;
   std::string handedOut_;
-  int slot_ = -1;
 };

@@ -22,6 +22,7 @@ constexpr CauseWords kCauseWords[] = {
     {kDosErrorOutsideDrive, "Verweis führt aus dem Laufwerk hinaus", nullptr, nullptr},
     {kDosErrorNoReadPermission, "keine Leseberechtigung", nullptr, nullptr},
     {kDosErrorNotAFile, "keine Datei (ein Verzeichnis oder Gerät)", nullptr, nullptr},
+    {kDosErrorDisketteFull, "Diskette voll", "Diskette voll", nullptr},
     {ENOSPC, "Datenträger voll", "Datenträger voll", "Datenträger voll"},
     {EDQUOT, "Datenträger voll", "Datenträger voll", "Speicherkontingent erschöpft"},
     {EACCES, "keine Schreibberechtigung", "keine Zugriffsberechtigung",

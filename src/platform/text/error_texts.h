@@ -9,6 +9,7 @@ constexpr int kDosErrorNoDrive = -2;       // no drive of that letter
 constexpr int kDosErrorOutsideDrive = -3;  // a link that leads outside the drive's folder
 constexpr int kDosErrorNotAFile = -4;      // a folder, pipe or device where a file belongs
 constexpr int kDosErrorNoReadPermission = -5;
+constexpr int kDosErrorDisketteFull = -6;  // the diskette in a drive, not the host's disk
 
 // A cause in plain German (code page 437), as DosLastErrorText gives it; "Systemfehler N" for one
 // without words.
