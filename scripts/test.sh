@@ -6,6 +6,16 @@ set -e
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 stage() { echo; echo "== $(date +%H:%M:%S) $*"; }
+# Runs ctest in a build folder, then names every test it skipped with the reason, one line each.
+run_ctest() {
+  folder=$1
+  shift
+  status=0
+  (cd "$folder" && ctest --output-on-failure -j "$jobs" --output-junit "$PWD/ctest-junit.xml" "$@") ||
+    status=$?
+  sh scripts/report-skips.sh "$folder/ctest-junit.xml"
+  return $status
+}
 
 stage "Pakete prüfen (Compiler, CMake, ncurses, mtools, dosfstools, Testwerkzeuge)"
 sh scripts/install-deps.sh test
@@ -14,19 +24,18 @@ stage "Normaler Build: Programme und Tests"
 cmake -S . -B build -G Ninja -DVELKORA_TESTS=ON >/dev/null
 cmake --build build
 stage "Normaler Build: alle Tests (unit, session, terminal, package)"
-(cd build && ctest --output-on-failure -j "$jobs")
+run_ctest build
 
 stage "Ohne SSE2-Zweige (VELKORA_PLAIN_PATH): Unit-Tests (Umwandlung, Satzformat, Zeilenleser)"
 cmake -S . -B build-plain -G Ninja -DVELKORA_TESTS=ON -DVELKORA_PLAIN_PATH=ON >/dev/null
 cmake --build build-plain --target velkora-unit-tests velkora-dump
-(cd build-plain && ctest --output-on-failure -j "$jobs" -L unit)
+run_ctest build-plain -L unit
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer: Programme und Tests"
 cmake -S . -B build-sanitize -G Ninja -DVELKORA_TESTS=ON -DVELKORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-sanitize
 stage "AddressSanitizer + UndefinedBehaviorSanitizer: alle Tests"
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$jobs")
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-sanitize
 
 stage "Fuzzing: jedes Ziel ${FUZZ_SECONDS:-25} s"
 sh scripts/fuzz.sh

@@ -6,11 +6,11 @@
 set -u
 build=$1
 missing=""
-for tool in cpack dpkg-deb dpkg-shlibdeps readelf groff; do
+for tool in cpack dpkg-deb dpkg-shlibdeps readelf groff lintian; do
   command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
 done
 if [ -n "$missing" ]; then
-  echo "needed but missing:$missing (Debian packages cmake, dpkg, dpkg-dev, binutils, groff-base)"
+  echo "needed but missing:$missing (Debian packages cmake, dpkg, dpkg-dev, binutils, groff-base, lintian)"
   [ "${CI:-}" = true ] && exit 1
   exit 77
 fi
@@ -23,6 +23,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 deb=$(ls "$scratch"/out/*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "no .deb was made"
 dpkg-deb -x "$deb" "$scratch/root" || fail "dpkg-deb -x failed"
+
+# Debian's own check of the package: no error, no warning.
+lintian "$deb" >"$scratch/lintian.txt" 2>&1
+complaints=$(grep -E '^[EW]: ' "$scratch/lintian.txt")
+[ -z "$complaints" ] || fail "lintian: $complaints"
+[ -f "$scratch/root/usr/share/doc/velkora-setup/copyright" ] || fail "no copyright file"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"

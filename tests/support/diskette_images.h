@@ -24,11 +24,13 @@
 
 // Held by every test that binds or looks for a free loop device, for as long as it uses one:
 // CTest runs tests side by side, and "losetup -f" in one test takes the very device that another
-// has just found free.
+// has just found free. The lock file lives in the build folder, which no other run clears while a
+// test holds it, and which leaves nothing behind in the temporary folder.
 class LoopDevicesHeld {
  public:
   LoopDevicesHeld() {
-    descriptor_ = open("/tmp/velkora-tests-loop-devices.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    descriptor_ = open(VELKORA_BINARY_DIR "/velkora-tests-loop-devices.lock",
+                       O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (descriptor_ >= 0) flock(descriptor_, LOCK_EX);
   }
   ~LoopDevicesHeld() {
