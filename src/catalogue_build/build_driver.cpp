@@ -4,6 +4,7 @@
 
 #include "catalogue_build/comparison_table.h"
 #include "catalogue_build/control_file.h"
+#include "catalogue_build/diskette_checks.h"
 #include "catalogue_build/diskettes.h"
 #include "catalogue_build/text_conversion.h"
 #include "platform/text/cp437.h"

@@ -7,9 +7,6 @@
 extern int DiskNumber;
 extern std::string DiskMap;
 
-// Before the build converts anything: the host programs the target drive needs are installed.
-// False (with lines naming the missing program and its Debian package) when not.
-bool CheckDisketteTools();
 // Fills the diskettes in TargetDrive as a new set: each diskette freshly formatted, the box of
 // images holding exactly the set afterwards. False when the build had to stop; the reason is on the
 // screen and the caller waits for RETURN before it returns to the main menu.

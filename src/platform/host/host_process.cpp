@@ -344,44 +344,34 @@ pid_t WaitForChild(pid_t pid, int& status, const std::function<bool()>& giveUp, 
   }
 }
 
-}  // namespace
+// The words of a command line or an environment as the spawn takes them: pointers into
+// strings of its own, ended by a null pointer.
+class WordVector {
+ public:
+  explicit WordVector(std::vector<std::string> words) : words_(std::move(words)) {
+    for (auto& word : words_) pointers_.push_back(word.data());
+    pointers_.push_back(nullptr);
+  }
+  char* const* Data() { return pointers_.data(); }
 
-HostResult RunHostProcess(const HostProcess& process) {
-  HostResult result;
-  std::optional<fs::path> program;
-  if (!process.arguments.empty()) program = FindHostProgram(process.arguments.front());
-  if (!program) {
-    result.startError = ENOENT;
-    return result;
-  }
-  RegisterAtExit();
-  std::vector<std::string> words = process.arguments;
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment;
-  std::vector<char*> envp;
-  if (process.environment) {
-    environment = *process.environment;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-  }
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
 
-  int inputPipe[2] = {-1, -1}, outputPipe[2] = {-1, -1};
-  bool feeding = process.input == HostProcess::Input::kText;
-  bool capturing = process.output == HostProcess::Output::kCapture;
-  if ((feeding && pipe2(inputPipe, O_CLOEXEC) != 0) ||
-      (capturing && pipe2(outputPipe, O_CLOEXEC) != 0)) {
-    result.startError = errno;
-    for (int fd : {inputPipe[0], inputPipe[1]})
-      if (fd >= 0) close(fd);
-    return result;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
+// The pipes between this program and the child: [0] the end that is read, [1] the one written.
+struct ChildPipes {
+  int input[2] = {-1, -1};
+  int output[2] = {-1, -1};
+};
+
+// The child's standard input, output and error output, as the process asks for them.
+void AddSpawnActions(posix_spawn_file_actions_t& actions, const HostProcess& process,
+                     const ChildPipes& pipes) {
   if (process.input == HostProcess::Input::kNull)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (feeding) posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
+  if (process.input == HostProcess::Input::kText)
+    posix_spawn_file_actions_adddup2(&actions, pipes.input[0], 0);
   switch (process.output) {
     case HostProcess::Output::kInherit:
       break;
@@ -389,7 +379,7 @@ HostResult RunHostProcess(const HostProcess& process) {
       posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
       break;
     case HostProcess::Output::kCapture:
-      posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
+      posix_spawn_file_actions_adddup2(&actions, pipes.output[1], 1);
       break;
     case HostProcess::Output::kFile:
     case HostProcess::Output::kAppendToFile: {
@@ -404,6 +394,18 @@ HostResult RunHostProcess(const HostProcess& process) {
   } else if (process.errorsToNull) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   }
+}
+
+// Starts the child with the signals it should have at their default and none blocked, and
+// registers it as live before an ending signal can come between. The errno of the spawn, or 0.
+int SpawnChild(const fs::path& program, const HostProcess& process, const ChildPipes& pipes,
+               pid_t& pid, bool& registered) {
+  WordVector argv(process.arguments);
+  std::optional<WordVector> envp;
+  if (process.environment) envp.emplace(*process.environment);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  AddSpawnActions(actions, process, pipes);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults = SignalsAtDefault(), none;
@@ -412,36 +414,69 @@ HostResult RunHostProcess(const HostProcess& process) {
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  // No ending signal may come between the start and the registration of the child.
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, program->c_str(), &actions, &attributes, argv.data(),
-                            process.environment ? envp.data() : environ);
-  bool registered = spawned == 0 && AddChild(pid);
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.Data(),
+                            envp ? envp->Data() : environ);
+  registered = spawned == 0 && AddChild(pid);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (feeding) close(inputPipe[0]);
-  if (capturing) close(outputPipe[1]);
-  if (spawned != 0) {
-    result.startError = spawned;
-    if (feeding) close(inputPipe[1]);
-    if (capturing) close(outputPipe[0]);
-    return result;
-  }
-  result.started = true;
+  return spawned;
+}
 
-  // A program that stops reading early must not end this one with SIGPIPE.
+// Feeds the child its text and takes its output, if it has pipes; false when giveUp ended it.
+// A program that stops reading early must not end this one with SIGPIPE.
+bool TalkToChild(const HostProcess& process, const ChildPipes& pipes, std::string& output) {
+  bool feeding = pipes.input[1] >= 0, capturing = pipes.output[0] >= 0;
+  if (!feeding && !capturing) return true;
   struct sigaction ignore {
   }, previousPipe{};
   ignore.sa_handler = SIG_IGN;
   if (feeding) sigaction(SIGPIPE, &ignore, &previousPipe);
-  if (feeding || capturing)
-    result.givenUp = !Exchange(feeding ? inputPipe[1] : -1, process.inputText,
-                               capturing ? outputPipe[0] : -1, result.output, process.giveUp);
+  bool done =
+      Exchange(pipes.input[1], process.inputText, pipes.output[0], output, process.giveUp);
   if (feeding) sigaction(SIGPIPE, &previousPipe, nullptr);
+  return done;
+}
+
+}  // namespace
+
+HostResult RunHostProcess(const HostProcess& process) {
+  HostResult result;
+  std::optional<fs::path> program;
+  if (!process.arguments.empty()) program = FindHostProgram(process.arguments.front());
+  if (!program) {
+    result.startError = ENOENT;
+    return result;
+  }
+  RegisterAtExit();
+  ChildPipes pipes;
+  bool feeding = process.input == HostProcess::Input::kText;
+  bool capturing = process.output == HostProcess::Output::kCapture;
+  if ((feeding && pipe2(pipes.input, O_CLOEXEC) != 0) ||
+      (capturing && pipe2(pipes.output, O_CLOEXEC) != 0)) {
+    result.startError = errno;
+    for (int fd : {pipes.input[0], pipes.input[1]})
+      if (fd >= 0) close(fd);
+    return result;
+  }
+  pid_t pid = 0;
+  bool registered = false;
+  int spawned = SpawnChild(*program, process, pipes, pid, registered);
+  // The child's ends are the child's alone now.
+  if (feeding) close(pipes.input[0]);
+  if (capturing) close(pipes.output[1]);
+  pipes.input[0] = pipes.output[1] = -1;
+  if (spawned != 0) {
+    result.startError = spawned;
+    if (feeding) close(pipes.input[1]);
+    if (capturing) close(pipes.output[0]);
+    return result;
+  }
+  result.started = true;
+  result.givenUp = !TalkToChild(process, pipes, result.output);
 
   int status = 0;
   pid_t waited = WaitForChild(pid, status, process.giveUp, result.givenUp);
