@@ -11,7 +11,6 @@
 #include "platform/dos/dos.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/video.h"
-#include "program/exit_sequence.h"
 #include "parameter_set/parameters.h"
 #include "ui/screen.h"
 
@@ -63,7 +62,7 @@ bool ConvertWithListingRegistered() {
 
 }  // namespace
 
-void RunBuild() {
+AfterBuild RunBuild() {
   SetColour(14, 5);
   DrawFrame();
   // Without the host programs of the target drive the build would end on empty diskettes.
@@ -71,21 +70,21 @@ void RunBuild() {
     EndLine();
     WriteLine("  Weiter mit RETURN..."_cp);
     WaitKey("\r");
-    return;
+    return AfterBuild::kMainMenu;
   }
   WriteLine("  Sind genügend formatierte Disketten vorbereitet ? (J/N)"_cp);
   EndLine();
   WaitKey("JNjn");
-  if (AnswerKey == "N") return;
+  if (AnswerKey == "N") return AfterBuild::kMainMenu;
   WriteLine("  Sind alle Ihre Info- und Angebotsdateien fertig ? (J/N)"_cp);
   EndLine();
   WaitKey("JNjn");
-  if (AnswerKey == "N") return;
+  if (AnswerKey == "N") return AfterBuild::kMainMenu;
 
   // A phase that fails has said so and waited for the dealer; the menu comes back.
-  if (!ConvertWithListingRegistered()) return;
+  if (!ConvertWithListingRegistered()) return AfterBuild::kMainMenu;
   ShowComparisonTable();
-  if (!WriteControlFile()) return;
+  if (!WriteControlFile()) return AfterBuild::kMainMenu;
   ShowControlFileWarnings();
 
   SetColour(12, 4);
@@ -94,13 +93,12 @@ void RunBuild() {
     EndLine();
     WriteLine("  Weiter mit RETURN..."_cp);
     WaitKey("\r");
-    return;
+    return AfterBuild::kMainMenu;
   }
 
   WriteLine("  Soll VELKORA.EXE gleich aufgerufen werden ?  (J/N)"_cp);
   WaitKey("jnJN");
-  if (AnswerKey == "J") {
-    StuffKeyboard(CatalogueCommandKeys());
-    ExitSequence();
-  }
+  if (AnswerKey != "J") return AfterBuild::kMainMenu;
+  StuffKeyboard(CatalogueCommandKeys());
+  return AfterBuild::kEndRun;
 }

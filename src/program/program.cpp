@@ -22,6 +22,11 @@
 
 namespace {
 
+// F3: a build that ends with the catalogue program asked for ends the run.
+void BuildFromMenu() {
+  if (RunBuild() == AfterBuild::kEndRun) ExitSequence();
+}
+
 struct MenuAction {
   int scan;  // 0 for ESC
   void (*run)();
@@ -32,7 +37,7 @@ constexpr std::array<MenuAction, 11> kDispatch{{
     {0, ExitSequence},
     {keys::kF1, ShowInstructions},
     {keys::kF2, EditSettings},
-    {keys::kF3, RunBuild},
+    {keys::kF3, BuildFromMenu},
     {keys::kF4, EditInstallation},
     {keys::kF5, EditTitleLogo},
     {keys::kF6, RunMenuEditor},
