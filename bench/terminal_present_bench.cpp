@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console/terminal.h"
+#include "platform/session/terminal_run.h"
 #include "platform/console/video.h"
 
 namespace {
@@ -43,7 +43,7 @@ void WholeScreen(int i) {
 }
 
 int RunChild(int report) {
-  auto terminal = OpenTerminal();
+  auto terminal = OpenRunTerminal();
   if (!terminal) return 2;
   WholeScreen(0);
   terminal->Present(Video());

@@ -12,7 +12,7 @@
 #include "platform/text/cp437.h"
 #include "platform/media/drive_setup.h"
 #include "platform/host/settings.h"
-#include "platform/console/terminal.h"
+#include "platform/session/terminal_run.h"
 #include "platform/console/video.h"
 #include "parameter_set/parameters.h"
 #include "program/platform_problems.h"

@@ -12,7 +12,7 @@
 #include "catalogue_format/catalogue_decoder.h"
 #include "platform/text/cp437.h"
 #include "platform/text/error_texts.h"
-#include "platform/console/terminal.h"
+#include "platform/session/terminal_run.h"
 #include "version.h"
 
 namespace {

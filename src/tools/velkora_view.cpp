@@ -10,7 +10,7 @@
 #include "platform/dos/dos.h"
 #include "platform/media/drive_setup.h"
 #include "platform/host/settings.h"
-#include "platform/console/terminal.h"
+#include "platform/session/terminal_run.h"
 #include "parameter_set/parameters.h"
 #include "version.h"
 #include "viewer/viewer.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The real terminal through ncursesw: shows video memory (code page 437 glyphs, PC colours) and
-// decodes keys into BIOS pairs. It restores the terminal on every way out, signals included.
-#include <functional>
+// decodes keys into BIOS pairs. It restores the terminal on every way out; the run's signal
+// handlers give it back through terminal_hooks.h.
 #include <memory>
 #include <string>
 
@@ -22,12 +22,3 @@ std::unique_ptr<TerminalDisplay> OpenTerminal();
 // address the cursor.
 std::string WhyNoTerminal();
 
-// Runs a program's screens on the terminal: takes it over, installs it as display and key source,
-// runs `run`, and gives the terminal back on every way out (an exception is reported on standard
-// error with programName in front). Returns the exit status: 0 when `run` returned true, 1 when it
-// returned false, threw, or there is no terminal.
-int RunOnTerminal(const char* programName, const std::function<bool()>& run);
-
-// The end of a run that printed on standard output (--help, --version): 0 when the text reached
-// its reader, otherwise (a full disk, a closed file) the message and failureStatus.
-int EndAfterPrinting(const char* programName, int failureStatus);

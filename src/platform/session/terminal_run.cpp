@@ -1,12 +1,30 @@
+#include "platform/session/terminal_run.h"
+
 #include <cstdio>
 #include <exception>
 #include <new>
 
 #include "platform/console/machine.h"
-#include "platform/console/terminal.h"
+#include "platform/console/terminal_hooks.h"
+#include "platform/session/host_editor.h"
+#include "platform/session/signals.h"
+
+std::unique_ptr<TerminalDisplay> OpenRunTerminal() {
+  TerminalHooks hooks;
+  hooks.localeTaken = ChooseEditorCharset;
+  hooks.opening = InstallRunSignals;
+  hooks.closed = RemoveRunSignals;
+  hooks.lending = LendTerminalSignals;
+  hooks.lent = LentTerminalSignals;
+  hooks.reclaimed = ReclaimTerminalSignals;
+  hooks.beforeKeyWait = EndOnDeferredSignal;
+  hooks.ending = SignalEndIsDeferred;
+  SetTerminalHooks(hooks);
+  return OpenTerminal();
+}
 
 int RunOnTerminal(const char* programName, const std::function<bool()>& run) {
-  auto terminal = OpenTerminal();
+  auto terminal = OpenRunTerminal();
   if (!terminal) {
     std::fprintf(stderr, "%s: %s\n", programName, WhyNoTerminal().c_str());
     return 1;

@@ -1,0 +1,351 @@
+#include "platform/console/ncurses_display.h"
+
+// ncursesw draws; keys are read as raw bytes from standard input and decoded by KeyDecoder (see
+// terminal_input.cpp). Size changes arrive through SIGWINCH and a self-pipe that wakes the key
+// wait.
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/console/terminal_io.h"
+#include "platform/console/terminal_state.h"
+#include "platform/text/cp437.h"
+
+using namespace terminal_state;
+
+namespace {
+
+// Sets an environment variable for a while; the old value comes back with the object.
+class EnvironmentFor {
+ public:
+  EnvironmentFor(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvironmentFor() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  EnvironmentFor(const EnvironmentFor&) = delete;
+  EnvironmentFor& operator=(const EnvironmentFor&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace
+
+bool NcursesDisplay::Open() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+  if (taken) return false;  // one terminal at a time
+  const bool localeSet = std::setlocale(LC_ALL, "") != nullptr;
+  // Numbers are the system's own texts ("12.50"): strtod and printf must not use a German comma.
+  std::setlocale(LC_NUMERIC, "C");
+  // The run may want the locale's own character set (the dealer's editor works in it).
+  Call(hooks.localeTaken, localeSet);
+  // The glyphs need a UTF-8 character type; a terminal of today shows UTF-8 even when the locale
+  // was left at "C".
+  const bool localeUtf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (!localeUtf8) std::setlocale(LC_CTYPE, "C.UTF-8");
+
+  if (tcgetattr(STDIN_FILENO, &savedTermios) != 0) return false;
+  haveSavedTermios = true;
+  if (pipe(wakePipe) != 0) return false;
+  for (int fd : wakePipe) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  // Before ncurses starts, so that ncurses leaves SIGWINCH, SIGINT and SIGTERM to the run.
+  Call(hooks.opening);
+  {
+    // ncurses takes the size of a window larger than it is to keep from LINES and COLUMNS.
+    std::optional<EnvironmentFor> rowsVariable, columnsVariable;
+    struct winsize size {};
+    if (std::optional<winsize> tracked = TrackedSize();
+        tracked && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+        (size.ws_row != tracked->ws_row || size.ws_col != tracked->ws_col)) {
+      rowsVariable.emplace("LINES", std::to_string(tracked->ws_row));
+      columnsVariable.emplace("COLUMNS", std::to_string(tracked->ws_col));
+    }
+    screen_ = newterm(nullptr, stdout, stdin);
+  }
+  if (screen_ == nullptr) return GiveUpOpening();
+  // A terminal without cursor addressing (TERM=dumb) cannot show a full screen.
+  if (TerminalString("cup").empty()) return GiveUpOpening();
+  open_ = true;
+  raw();
+  noecho();
+  nonl();
+  typeahead(-1);  // never cut a repaint short because keys are waiting
+  // Eight clean bits in, no CR/LF translation, no flow control: every key reaches the decoder.
+  struct termios modes {};
+  if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    modes.c_cflag |= CS8;
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();
+  }
+
+  for (int byte = 0; byte < 256; ++byte) {
+    char32_t glyph = Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+    auto wide = static_cast<wchar_t>(glyph);
+    if (byte == 0 || byte == 255 || wcwidth(wide) != 1) wide = L' ';
+    glyphs_[static_cast<std::size_t>(byte)] = wide;
+  }
+  cursorStyle_ = TerminalString("Ss");
+  enterScreen_ = TerminalString("smcup");
+  palette_.SetUp();
+  PrepareResetSequence();
+  taken = 1;
+  lastInput_ = Clock::now();
+  UpdateSize();
+  return true;
+}
+
+bool NcursesDisplay::GiveUpOpening() {
+  if (screen_) {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+  }
+  Call(hooks.closed);
+  for (int& fd : wakePipe) {
+    close(fd);
+    fd = -1;
+  }
+  return false;
+}
+
+// What a dying process writes to give the terminal back, computed now because a signal handler
+// may not ask terminfo. CAN first ends any sequence that was cut off half-way.
+void NcursesDisplay::PrepareResetSequence() {
+  std::string reset = "\x18";
+  reset += TerminalString("sgr0");
+  reset += TerminalString("op");
+  if (palette_.Redefines()) reset += TerminalString("oc");
+  reset += TerminalString("cnorm");
+  if (!cursorStyle_.empty()) {
+    const char* style = tiparm(cursorStyle_.c_str(), 0);
+    if (style) reset += style;
+  }
+  reset += TerminalString("rmkx");
+  reset += TerminalString("rmcup");
+  resetLength = std::min(reset.size(), resetSequence.size());
+  std::memcpy(resetSequence.data(), reset.data(), resetLength);
+}
+
+void NcursesDisplay::Paint(const VideoMemory& video) {
+  if (repaintAll_) {
+    attrset(A_NORMAL);
+    erase();
+  }
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      std::size_t index = static_cast<std::size_t>(row * kScreenColumns + column);
+      const Cell& cell = video.cells[index];
+      if (!repaintAll_ && cell == shown_[index]) continue;
+      CellStyle style = palette_.StyleOf(cell.attribute);
+      std::array<wchar_t, 2> text{glyphs_[cell.character], L'\0'};
+      cchar_t wide{};
+      setcchar(&wide, text.data(), style.attributes, style.pair, nullptr);
+      // The bottom right cell reports an error, since the cursor cannot move on; it is set all
+      // the same.
+      mvadd_wch(row, column, &wide);
+      shown_[index] = cell;
+    }
+  }
+  ShowCursor(video);
+  repaintAll_ = false;
+  shownChanges_ = video.changes;
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+// The system's cursor shapes: its line cursor is the terminal's own; the field editor's underline
+// and a block are asked for with the cursor style request where the terminal has one.
+void NcursesDisplay::ShowCursor(const VideoMemory& video) {
+  shownCursorRow_ = video.cursorRow;
+  shownCursorColumn_ = video.cursorColumn;
+  int column = std::min(video.cursorColumn, kScreenColumns);
+  move(video.cursorRow - 1, column - 1);
+  if (shownShape_ == video.cursorShape) return;
+  shownShape_ = video.cursorShape;
+  int style = 0;
+  switch (video.cursorShape) {
+    case CursorShape::kHidden:
+      curs_set(0);
+      return;
+    case CursorShape::kLine:
+      curs_set(1);
+      style = 0;
+      break;
+    case CursorShape::kUnderline:
+      curs_set(1);
+      style = 3;
+      break;
+    case CursorShape::kBlock:
+      curs_set(cursorStyle_.empty() ? 2 : 1);
+      style = 1;
+      break;
+  }
+  if (cursorStyle_.empty() || (style == 0 && !shapeRequested_)) return;
+  if (const char* request = tiparm(cursorStyle_.c_str(), style)) {
+    putp(request);
+    shapeRequested_ = style != 0;
+  }
+}
+
+void NcursesDisplay::ShowTooSmall() {
+  static constexpr const wchar_t* kMessage =
+      L"Bitte das Terminal auf mindestens 80x25 Zeichen vergr\u00f6\u00dfern.";
+  attrset(A_NORMAL);
+  erase();
+  curs_set(0);
+  shownShape_.reset();
+  std::wstring text = kMessage;
+  text += L" (jetzt " + std::to_wstring(COLS) + L"x" + std::to_wstring(LINES) + L")";
+  // Broken between words; only a word wider than the window is cut.
+  const auto width = static_cast<std::size_t>(std::max(COLS, 1));
+  int row = 0;
+  std::size_t at = 0;
+  while (at < text.size() && row < LINES) {
+    std::size_t length = std::min(width, text.size() - at);
+    if (at + length < text.size()) {
+      std::size_t blank = text.rfind(L' ', at + length);
+      if (blank != std::wstring::npos && blank > at) length = blank - at;
+    }
+    mvaddnwstr(row++, 0, text.c_str() + at, static_cast<int>(length));
+    at += length;
+    while (at < text.size() && text[at] == L' ') ++at;
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void NcursesDisplay::UpdateSize() {
+  if (std::optional<winsize> size = TrackedSize()) resizeterm(size->ws_row, size->ws_col);
+  tooSmall_ = LINES < kScreenRows || COLS < kScreenColumns;
+  repaintAll_ = true;
+  clearok(curscr, TRUE);
+  if (tooSmall_) {
+    ShowTooSmall();
+  } else if (video_) {
+    Paint(*video_);
+  }
+}
+
+// After the process was stopped or a host command had the terminal: the program's modes, the
+// alternate screen and the palette again, and every cell repainted, whatever was drawn meanwhile.
+// A second smcup while the alternate screen is on changes nothing.
+void NcursesDisplay::TakeTerminalAgain() {
+  reset_prog_mode();
+  WriteToTerminal(enterScreen_);
+  taken = 1;
+  palette_.Define();
+  shownShape_.reset();
+  UpdateSize();
+}
+
+// Called on every present: flags first, so that an unchanged screen costs no system call.
+void NcursesDisplay::HandleWakeUps() {
+  if ((!windowChanged && !continued) || wakePipe[0] < 0) return;
+  char buffer[64];
+  while (read(wakePipe[0], buffer, sizeof buffer) > 0) {
+  }
+  if (suspended_) return;  // the flags stay for Resume
+  bool wasStopped = continued;
+  windowChanged = 0;
+  continued = 0;
+  if (wasStopped) {
+    TakeTerminalAgain();
+  } else {
+    UpdateSize();
+  }
+}
+
+void NcursesDisplay::Present(const VideoMemory& video) {
+  video_ = &video;
+  if (!open_ || suspended_) return;
+  HandleWakeUps();
+  if (tooSmall_) return;
+  if (!repaintAll_ && video.changes == shownChanges_ && video.cursorRow == shownCursorRow_ &&
+      video.cursorColumn == shownCursorColumn_ && shownShape_ == video.cursorShape)
+    return;
+  Paint(video);
+}
+
+void NcursesDisplay::Beep() {
+  if (open_ && !suspended_) beep();
+}
+
+void NcursesDisplay::Suspend() {
+  if (!open_ || suspended_) return;
+  if (shapeRequested_) {
+    if (const char* request = tiparm(cursorStyle_.c_str(), 0)) putp(request);
+    shapeRequested_ = false;
+  }
+  shownShape_.reset();
+  taken = 0;  // the child owns the terminal now; endwin has given it back
+  Call(hooks.lending);
+  endwin();
+  Call(hooks.lent);
+  suspended_ = true;
+}
+
+void NcursesDisplay::Resume() {
+  if (!open_ || !suspended_) return;
+  suspended_ = false;
+  Call(hooks.reclaimed);
+  // The child may have left the alternate screen, been stopped and continued: whatever it did,
+  // everything is taken back and drawn again.
+  windowChanged = 0;
+  continued = 0;
+  TakeTerminalAgain();
+}
+
+void NcursesDisplay::Restore() {
+  if (!open_) return;
+  open_ = false;
+  if (!suspended_) {
+    if (shapeRequested_) {
+      if (const char* request = tiparm(cursorStyle_.c_str(), 0)) putp(request);
+    }
+    curs_set(1);
+    endwin();
+    // Without an alternate screen the program's rows would stay above what is printed next (the
+    // farewell): a clear screen, as the alternate screen leaves one.
+    if (enterScreen_.empty()) {
+      WriteToTerminal(TerminalString("clear"));
+    }
+  }
+  delscreen(screen_);
+  screen_ = nullptr;
+  taken = 0;
+  if (haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+  Call(hooks.closed);
+  for (int& fd : wakePipe) {
+    close(fd);
+    fd = -1;
+  }
+}
+
+std::unique_ptr<TerminalDisplay> OpenTerminal() {
+  auto terminal = std::make_unique<NcursesDisplay>();
+  if (!terminal->Open()) return nullptr;
+  return terminal;
+}
