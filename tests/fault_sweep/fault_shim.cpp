@@ -1,5 +1,5 @@
 // A preloaded library (LD_PRELOAD) that makes the N-th call of one kind fail, as a disk or a
-// kernel would: open, write, fsync, rename or close. Set by the environment:
+// kernel would: open (openat2 too), write, fsync, rename or close. Set by the environment:
 //   VELKORA_FAULT=kind:N[:how]   the kind (open, write, fsync, rename, close) and which call;
 //                                how is "term" to raise SIGTERM at that call instead of failing
 //                                it, or "on" to fail that call and every later one of the kind
@@ -181,6 +181,21 @@ int openat64(int folder, const char* path, int flags, ...) {
   if (Strike(kOpen, path)) return -1;
   static auto real = Real<int (*)(int, const char*, int, ...)>("openat64");
   return real(folder, path, flags, mode);
+}
+
+// The program calls openat2 through libc's syscall(), which glibc has no wrapper of: that call
+// counts as an open. Six arguments are passed on, as the kernel's calling convention takes them.
+long syscall(long number, ...) {
+  va_list arguments;
+  va_start(arguments, number);
+  long values[6];
+  for (long& value : values) value = va_arg(arguments, long);
+  va_end(arguments);
+#ifdef SYS_openat2
+  if (number == SYS_openat2 && Strike(kOpen, reinterpret_cast<const char*>(values[1]))) return -1;
+#endif
+  static auto real = Real<long (*)(long, ...)>("syscall");
+  return real(number, values[0], values[1], values[2], values[3], values[4], values[5]);
 }
 
 int creat(const char* path, mode_t mode) {

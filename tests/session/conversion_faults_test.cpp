@@ -226,8 +226,8 @@ TEST(ConversionFaults, EveryTextLeftOutIsNamedWithItsReasonUntilReturn) {
   EXPECT_EQ(after.ReadFile("002.KAT"), "\x8Erger\xFF");
 }
 
-// With few file handles left, each limit ends in one of two ways: the listing cannot be made and
-// the build stops, or every text is converted. Never fewer texts reported as all of them.
+// With few file handles left, each limit ends in one of two ways: the parameter file or the
+// listing cannot be read and the run stops before any KAT file, or every text is converted. Never fewer texts reported as all of them.
 TEST(ConversionFaults, TooFewFileHandlesNeverMakeAShortCatalogue) {
   // UndefinedBehaviorSanitizer checks the type of a virtual call's object through a pipe of its
   // own, which a process without spare handles cannot make: it then reports every such call as
@@ -253,6 +253,12 @@ TEST(ConversionFaults, TooFewFileHandlesNeverMakeAShortCatalogue) {
       EXPECT_TRUE(Shows(run, std::string(kNoListing) + "\n(zu viele offene Dateien)\n"))
           << run.screen;
       EXPECT_FALSE(session.FileExists("001.KAT"));
+    } else if (Shows(run, "VA004D17.DAT kann nicht gelesen werden.")) {
+      // The drive's folder is held by a handle of its own: at the lowest limit the parameter
+      // file is what cannot be opened, and the start ends before anything is written.
+      ++endings[0];
+      EXPECT_TRUE(Shows(run, "Ursache: zu viele offene Dateien")) << run.screen;
+      EXPECT_FALSE(session.FileExists("001.KAT"));
     } else {
       ++endings[1];
       EXPECT_TRUE(Shows(run, "Möchten Sie eine Vergleichstabelle haben ?")) << run.screen;
@@ -260,7 +266,7 @@ TEST(ConversionFaults, TooFewFileHandlesNeverMakeAShortCatalogue) {
         EXPECT_EQ(session.ReadFile(name), "x\xFF") << name;
     }
   }
-  EXPECT_GT(endings[0], 0) << "no limit was low enough to stop the listing";
+  EXPECT_GT(endings[0], 0) << "no limit was low enough to stop the run before the conversion";
   EXPECT_GT(endings[1], 0) << "no limit was high enough for the conversion";
 }
 

@@ -1,5 +1,4 @@
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,20 +33,14 @@ bool DosTextReader::Open(std::string_view path) {
   Close();
   auto at = LocateDosPath(path);
   if (!at) return false;
-  if (auto host = at->drive->HostPath(at->name)) {
-    // Only a plain file is read from the host; O_NONBLOCK keeps a pipe from blocking the open.
-    int file = open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file >= 0) {
-      struct stat info {};
-      if (fstat(file, &info) == 0 && S_ISREG(info.st_mode)) {
-        file_ = file;
-        fromMemory_ = false;
-        ended_ = false;
-        open_ = true;
-        return true;
-      }
-      close(file);
-    }
+  // A host file is opened beneath its drive's root, as a plain file only.
+  if (auto file = at->drive->OpenForReading(at->name)) {
+    if (*file < 0) return false;
+    file_ = *file;
+    fromMemory_ = false;
+    ended_ = false;
+    open_ = true;
+    return true;
   }
   auto bytes = at->drive->ReadAll(at->name);
   if (!bytes) return false;

@@ -40,14 +40,19 @@ class Drive {
   virtual std::string Label() = 0;
   // The host file behind a name (existing or to be created), for drives that have one.
   virtual std::optional<std::filesystem::path> HostPath(std::string_view name) = 0;
+  // A descriptor of the plain host file behind a name, opened for reading where the drive keeps
+  // it (-1 with the cause recorded when it cannot be); nothing for drives without host files.
+  virtual std::optional<int> OpenForReading(std::string_view /*name*/) { return std::nullopt; }
   // The host folder or image behind the whole drive, for messages and DIR headers.
   virtual std::string Describe() = 0;
 };
 
 // A drive that is a host folder.
+class RootFolder;
 class FolderDrive : public Drive {
  public:
   explicit FolderDrive(std::filesystem::path root, std::optional<std::uint64_t> capacityBytes = {});
+  ~FolderDrive() override;
   std::optional<std::string> ReadAll(std::string_view name) override;
   bool WriteAll(std::string_view name, std::string_view bytes) override;
   bool Replace(std::string_view name, std::string_view bytes, bool flush) override;
@@ -61,16 +66,22 @@ class FolderDrive : public Drive {
   bool SetLabel(std::string_view label) override;
   std::string Label() override;
   std::optional<std::filesystem::path> HostPath(std::string_view name) override;
+  std::optional<int> OpenForReading(std::string_view name) override;
   std::string Describe() override { return root_.string(); }
   const std::filesystem::path& Root() const { return root_; }
 
  private:
   struct HostName;
   std::vector<HostName> ReadFolder(std::string_view directory);
-  bool InsideRoot(const std::filesystem::path& path);
+  // The host names of a DOS name below the root; nothing (the cause recorded) when a folder on
+  // the way is missing or a link leads out.
+  std::optional<std::filesystem::path> Relative(std::string_view name);
+  bool InsideRoot(const std::filesystem::path& relative);
+  // Opens a name beneath the root (every link kept beneath it); -1 with the cause recorded.
+  int OpenBeneath(std::string_view name, int flags, unsigned mode = 0);
   bool HasRoomFor(std::string_view name, std::size_t sizeBytes);
   std::filesystem::path root_;
-  std::filesystem::path realRoot_;  // the root with its links resolved, once needed
+  std::unique_ptr<RootFolder> folder_;  // the root held by its descriptor
   std::optional<std::uint64_t> capacityBytes_;
   std::string label_;
 };

@@ -35,18 +35,18 @@ bool PagedFile::Open(std::string_view dosPath) {
   if (!dos || dos->name.empty()) return false;
   Drive* drive = DriveFor(dos->drive);
   if (!drive) return false;
-  if (auto host = drive->HostPath(dos->name)) {
-    // Only a plain file is read from the host; O_NONBLOCK keeps a pipe from blocking the open.
-    int file = open(host->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file >= 0) {
-      struct stat info {};
-      if (fstat(file, &info) == 0 && S_ISREG(info.st_mode)) {
-        file_ = file;
-        size_ = static_cast<std::uint64_t>(info.st_size);
-        return true;
-      }
-      close(file);
+  // A host file is opened beneath its drive's root, as a plain file only.
+  if (auto file = drive->OpenForReading(dos->name)) {
+    if (*file < 0) return false;
+    struct stat info {};
+    if (fstat(*file, &info) != 0) {
+      RecordDosError(errno);
+      close(*file);
+      return false;
     }
+    file_ = *file;
+    size_ = static_cast<std::uint64_t>(info.st_size);
+    return true;
   }
   auto bytes = drive->ReadAll(dos->name);
   if (!bytes) return false;
