@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalogue_build/build_report.h"
 #include "catalogue_build/comparison_table.h"
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/diskette_checks.h"
@@ -81,6 +82,7 @@ AfterBuild RunBuild() {
   WaitKey("JNjn");
   if (AnswerKey == "N") return AfterBuild::kMainMenu;
 
+  ResetBuildReport();
   // A phase that fails has said so and waited for the dealer; the menu comes back.
   if (!ConvertWithListingRegistered()) return AfterBuild::kMainMenu;
   ShowComparisonTable();

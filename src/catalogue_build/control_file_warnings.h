@@ -6,5 +6,6 @@
 #include <vector>
 
 extern std::vector<std::string> ControlFileWarnings;
-// Adds a warning unless the same text is there already.
-void AddControlFileWarning(std::string line);
+// Adds a warning (a line, and a second one that goes on with it) unless the same text is there
+// already; the build's report gets it as one notice.
+void AddControlFileWarning(std::string line, std::string more = {});

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalogue_build/build_report.h"
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/diskette_checks.h"
 #include "catalogue_build/text_conversion.h"
@@ -19,6 +20,12 @@ int DiskNumber = 1;
 std::string DiskMap;
 
 namespace {
+
+// A line the dealer must not miss: on the screen now, and in the build's report at its end.
+void WriteNotice(const std::string& line) {
+  WriteLine(line);
+  AddBuildNotice(line);
+}
 
 // A disk number is one byte of the disk map, and 255 ends its record.
 constexpr int kMaxDiskettes = 254;
@@ -90,8 +97,8 @@ OneCopy CopyOne(const std::string& name) {
   std::string cause = DosLastErrorText();
   if (result == CopyResult::kSourceMissing) {
     if (!DosFileExists(ProgramDir + name)) {
-      WriteLine("  ACHTUNG: "_cp + name +
-                " fehlt im Programmverzeichnis und wird nicht kopiert."_cp);
+      WriteNotice("  ACHTUNG: "_cp + name +
+                  " fehlt im Programmverzeichnis und wird nicht kopiert."_cp);
       return OneCopy::kMissing;
     }
     WriteLine("  FEHLER: "_cp + ProgramDir + name + " kann nicht gelesen werden."_cp);
@@ -141,8 +148,8 @@ bool LabelDiskette() {
     case LabelResult::kWritten:
       return true;
     case LabelResult::kInvalid:
-      WriteLine("  ACHTUNG: Die Bezeichnung "_cp + label +
-                " hat Zeichen, die DOS nicht erlaubt."_cp);
+      WriteNotice("  ACHTUNG: Die Bezeichnung "_cp + label +
+                  " hat Zeichen, die DOS nicht erlaubt."_cp);
       return true;
     case LabelResult::kFolderWithoutLabel:
       if (!Diskette.folderNoticeShown)
@@ -151,8 +158,8 @@ bool LabelDiskette() {
       Diskette.folderNoticeShown = true;
       return true;
     default:
-      WriteLine("  ACHTUNG: Die Bezeichnung "_cp + label + " konnte nicht geschrieben werden"_cp +
-                (cause.empty() ? std::string() : " ("_cp + cause + ")"_cp) + "."_cp);
+      WriteNotice("  ACHTUNG: Die Bezeichnung "_cp + label + " konnte nicht geschrieben werden"_cp +
+                  (cause.empty() ? std::string() : " ("_cp + cause + ")"_cp) + "."_cp);
       return !Diskette.geometry;
   }
 }
@@ -436,8 +443,8 @@ bool CreateDiskettes() {
   ShowSet(diskettes);
   // An image of an earlier set that stays beside the new one would be shipped with it.
   for (const KeptImage& image : kept)
-    WriteLine("  ACHTUNG: "_cp + Utf8ToCp437(image.name) +
-              " eines früheren Satzes konnte nicht entfernt werden ("_cp + image.cause + ")."_cp);
+    WriteNotice("  ACHTUNG: "_cp + Utf8ToCp437(image.name) +
+                " eines früheren Satzes konnte nicht entfernt werden ("_cp + image.cause + ")."_cp);
   EndLine();
   WriteLine("  So das war's..."_cp);
   EndLine();

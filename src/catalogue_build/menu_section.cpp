@@ -88,14 +88,14 @@ void WarnOfLinuxLines(std::string_view line) {
   static const std::string kUtf8MenuStart = "\xE2\x95\x90";  // ═ in UTF-8
   static const std::string kUtf8RuleLine = "\xE2\x94\x80";   // ─ in UTF-8
   if (line.find('\n') != std::string_view::npos) {
-    AddControlFileWarning("  WARNUNG: [VELKORA.MEN] hat Zeilen, die nur mit LF enden (ohne CR)!");
-    AddControlFileWarning("           Sie gelten mit der folgenden Zeile als eine Zeile."_cp);
+    AddControlFileWarning("  WARNUNG: [VELKORA.MEN] hat Zeilen, die nur mit LF enden (ohne CR)!",
+                          "           Sie gelten mit der folgenden Zeile als eine Zeile."_cp);
   }
   if (line.starts_with(kUtf8MenuStart) || line.starts_with(kUtf8RuleLine) ||
       HoldsUtf8Umlaut(line)) {
     AddControlFileWarning(
-        "  WARNUNG: [VELKORA.MEN] ist UTF-8: Umlaute, ═- und ─-Zeilen stimmen nicht!"_cp);
-    AddControlFileWarning("           Mit F6 bearbeitet, wird sie in Codepage 437 gespeichert."_cp);
+        "  WARNUNG: [VELKORA.MEN] ist UTF-8: Umlaute, ═- und ─-Zeilen stimmen nicht!"_cp,
+        "           Mit F6 bearbeitet, wird sie in Codepage 437 gespeichert."_cp);
   }
 }
 
@@ -118,8 +118,8 @@ void WriteMenuSection(std::string& file) {
       AddControlFileWarning("  WARNUNG: [VELKORA.MEN] fehlt - der Katalog hat keine Menüs!"_cp);
     } else {
       AddControlFileWarning(
-          "  WARNUNG: [VELKORA.MEN] ist nicht lesbar - der Katalog hat keine Menüs!"_cp);
-      AddControlFileWarning("           Ursache: " + cause + ".");
+          "  WARNUNG: [VELKORA.MEN] ist nicht lesbar - der Katalog hat keine Menüs!"_cp,
+          "           Ursache: " + cause + ".");
     }
   }
   bool dropping = false;  // past the last menu that fits

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "catalogue_build/build_report.h"
 #include "catalogue_build/conversion_notices.h"
 #include "catalogue_build/encoding_worker.h"
 #include "catalogue_build/kat_record.h"
@@ -30,6 +31,12 @@ const std::string kBlankRow(kScreenColumns, ' ');
 // UTF-8 with a stray byte in it, or had lines joined by a LF alone, for the notices at the end
 // of the phase.
 std::vector<std::string> TextNotices;
+
+// A notice of this phase: on its pages at the end and in the build's report.
+void AddTextNotice(std::string notice) {
+  AddBuildNotice(notice);
+  TextNotices.push_back(std::move(notice));
+}
 
 // label, the number with one leading blank, tail: the progress counters of row 21.
 void PutCounter(int row, int column, std::string_view label, int number, std::string_view tail) {
@@ -112,19 +119,19 @@ void ShowLoadProgress(int count, std::string_view record) {
 // not be written completely.
 bool StoreKatFile(int n, const EncodedText& text) {
   if (text.replacedCharacters > 0) {
-    TextNotices.push_back(FileTable[n][0] + ".TXT: UTF-8 umgewandelt, "_cp +
+    AddTextNotice(FileTable[n][0] + ".TXT: UTF-8 umgewandelt, "_cp +
                           std::to_string(text.replacedCharacters) + " Zeichen ersetzt"_cp);
   }
   if (text.strayByteLine > 0) {
     // Written as UTF-8 but for a byte of another character set: read as code page 437, so its
     // umlauts come out as "├╝"; the dealer can mend the line.
-    TextNotices.push_back(FileTable[n][0] + ".TXT: kein gültiges UTF-8 (Zeile "_cp +
+    AddTextNotice(FileTable[n][0] + ".TXT: kein gültiges UTF-8 (Zeile "_cp +
                           std::to_string(text.strayByteLine) + "), als Codepage 437 gelesen");
   }
   if (text.loneLineFeeds > 0) {
     // A text with CR keeps the DOS line rules, under which a LF alone ends no line: the lines
     // around it became one record, cut at 80 characters.
-    TextNotices.push_back(FileTable[n][0] + ".TXT: " + std::to_string(text.loneLineFeeds) +
+    AddTextNotice(FileTable[n][0] + ".TXT: " + std::to_string(text.loneLineFeeds) +
                           (text.loneLineFeeds == 1 ? " Zeilenende" : " Zeilenenden") +
                           " nur LF (ohne CR) - Zeilen zusammengefügt"_cp);
   }
@@ -165,8 +172,10 @@ bool OpenNextText(ListedTexts& texts, DosTextReader& source) {
       // A listed name that is no file (a folder) is passed over; a file that is there but
       // cannot be read (no read permission, too few file handles) is told.
       std::string cause = DosLastErrorText();
-      if (DosFileExists(path))
+      if (DosFileExists(path)) {
         texts.leftOut.push_back("  " + name + ".TXT: nicht lesbar ("_cp + cause + ")");
+        AddBuildNotice(name + ".TXT: nicht umgeformt, nicht lesbar ("_cp + cause + ")");
+      }
       continue;
     }
     if (FileCount == kMaxFiles) {
@@ -286,8 +295,11 @@ bool ConvertTextFiles() {
   // The texts that no listing shows (a name that is no DOS name, a twin of another name, a file
   // that cannot be read), to be named at the end.
   std::vector<std::string> leftOut;
-  for (const LeftOutFile& file : DosLeftOutFiles(ProgramDir + "*.TXT"))
+  for (const LeftOutFile& file : DosLeftOutFiles(ProgramDir + "*.TXT")) {
     leftOut.push_back(LeftOutLine(file));
+    AddBuildNotice(Utf8ToCp437(file.hostName) + ": nicht umgeformt ("_cp +
+                   LeftOutReasonText(file) + ")");
+  }
   // The listing is read whole before the first file is converted, so that a short one stops the
   // build before any KAT file is touched; it is not needed after that.
   std::vector<std::string> names;
@@ -319,6 +331,7 @@ bool ConvertTextFiles() {
   if (beyondLimit > 0) {
     notices.push_back("Höchstens 300 Dateien: "_cp + std::to_string(beyondLimit) +
                       " [.TXT] Dateien sind nicht umgeformt."_cp);
+    AddBuildNotice(notices.back());
   }
   // Texts were there, and none could be taken: that is no catalogue.
   if (FileCount == 0 && !leftOut.empty()) {
