@@ -113,6 +113,21 @@ TEST(KeyDecoder, TerminalSequencesBecomeTheirBiosPairs) {
       {"\x1b[6;5~", Extended(118)},
       {"\x1b[5^", Extended(132)},
       {"\x1b[6^", Extended(118)},
+      // rxvt's finals after the key's number: $ Shift, ^ Ctrl, @ Ctrl+Shift, which is Ctrl here
+      // as in xterm's form (Ctrl wins); on the grey keys Shift makes no difference
+      {"\x1b[2$", Extended(82)},    // Shift+Insert
+      {"\x1b[3$", Extended(83)},    // Shift+Delete
+      {"\x1b[7$", Extended(71)},    // Shift+Home
+      {"\x1b[5$", Extended(73)},    // Shift+PgUp
+      {"\x1b[23$", Extended(135)},  // Shift+F11
+      {"\x1b[24$", Extended(136)},  // Shift+F12
+      {"\x1b[11^", Extended(94)},   // Ctrl+F1
+      {"\x1b[7^", Extended(119)},   // Ctrl+Home
+      {"\x1b[8^", Extended(117)},   // Ctrl+End
+      {"\x1b[5@", Extended(132)},   // Ctrl+Shift+PgUp
+      {"\x1b[6@", Extended(118)},   // Ctrl+Shift+PgDn
+      {"\x1b[3@", Extended(147)},   // Ctrl+Shift+Delete
+      {"\x1b[24@", Extended(138)},  // Ctrl+Shift+F12
       {"\x1b[1;5H", Extended(119)},
       {"\x1b[1;5F", Extended(117)},
       {"\x1b[Z", Extended(15)},
@@ -149,6 +164,13 @@ TEST(KeyDecoder, BurstsSplitIntoKeysAndUnknownSequencesAreSkipped) {
       {"\x1b[?1;2c", {}},
       {"\x1b[200~", {}},
       {"\x1b[2 qz", {{Char('z')}}},
+      // rxvt's Shift form ends in the intermediate $: a key before another key or a digit, while
+      // a terminal's reply with $ before its final byte stays no key
+      {"\x1b[2$\x1b[A", {{Extended(82)}, {Extended(72)}}},
+      {"\x1b[24$1", {{Extended(136)}, {Char('1')}}},
+      {"\x1b[?1;2$y", {}},
+      {"\x1b[4;2$yJ", {{Char('J')}}},
+      {"\x1b[12$y", {}},
       // characters code page 437 lacks, and broken UTF-8, are refused one by one
       {"\xE2\x82\xAC", {kRefused}},      // €
       {"\xF0\x9F\x98\x80", {kRefused}},  // an emoji

@@ -7,8 +7,9 @@
 #include "platform/text/utf8.h"
 
 // Sequences follow xterm's "ctlseqs" (CSI and SS3 forms with the modifier parameter 1 + shift +
-// 2*alt + 4*ctrl), rxvt's variants (SS3 a-d for Ctrl+arrows, the finals ^ and $ for Ctrl and
-// Shift) and the Linux console's CSI [ A-E for F1-F5. Scan codes are those of the PC BIOS.
+// 2*alt + 4*ctrl), rxvt's variants (SS3 a-d for Ctrl+arrows, the finals ^, $ and @ for Ctrl,
+// Shift and Ctrl+Shift, as its terminfo entry has them) and the Linux console's CSI [ A-E for
+// F1-F5. Scan codes are those of the PC BIOS.
 
 namespace {
 
@@ -64,7 +65,7 @@ constexpr std::array<ScanCodes, 22> kScanCodes{{
     {Named::kF11, 133, 135, 137, 139},  {Named::kF12, 134, 136, 138, 140},
 }};
 
-// CSI number ~ (and rxvt's CSI number ^ / $).
+// CSI number ~ (and rxvt's CSI number ^ / $ / @).
 struct TildeKey {
   int number;
   Named key;
@@ -190,6 +191,7 @@ std::optional<DecodedKey> CsiKey(std::string_view parameterText, std::string_vie
   int first = parameters.values[0];
   int second = parameters.values[1];
   if (final == '~' || final == '^' || final == '$' || final == '@') {
+    // rxvt's Ctrl+Shift (@) is Ctrl, as Ctrl wins in xterm's modifier parameter.
     Modifier modifier = final == '^'   ? Modifier::kCtrl
                         : final == '$' ? Modifier::kShift
                         : final == '@' ? Modifier::kCtrl
@@ -281,6 +283,14 @@ std::size_t StringEnd(std::string_view bytes, std::size_t from) {
   return 0;
 }
 
+// rxvt's CSI number $ (a key with Shift): digits, then $ (rest[from, end) are the parameters).
+bool IsRxvtShiftForm(std::string_view rest, std::size_t from, std::size_t end) {
+  if (end == from || end >= rest.size() || rest[end] != '$') return false;
+  for (std::size_t i = from; i < end; ++i)
+    if (rest[i] < '0' || rest[i] > '9') return false;
+  return true;
+}
+
 // CSI (ESC [), SS3 (ESC O) and the Linux console's ESC [ [; rest starts with them. When the
 // sequence never ends, the Esc and its introducer are an Alt key and the rest is read afresh.
 Taken TakeControlSequence(std::string_view rest, bool inputPaused) {
@@ -299,6 +309,15 @@ Taken TakeControlSequence(std::string_view rest, bool inputPaused) {
          rest[intermediatesEnd] <= 0x2F)
     ++intermediatesEnd;
   const Taken altKey{2, AltKeyOf(introducer)};
+  if (introducer == '[' && !linuxConsole && IsRxvtShiftForm(rest, i, parametersEnd)) {
+    // rxvt's Shift form ends in $, which is an intermediate byte elsewhere: it is the key when
+    // nothing follows (once the input pauses) or what follows is no final byte.
+    bool alone = parametersEnd + 1 >= rest.size();
+    if (alone && !inputPaused) return kWait;
+    char next = alone ? '\0' : rest[parametersEnd + 1];
+    if (alone || next < 0x40 || next > 0x7E)
+      return {parametersEnd + 1, CsiKey(rest.substr(i, parametersEnd - i), {}, '$')};
+  }
   if (intermediatesEnd >= rest.size()) {
     // The sequence has only begun: wait for the rest, unless nothing more comes.
     if (!inputPaused && intermediatesEnd < kLongestSequence) return kWait;
