@@ -25,7 +25,8 @@ deb=$(ls "$scratch"/out/*.deb 2>/dev/null | head -n 1)
 dpkg-deb -x "$deb" "$scratch/root" || fail "dpkg-deb -x failed"
 
 # Debian's own check of the package: no error, no warning.
-lintian "$deb" >"$scratch/lintian.txt" 2>&1
+# lintian leaves files of its own in the temporary folder: it gets the scratch folder as that.
+TMPDIR="$scratch" lintian "$deb" >"$scratch/lintian.txt" 2>&1
 complaints=$(grep -E '^[EW]: ' "$scratch/lintian.txt")
 [ -z "$complaints" ] || fail "lintian: $complaints"
 [ -f "$scratch/root/usr/share/doc/velkora-setup/copyright" ] || fail "no copyright file"
