@@ -60,6 +60,7 @@ for program in velkora-setup velkora-view velkora-dump; do
     [ -z "$broken" ] || fail "the man page of $program at $width columns breaks: $broken"
   done
 done
+[ -f "$scratch/root/usr/share/man/man5/velkora.men.5.gz" ] || fail "no man page velkora.men(5)"
 # What a dealer meets on the command line is German and ends with the documented status.
 bin="$scratch/root/usr/bin"
 expect() {  # status, text on the error output, then the command
