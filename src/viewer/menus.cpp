@@ -8,6 +8,7 @@
 #include "platform/console/video.h"
 #include "ui/screen.h"
 #include "version.h"
+#include "viewer/hit_list.h"
 #include "viewer/open_entry.h"
 #include "viewer/title_screen.h"
 #include "viewer/view_screen.h"
@@ -50,9 +51,16 @@ std::vector<BarItem> BarItems(const std::string& bar) {
   return items;
 }
 
+// The keys of every menu, at the right end of the bar where it leaves room.
+constexpr const char* kMenuKeys = "[@/@]SUCHE [@F1@]INFO ";
+
 void DrawBar(const std::string& bar, const std::vector<BarItem>& items, int selected) {
   FillBox(kBarRow, 1, 1, kScreenColumns, ' ', kBarAttribute);
-  WriteMarked(kBarRow, 1, bar, kBarAttribute, kBarHotkeyAttribute);
+  int written = WriteMarked(kBarRow, 1, bar, kBarAttribute, kBarHotkeyAttribute);
+  int keysWidth = static_cast<int>(WithoutMarks(kMenuKeys).size());
+  if (written + 2 + keysWidth <= kScreenColumns)
+    WriteMarked(kBarRow, kScreenColumns - keysWidth + 1, kMenuKeys, kBarAttribute,
+                kBarHotkeyAttribute);
   if (selected < 0 || selected >= static_cast<int>(items.size())) return;
   const BarItem& item = items[static_cast<std::size_t>(selected)];
   Video().At(kBarRow, item.column).attribute = kSelectedHotkeyAttribute;
@@ -136,6 +144,17 @@ void ShowNoOrders() {
   ShowMessage(lines);
 }
 
+// F1 in the menus: the keys of the bar and the menus.
+void ShowMenuHelp() {
+  ShowMessage({"Tasten der Menüs"_cp, "",
+               "\x1b \x1a         im Menübalken wählen"_cp,
+               "\x18 \x19         im Menü wählen, POS1/ENDE erster/letzter Eintrag"_cp,
+               "RETURN, \x19    Menü öffnen, Eintrag lesen"_cp,
+               "Buchstabe      den Eintrag mit diesem Buchstaben wählen"_cp,
+               "/              in allen Texten suchen"_cp,
+               "ESC            eine Ebene zurück; im Menübalken: Katalog verlassen"_cp});
+}
+
 void ShowNoInstall() {
   ShowMessage(
       {"Die Installation auf der Festplatte bietet dieser"_cp, "Katalogbetrachter nicht an."_cp});
@@ -155,7 +174,11 @@ class MenuBar {
       DrawDesktop();
       WaitKey("");
       if (KeyResult == "\x1b") {
-        Viewer.ended = true;
+        Viewer.ended = AskToEndViewer();
+      } else if (KeyResult == "/") {
+        SearchAllTexts();
+      } else if (KeyResult == ExtendedKeyText(keys::kF1)) {
+        ShowMenuHelp();
       } else if (KeyResult == ExtendedKeyText(keys::kLeft) ||
                  KeyResult == ExtendedKeyText(keys::kRight)) {
         int step = KeyResult == ExtendedKeyText(keys::kLeft) ? -1 : 1;
@@ -205,7 +228,7 @@ class MenuBar {
         ShowNoInstall();
         break;
       case 4:
-        Viewer.ended = true;
+        Viewer.ended = AskToEndViewer();
         break;
       default:
         Beep();
@@ -276,6 +299,15 @@ int RunMenuBox(const std::vector<MenuEntry>& entries, int row, int column, int& 
     DrawMenuBox(entries, place, selected);
     WaitKey("");
     if (KeyResult == "\x1b") return -1;
+    if (KeyResult == "/") {
+      SearchAllTexts();
+      if (Viewer.ended) return -1;
+      continue;
+    }
+    if (KeyResult == ExtendedKeyText(keys::kF1)) {
+      ShowMenuHelp();
+      continue;
+    }
     if (selected >= 0 &&
         (KeyResult == ExtendedKeyText(keys::kUp) || KeyResult == ExtendedKeyText(keys::kDown))) {
       selected = NextChoice(entries, selected, KeyResult == ExtendedKeyText(keys::kUp) ? -1 : 1);

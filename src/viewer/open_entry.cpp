@@ -1,5 +1,10 @@
 #include "viewer/open_entry.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "platform/host/settings.h"
 #include "platform/text/cp437.h"
 #include "platform/media/diskette.h"
 #include "platform/dos/dos.h"
@@ -14,7 +19,11 @@
 
 double OpeningScanMs = 250;
 
+namespace fs = std::filesystem;
+
 namespace {
+
+std::optional<TextJump> ReadOneText(const TextJump& at);
 
 std::string DriveName() {
   return std::string(1, Viewer.drive) + ":";
@@ -23,15 +32,9 @@ std::string PathOnDrive(const std::string& name) {
   return DriveName() + "\\" + name;
 }
 
-// The program folder holds every KAT file of the set; a diskette drive holds one diskette's.
-bool DriveHoldsWholeSet() {
-  return Viewer.drive == 'C';
-}
-
 // Asks for diskette `disk` until the customer has put it in or gives up with ESC.
 bool EnsureDiskette(int disk) {
-  if (DriveHoldsWholeSet() || Viewer.catalogue.diskCount <= 1 || disk == Viewer.insertedDisk)
-    return true;
+  if (DisketteAtHand(disk)) return true;
   for (;;) {
     std::string number = NumberText(static_cast<long long>(disk));
     DrawBox(9, 8, 7, 66, 2, kMessageAttribute, kMessageAttribute);
@@ -39,6 +42,7 @@ bool EnsureDiskette(int disk) {
                   "Bitte die "_cp + number + ". Diskette ins Laufwerk ("_cp + DriveName() +
                       ") einlegen !!!"_cp,
                   kMessageAttribute);
+    WriteTextAttr(12, 11, DisketteName(disk).substr(0, 62), kMessageAttribute);
     WriteTextAttr(13, 11, "RETURN = weiter      ESC = zurück"_cp, kMessageAttribute);
     WaitKey("\r\x1b");
     if (KeyResult == "\x1b") return false;
@@ -49,11 +53,32 @@ bool EnsureDiskette(int disk) {
     }
     ShowMessage({state == DisketteState::kNoDiskette || state == DisketteState::kNothingMounted
                      ? "Im Laufwerk ("_cp + DriveName() + ") liegt keine Diskette."_cp
-                     : "Die Diskette im Laufwerk ("_cp + DriveName() + ") ist nicht lesbar."_cp});
+                     : "Die Diskette im Laufwerk ("_cp + DriveName() + ") ist nicht lesbar."_cp,
+                 "Gesucht: "_cp + DisketteName(disk) + "."});
   }
 }
 
 }  // namespace
+
+bool DriveHoldsWholeSet() {
+  return Viewer.drive == 'C';
+}
+
+bool DisketteAtHand(int disk) {
+  return DriveHoldsWholeSet() || Viewer.catalogue.diskCount <= 1 || disk == Viewer.insertedDisk;
+}
+
+std::string DisketteName(int disk) {
+  std::string name = "Diskette "_cp + std::to_string(disk) + " des Satzes"_cp;
+  std::string box = DisketteBox(Viewer.drive);
+  if (box.empty()) return name;
+  char image[16];
+  std::snprintf(image, sizeof image, "disk%02d.img", disk);
+  fs::path path = fs::path(box) / image;
+  fs::path relative = path.lexically_normal().lexically_relative(ProgramFolder().lexically_normal());
+  if (!relative.empty() && *relative.begin() != "..") path = relative;
+  return name + " (" + Utf8ToCp437(path.string()) + ")";
+}
 
 void OpenEntry(const MenuEntry& entry) {
   if (entry.kind != MenuEntry::Kind::kChoice) return;
@@ -66,7 +91,22 @@ void OpenEntry(const MenuEntry& entry) {
     ShowMessage({"Zu \""_cp + entry.link + "\" gibt es keine Datei im Katalog."_cp});
     return;
   }
-  if (!EnsureDiskette(DiskOfLink(Viewer.catalogue, entry.link))) return;
+  OpenTextAt(entry.text, name, DiskOfLink(Viewer.catalogue, entry.link), 0);
+}
+
+void OpenTextAt(const std::string& title, const std::string& name, int disk, long long line) {
+  std::optional<TextJump> next = TextJump{title, name, disk, line};
+  while (next) {
+    TextJump at = *next;
+    next = ReadOneText(at);
+  }
+}
+
+namespace {
+
+std::optional<TextJump> ReadOneText(const TextJump& at) {
+  const std::string& name = at.name;
+  if (!EnsureDiskette(at.disk)) return std::nullopt;
   KatText text;
   if (!text.Open(PathOnDrive(name))) {
     std::vector<std::string> lines;
@@ -82,9 +122,11 @@ void OpenEntry(const MenuEntry& entry) {
       Viewer.insertedDisk = 0;  // which diskette is in the drive is no longer known
     }
     ShowMessage(lines);
-    return;
+    return std::nullopt;
   }
   // A text of any size shows at once: what the opening has not scanned, the reader scans on.
   text.Scan(OpeningScanMs);
-  ReadText(entry.text, text, name);
+  return ReadText(at.title, text, name, at.line);
 }
+
+}  // namespace

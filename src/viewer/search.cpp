@@ -12,8 +12,11 @@
 
 namespace {
 
+// The box holds its widest line, the key hint, with three blanks inside the frame on each side;
+// the fields with their marks are narrower.
 constexpr int kBoxRow = 8;
-constexpr int kBoxColumn = 18;
+constexpr int kBoxWidth = 52;
+constexpr int kBoxColumn = (80 - kBoxWidth) / 2 + 1;
 constexpr int kFieldColumn = kBoxColumn + 12;
 constexpr int kFieldAttribute = 0x70;
 constexpr double kSearchScanMs = 50;
@@ -22,7 +25,7 @@ constexpr std::size_t kSearchKeyCheckRecords = 1 << 16;
 }  // namespace
 
 bool AskSearchWords(std::vector<std::string>& words) {
-  DrawBox(kBoxRow, kBoxColumn, 9, 46, 2, kMessageAttribute, kMessageAttribute);
+  DrawBox(kBoxRow, kBoxColumn, 9, kBoxWidth, 2, kMessageAttribute, kMessageAttribute);
   WriteTextAttr(kBoxRow + 1, kBoxColumn + 3, "Suchworte (bis zu drei, je bis 30 Zeichen)"_cp,
                 kMessageAttribute);
   std::vector<std::string> fields(kSearchWords);
@@ -84,4 +87,18 @@ long long FindLine(KatText& text, const std::vector<std::string>& words, long lo
         if (ReadKey() == keys::kEscape) return kSearchStopped;
     }
   }
+}
+
+long long FindLineBefore(KatText& text, const std::vector<std::string>& words, long long before) {
+  text.ScanAll();
+  auto count = static_cast<long long>(text.Count());
+  long long start = before < 0 || before > count ? count : before;
+  for (long long i = start - 1; i >= 0; --i) {
+    if (!WordPlaces(text.Line(static_cast<std::size_t>(i)), words).empty()) return i;
+    if ((start - i) % static_cast<long long>(kSearchKeyCheckRecords) == 0) {
+      while (KeyWaiting())
+        if (ReadKey() == keys::kEscape) return kSearchStopped;
+    }
+  }
+  return kNotFound;
 }

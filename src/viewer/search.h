@@ -19,6 +19,9 @@ bool AskSearchWords(std::vector<std::string>& words);
 constexpr long long kNotFound = -1;
 constexpr long long kSearchStopped = -2;
 long long FindLine(KatText& text, const std::vector<std::string>& words, long long from);
+// The last line before index `before` that holds one of the words (before < 0: from the end of
+// the text); kNotFound or kSearchStopped as FindLine. Scans the text to its end first.
+long long FindLineBefore(KatText& text, const std::vector<std::string>& words, long long before);
 // Where the words stand in one line: pairs of (start, length), in any order.
 std::vector<std::pair<std::size_t, std::size_t>> WordPlaces(std::string_view line,
                                                             const std::vector<std::string>& words);

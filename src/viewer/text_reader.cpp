@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "platform/text/cp437.h"
 #include "platform/console/keyboard.h"
@@ -9,7 +10,9 @@
 #include "platform/text/runtime.h"
 #include "platform/console/video.h"
 #include "ui/screen.h"
+#include "viewer/catalogue_search.h"
 #include "viewer/help.h"
+#include "viewer/hit_list.h"
 #include "viewer/print.h"
 #include "viewer/search.h"
 #include "viewer/view_screen.h"
@@ -37,7 +40,37 @@ enum class Action {
   kPrint,
   kWords,
   kSearch,
+  kStart,      // g: the first page
+  kFinish,     // G: the last page
+  kAllTexts,   // /: the search across all texts
+  kNextHit,    // n
+  kPreviousHit,  // N
+  kRedraw,     // Ctrl-L
+  kStop,       // Ctrl-Z
 };
+
+// A Linux reader's keys, as less has them, beside the key table's.
+constexpr std::array<std::pair<std::uint8_t, Action>, 10> kReaderLetters{{
+    {' ', Action::kPageDown},
+    {'b', Action::kPageUp},
+    {'g', Action::kStart},
+    {'G', Action::kFinish},
+    {'/', Action::kAllTexts},
+    {'n', Action::kNextHit},
+    {'N', Action::kPreviousHit},
+    {'q', Action::kEnd},
+    {12, Action::kRedraw},
+    {26, Action::kStop},
+}};
+
+// The key line of the control file as every build writes it; the reader shows its own line
+// instead, which names the reader's Linux keys too.
+constexpr const char* kBuiltKeyLine =
+    "  [F1]INFO [F4]DRUCK [F5]WORTE [F6]SUCHE [\x11][\x1e][\xae][\x18] - [\x19][\xaf][\x1f][\x10] "
+    "[ESC]ENDE";
+constexpr const char* kReaderKeyLine =
+    "  [@F1@]INFO [@F4@]DRUCK [@F5@]WORTE [@F6@]SUCHE [@/@]ALLE [@n@][@N@] "
+    "[@\x11@@\x1e@@\xae@@\x18@]-[@\x19@@\xaf@@\x1f@@\x10@] [@ESC@]ENDE";
 
 // The reader's functions by the labels of the key table.
 struct LabelAction {
@@ -96,21 +129,36 @@ Action ActionOfKey(Key key) {
       if (action != Action::kNone) return action;
     }
   }
+  if (key.character != 0)
+    for (const auto& [letter, action] : kReaderLetters)
+      if (letter == key.character) return action;
   for (const auto& [known, action] : kDefaultKeys)
     if (known == key) return action;
   return Action::kNone;
 }
 
+// The key line the reader shows: its own where the control file holds the built one.
+std::string ReaderKeyLine() {
+  const std::string& fromFile = Viewer.catalogue.keyLine;
+  return WithoutMarks(fromFile) == kBuiltKeyLine ? std::string(kReaderKeyLine) : fromFile;
+}
+
 class Reader {
  public:
   Reader(const std::string& title, KatText& text, const std::string& fileName)
-      : fileName_(fileName) {
+      : fileName_(fileName),
+        texts_(LinkedTexts(Viewer.catalogue)),
+        textIndex_(LinkedTextIndex(texts_, fileName)) {
     state_.title = title;
     state_.text = &text;
   }
 
-  void Run() {
+  std::optional<TextJump> Run(long long line) {
     TellDamage();  // what the opening scan found, before the first page
+    if (line > 0) {
+      while (!Text().Complete() && Count() <= line) Text().Scan(kScanPieceMs);
+      ShowAtTop(line);
+    }
     for (;;) {
       Draw();
       ScanWhileIdle();
@@ -120,8 +168,9 @@ class Reader {
       AnswerKey = ToUpper(KeyResult);
       Action action = ActionOfKey(key);
       // ESC always leads out, whatever a damaged key table says.
-      if (action == Action::kEnd || key == keys::kEscape || Viewer.ended) return;
+      if (action == Action::kEnd || key == keys::kEscape || Viewer.ended) return std::nullopt;
       Do(action);
+      if (jump_ || Viewer.ended) return jump_;
     }
   }
 
@@ -160,15 +209,36 @@ class Reader {
     if (state_.current >= state_.top + kReaderRows) state_.top = state_.current - kReaderRows + 1;
   }
 
+  // A line found or opened off the page comes to the top of the page.
+  void ShowAtTop(long long line) {
+    if (line < state_.top || line >= state_.top + kReaderRows)
+      state_.top = std::min(line, LastTop());
+    Show(line);
+  }
+
+  // Up and Down scroll the page by a line, the line cursor moving with its text; where the page
+  // cannot scroll further, the cursor moves, so that every key shows a move.
+  void Scroll(long long step) {
+    long long& top = state_.top;
+    long long scrolled = std::clamp(top + step, 0LL, LastTop());
+    if (scrolled != top) {
+      top = scrolled;
+      state_.current = std::clamp(state_.current + step, top, top + kReaderRows - 1);
+      Show(state_.current);
+    } else {
+      Show(state_.current + step);
+    }
+  }
+
   void Do(Action action) {
     long long& top = state_.top;
     long long& current = state_.current;
     switch (action) {
       case Action::kLineUp:
-        Show(current - 1);
+        Scroll(-1);
         break;
       case Action::kLineDown:
-        Show(current + 1);
+        Scroll(1);
         break;
       case Action::kPageUp:
         top = std::max(0LL, top - kReaderRows);
@@ -178,17 +248,16 @@ class Reader {
         top = std::min(LastTop(), top + kReaderRows);
         Show(current + kReaderRows);
         break;
+      // Home and End, like g and G, lead to the start and the end of the text.
       case Action::kFirstLine:
-        Show(top);
-        break;
-      case Action::kLastLine:
-        Show(std::min(top + kReaderRows, Count()) - 1);
-        break;
       case Action::kFirstPage:
+      case Action::kStart:
         top = 0;
         Show(0);
         break;
+      case Action::kLastLine:
       case Action::kLastPage:
+      case Action::kFinish:
         Text().ScanAll();
         top = LastTop();
         Show(Count() - 1);
@@ -200,14 +269,28 @@ class Reader {
         PrintText(state_.title, Text());
         break;
       case Action::kWords:
-        if (AskSearchWords(state_.words)) Search(current);
+        if (AskSearchWords(Viewer.words)) Search(current);
         break;
       case Action::kSearch:
-        if (state_.words.empty()) {
-          if (AskSearchWords(state_.words)) Search(current);
+        if (Viewer.words.empty()) {
+          if (AskSearchWords(Viewer.words)) Search(current);
         } else {
           Search(current + 1);
         }
+        break;
+      case Action::kAllTexts:
+        SearchAllTexts();
+        break;
+      case Action::kNextHit:
+      case Action::kPreviousHit:
+        if (Viewer.words.empty() && !AskSearchWords(Viewer.words)) break;
+        NextHit(action == Action::kNextHit);
+        break;
+      case Action::kRedraw:
+        RepaintAll();
+        break;
+      case Action::kStop:
+        StopAsJob();
         break;
       case Action::kNone:
       case Action::kEnd:
@@ -216,8 +299,45 @@ class Reader {
     }
   }
 
+  // The next or the previous hit of the words: in this text, then in the texts that follow it
+  // (or go before it) in the menus.
+  void NextHit(bool forward) {
+    long long found = forward ? FindLine(Text(), Viewer.words, state_.current + 1)
+                              : FindLineBefore(Text(), Viewer.words, state_.current);
+    std::vector<int> passedOver;
+    if (found == kNotFound && textIndex_) {
+      std::optional<HitPlace> other = HitInOtherTexts(texts_, Viewer.words, ViewerSearchPlace(),
+                                                      *textIndex_, forward, &passedOver);
+      if (other) {
+        const LinkedText& text = texts_[other->text];
+        jump_ = TextJump{text.title, text.name, text.disk, other->line};
+        return;
+      }
+    }
+    if (found == kSearchStopped) {
+      Draw();
+      ShowMessage({"Die Suche ist abgebrochen."_cp});
+      return;
+    }
+    if (found < 0) {
+      Beep();
+      Draw();
+      std::vector<std::string> lines{forward ? "Die Suchworte kommen ab hier nicht mehr vor."_cp
+                                             : "Die Suchworte kommen davor nicht vor."_cp};
+      if (!passedOver.empty()) {
+        std::string disks;
+        for (int disk : passedOver) disks += (disks.empty() ? "" : ", ") + std::to_string(disk);
+        lines.push_back("Nicht durchsucht: Diskette "_cp + disks + " (nicht im Laufwerk "_cp +
+                        std::string(1, Viewer.drive) + ":)");
+      }
+      ShowMessage(lines);
+      return;
+    }
+    ShowAtTop(found);
+  }
+
   void Search(long long from) {
-    long long found = FindLine(Text(), state_.words, from);
+    long long found = FindLine(Text(), Viewer.words, from);
     if (found == kSearchStopped) {
       Draw();
       ShowMessage({"Die Suche ist abgebrochen."_cp});
@@ -229,10 +349,7 @@ class Reader {
       ShowMessage({"Die Suchworte kommen ab hier nicht mehr vor."_cp});
       return;
     }
-    // A line found off the page comes to the top of the page.
-    if (found < state_.top || found >= state_.top + kReaderRows)
-      state_.top = std::min(found, LastTop());
-    Show(found);
+    ShowAtTop(found);
   }
 
   // The record count carries a "+" while the text is not yet scanned to its end.
@@ -259,25 +376,28 @@ class Reader {
       int attribute = index == state_.current ? kReaderCurrentAttribute : kReaderTextAttribute;
       if (index == state_.current) FillBox(row, 1, 1, kScreenColumns, ' ', attribute);
       WriteTextAttr(row, 1, line, attribute);
-      for (auto [start, length] : WordPlaces(line, state_.words))
+      for (auto [start, length] : WordPlaces(line, Viewer.words))
         for (std::size_t c = start; c < start + length && c < kScreenColumns; ++c)
           Video().At(row, static_cast<int>(c) + 1).attribute = kReaderFoundAttribute;
     }
 
     FillBox(kKeyLineRow, 1, 1, kScreenColumns, ' ', kReaderHeadAttribute);
-    WriteMarked(kKeyLineRow, 1, Viewer.catalogue.keyLine, kReaderHeadAttribute,
-                kReaderKeyAttribute);
+    WriteMarked(kKeyLineRow, 1, ReaderKeyLine(), kReaderHeadAttribute, kReaderKeyAttribute);
     ++Video().changes;
   }
 
   ReaderState state_;
   std::string fileName_;
+  std::vector<LinkedText> texts_;
+  std::optional<std::size_t> textIndex_;  // the text among those the menus link
+  std::optional<TextJump> jump_;          // the text that n or N goes on in
   bool damageTold_ = false;
 };
 
 }  // namespace
 
-void ReadText(const std::string& title, KatText& text, const std::string& fileName) {
+std::optional<TextJump> ReadText(const std::string& title, KatText& text,
+                                 const std::string& fileName, long long line) {
   Reader reader(title, text, fileName);
-  reader.Run();
+  return reader.Run(line);
 }

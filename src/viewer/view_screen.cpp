@@ -93,13 +93,10 @@ std::string WithoutMarks(std::string_view text) {
   return out;
 }
 
-void ShowMessage(const std::vector<std::string>& lines) {
-  // At most 19 lines of text, so that the box with its frame and the key hint fits the screen.
-  std::vector<std::string> shown(
-      lines.begin(),
-      lines.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(lines.size(), 19)));
-  shown.push_back("");
-  shown.push_back("Weiter mit beliebiger Taste"_cp);
+namespace {
+
+// The box of ShowMessage and AskYesNo: the lines centred in a double frame.
+void DrawMessageBox(std::vector<std::string> shown) {
   std::size_t widest = 0;
   for (std::string& line : shown) {
     if (line.size() > 72) line.resize(72);
@@ -112,5 +109,27 @@ void ShowMessage(const std::vector<std::string>& lines) {
   DrawBox(row, column, height, width, 2, kMessageAttribute, kMessageAttribute);
   for (std::size_t i = 0; i < shown.size(); ++i)
     WriteTextAttr(row + 1 + static_cast<int>(i), column + 3, shown[i], kMessageAttribute);
+}
+
+}  // namespace
+
+bool AskYesNo(const std::string& question) {
+  DrawMessageBox({question, "", "J = ja      N = nein"});
+  WaitKey("JjNn\x1b");
+  return AnswerKey == "J";
+}
+
+bool AskToEndViewer() {
+  return AskYesNo("Den Katalog verlassen? (J/N)");
+}
+
+void ShowMessage(const std::vector<std::string>& lines) {
+  // At most 19 lines of text, so that the box with its frame and the key hint fits the screen.
+  std::vector<std::string> shown(
+      lines.begin(),
+      lines.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(lines.size(), 19)));
+  shown.push_back("");
+  shown.push_back("Weiter mit beliebiger Taste"_cp);
+  DrawMessageBox(shown);
   WaitKey("");
 }

@@ -35,3 +35,7 @@ std::string WithoutMarks(std::string_view text);
 
 // A centred box with the lines (code page 437) and "Weiter mit beliebiger Taste"; waits for a key.
 void ShowMessage(const std::vector<std::string>& lines);
+// A centred box with the question (code page 437) and "(J/N)"; true for J, false for N or ESC.
+bool AskYesNo(const std::string& question);
+// Asks once whether the customer wants to leave the catalogue; true for J.
+bool AskToEndViewer();

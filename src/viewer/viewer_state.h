@@ -1,12 +1,17 @@
 #pragma once
 // The viewer's one state: the catalogue in use, the drive it is read from, the diskette now in
-// that drive, and whether the customer has ended the viewer.
+// that drive, the words of the last search (they stay until the customer changes them), and
+// whether the customer has ended the viewer.
+#include <string>
+#include <vector>
+
 #include "viewer/catalogue_model.h"
 
 struct ViewerState {
   Catalogue catalogue;
   char drive = 'C';
   int insertedDisk = 1;
+  std::vector<std::string> words;
   bool ended = false;
 };
 

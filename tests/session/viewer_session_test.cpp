@@ -26,6 +26,7 @@
 #include "platform/host/settings.h"
 #include "platform/console/video.h"
 #include "session.h"
+#include "viewer_session.h"
 #include "parameter_set/parameters.h"
 #include "viewer/open_entry.h"
 #include "viewer/view_screen.h"
@@ -34,102 +35,17 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The text of a source line after the conversion's cleaning: control bytes out, TABs to stops
-// every 8 columns, 80 columns, no trailing blanks.
-std::string Cleaned(std::string_view line) {
-  std::string kept;
-  for (char c : line) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte == 9 || (byte >= 32 && byte != 255)) kept += c;
-  }
-  kept = kept.substr(0, 80);
-  std::string out;
-  for (char c : kept) {
-    if (c == '\t') {
-      do out += ' ';
-      while (out.size() % 8 != 0);
-    } else {
-      out += c;
-    }
-  }
-  out = out.substr(0, 80);
-  out.erase(out.find_last_not_of(' ') + 1);
-  return out;
-}
-
-// The lines of a CR LF source file, cleaned, as UTF-8.
-std::vector<std::string> CleanedLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) end = bytes.size();
-    lines.push_back(Cp437ToUtf8(Cleaned(bytes.substr(start, end - start))));
-    start = end + 2;
-  }
-  return lines;
-}
-
-std::string Rtrim(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-class ViewerSession : public ::testing::Test {
- public:
-  // Keys for the viewer; every View replays all keys given so far from the viewer's start.
-  ViewerSession& Type(std::string_view utf8) {
-    for (char c : Cp(utf8)) script_.push_back(keys::Char(static_cast<std::uint8_t>(c)));
-    return *this;
-  }
-  ViewerSession& Press(Key key, int times = 1) {
-    script_.insert(script_.end(), static_cast<std::size_t>(times), key);
-    return *this;
-  }
-  // Runs the viewer until it ends or the keys are used up; the screen stays as the last key wait
-  // left it. True when the viewer ended by itself.
-  bool View(char drive = 'C') {
-    session_.Keys() = ScriptedKeys(script_);
-    ResetVideo();
-    if (drive != 'C') InsertDiskette(drive, 1);  // every replay starts from the first diskette
-    try {
-      viewerReturned_ = RunViewer(drive);
-      return true;
-    } catch (const ScriptEnded&) {
-      return false;
-    }
-  }
-  // The KAT file the build made of a source file.
-  static std::string KatOf(const std::string& name) {
-    for (int n = 1; n <= FileCount; ++n)
-      if (FileTable[static_cast<std::size_t>(n)][0] == name)
-        return FileTable[static_cast<std::size_t>(n)][1] + ".KAT";
-    return "?";
-  }
-  bool OnScreen(const std::string& utf8) const {
-    return session_.Screen().find(utf8) != std::string::npos;
-  }
-  // The row that shows text, 0 when none does.
-  int RowOf(const std::string& utf8) const {
-    for (int row = 1; row <= kScreenRows; ++row)
-      if (session_.Row(row).find(utf8) != std::string::npos) return row;
-    return 0;
-  }
-  // Opens the first entry of the first rubric (INFO: "Informationen zum Versand ...").
-  void OpenInfo() { Type("a").Press(keys::kEnter).Press(keys::kEnter); }
-
-  Session session_;
-  std::vector<Key> script_;
-  bool viewerReturned_ = false;
-};
+using namespace viewer_test;
 
 TEST_F(ViewerSession, TitleScreenShowsLogoWindowsAndEditionOfTheBuild) {
   BuildDemo(session_);
   EXPECT_FALSE(View());
   std::vector<std::string> records = SplitRecords(session_.ReadFile("VELKORA.ASS"));
   const std::string& settings = records[21];  // record 22
-  EXPECT_EQ(session_.RowTrimmed(1), " ANGEBOTE  BESTELLUNG  PROGRAMM  INSTALL  FEIERABEND");
+  EXPECT_TRUE(session_.RowTrimmed(1).starts_with(
+      " ANGEBOTE  BESTELLUNG  PROGRAMM  INSTALL  FEIERABEND   "))
+      << session_.RowTrimmed(1);
+  EXPECT_TRUE(session_.RowTrimmed(1).ends_with("[/]SUCHE [F1]INFO")) << session_.RowTrimmed(1);
   EXPECT_EQ(session_.Attribute(1, 2), kSelectedHotkeyAttribute);  // the first item is chosen
   EXPECT_EQ(session_.Attribute(1, 12), kBarHotkeyAttribute);      // the B of BESTELLUNG
   // Background character and colour fill the screen between the windows.
@@ -220,8 +136,9 @@ TEST_F(ViewerSession, EntryShowsItsTextAsTheSourceHadItAfterCleaning) {
                 std::to_string(source.size()) + "  Satz: 1");
   for (int row = 2; row <= 24; ++row)
     EXPECT_EQ(session_.RowTrimmed(row), source[static_cast<std::size_t>(row - 2)]) << "row " << row;
+  // The key line of the build, with the reader's own keys.
   EXPECT_EQ(session_.RowTrimmed(25),
-            "  [F1]INFO [F4]DRUCK [F5]WORTE [F6]SUCHE [◄][▲][«][↑] - [↓][»][▼][►] [ESC]ENDE");
+            "  [F1]INFO [F4]DRUCK [F5]WORTE [F6]SUCHE [/]ALLE [n][N] [◄▲«↑]-[↓»▼►] [ESC]ENDE");
   EXPECT_EQ(session_.Attribute(25, 4), kReaderKeyAttribute);  // F of [F1]
   EXPECT_EQ(session_.Attribute(25, 3), kReaderHeadAttribute);
   EXPECT_EQ(session_.Attribute(2, 1), kReaderCurrentAttribute);
@@ -249,23 +166,36 @@ TEST_F(ViewerSession, ReaderKeysMoveByLineAndPage) {
   };
   using namespace keys;
   const std::vector<Case> cases = {
-      {"down three times", {Extended(kDown), Extended(kDown), Extended(kDown)}, 4, 1},
-      {"RETURN is line down", {kEnter, kEnter}, 3, 1},
+      // Up and Down scroll the page, the line cursor moving with its line.
+      {"down three times", {Extended(kDown), Extended(kDown), Extended(kDown)}, 4, 4},
+      {"RETURN is line down", {kEnter, kEnter}, 3, 3},
       {"up on the first line stays", {Extended(kUp)}, 1, 1},
-      {"down past the page scrolls", std::vector<Key>(23, Extended(kDown)), 24, 2},
+      {"down, up", {Extended(kDown), Extended(kDown), Extended(kUp)}, 2, 2},
       {"page down", {Extended(kPageDown)}, 24, 24},
       {"page down, page up", {Extended(kPageDown), Extended(kPageUp)}, 1, 1},
-      {"page down, first line of the page",
-       {Extended(kPageDown), Extended(kDown), Extended(kHome)},
-       24,
-       24},
-      {"last line of the page", {Extended(kEnd)}, 23, 1},
+      // On the last page the page cannot scroll: the cursor moves instead.
+      {"last page, up scrolls", {Extended(kCtrlPageDown), Extended(kUp), Extended(kUp)},
+       count - 2, count - 24},
+      {"page down three times", std::vector<Key>(3, Extended(kPageDown)), count - 1, count - 22},
+      {"on the last page down moves the cursor",
+       {Extended(kPageDown), Extended(kPageDown), Extended(kPageDown), Extended(kDown)},
+       count,
+       count - 22},
       {"last page", {Extended(kCtrlPageDown)}, count, count - 22},
       {"last page, first page", {Extended(kCtrlPageDown), Extended(kCtrlPageUp)}, 1, 1},
       {"page down at the end stays on the last page",
        {Extended(kCtrlPageDown), Extended(kPageDown)},
        count,
        count - 22},
+      // Home and End lead to the start and the end of the text.
+      {"end", {Extended(kEnd)}, count, count - 22},
+      {"end, home", {Extended(kEnd), Extended(kHome)}, 1, 1},
+      // A Linux reader's keys.
+      {"space", {Char(' ')}, 24, 24},
+      {"space, b", {Char(' '), Char(' '), Char('b')}, 24, 24},
+      {"G", {Char('G')}, count, count - 22},
+      {"G, g", {Char('G'), Char('g')}, 1, 1},
+      {"Ctrl-L keeps the place", {Char(' '), Char(12)}, 24, 24},
   };
   std::vector<std::string> source = CleanedLines(session_.ReadFile("INFO.TXT"));
   ASSERT_EQ(static_cast<int>(source.size()), count);
@@ -335,11 +265,17 @@ TEST_F(ViewerSession, F4PrintsTheWholeTextOnLpt1) {
   OpenInfo();
   Press(keys::F(4));
   EXPECT_FALSE(View());
-  EXPECT_TRUE(OnScreen("Der Text ist gedruckt (LPT1:).")) << session_.Screen();
+  EXPECT_TRUE(OnScreen("Der Text ist gedruckt: LPT1.PRN")) << session_.Screen();
   std::string expected = Cp("Informationen zum Versand und zur Bestellung") + "\r\n\r\n";
   for (const std::string& line : CleanedLines(session_.ReadFile("INFO.TXT")))
     expected += Cp(line) + "\r\n";
+  expected += "\f";  // each print on its own page
   EXPECT_EQ(session_.ReadFile("LPT1.PRN"), expected);
+  // A second print follows the first on a page of its own (the replay prints both afresh).
+  fs::remove(session_.Folder() / "LPT1.PRN");
+  Press(keys::kEnter).Press(keys::F(4));
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(session_.ReadFile("LPT1.PRN") == expected + expected);
 }
 
 // A file of more records than a build writes prints as many as a build writes, and says so: the
@@ -352,11 +288,11 @@ TEST_F(ViewerSession, F4PrintsAtMostTheRecordsOfACatalogueText) {
   OpenInfo();
   Press(keys::F(4));
   EXPECT_FALSE(View());
-  EXPECT_TRUE(OnScreen("Der Text ist gedruckt (LPT1:).")) << session_.Screen();
+  EXPECT_TRUE(OnScreen("Der Text ist gedruckt: LPT1.PRN")) << session_.Screen();
   EXPECT_TRUE(OnScreen("Nur die ersten 5000 von 6000 Sätzen.")) << session_.Screen();
   std::string printed = session_.ReadFile("LPT1.PRN");
   EXPECT_NE(printed.find("\r\nZeile 5000\r\n"), std::string::npos);
-  EXPECT_TRUE(printed.ends_with("\r\nZeile 5000\r\n"));
+  EXPECT_TRUE(printed.ends_with("\r\nZeile 5000\r\n\f"));
 }
 
 // A print the printer did not take says why, as the set-up's printed comparison table does.
@@ -404,7 +340,17 @@ TEST_F(ViewerSession, EscLeadsBackOutStepByStep) {
   Press(keys::kEscape);
   EXPECT_FALSE(View());
   EXPECT_EQ(RowOf("Freizeit: Spiele und Grafik"), 0);  // the bar alone
+  // The last level asks once; N stays, J ends.
   Press(keys::kEscape);
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("Den Katalog verlassen? (J/N)")) << session_.Screen();
+  Type("n");
+  EXPECT_FALSE(View());
+  EXPECT_FALSE(OnScreen("Den Katalog verlassen?")) << session_.Screen();
+  Press(keys::kEscape).Press(keys::kEscape);  // ESC answers no, as N does
+  EXPECT_FALSE(View());
+  EXPECT_FALSE(OnScreen("Den Katalog verlassen?")) << session_.Screen();
+  Press(keys::kEscape).Type("j");
   EXPECT_TRUE(View());
   EXPECT_TRUE(viewerReturned_);
 }
@@ -423,7 +369,15 @@ TEST_F(ViewerSession, FeierabendEndsAndTheOtherItemsSayWhatTheViewerDoes) {
   EXPECT_TRUE(OnScreen("Bestellungen nimmt dieser Katalogbetrachter nicht auf."));
   EXPECT_TRUE(OnScreen("PD-Versand Sonnenberg"));
   Press(keys::kEnter).Press(keys::Extended(keys::kRight), 3).Press(keys::kEnter);
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("Den Katalog verlassen? (J/N)")) << session_.Screen();
+  Type("J");
   EXPECT_TRUE(View());
+  // The hotkey F asks as well.
+  script_.clear();
+  Type("f");
+  EXPECT_FALSE(View());
+  EXPECT_TRUE(OnScreen("Den Katalog verlassen? (J/N)")) << session_.Screen();
 }
 
 // A control file that is missing or not whole is named, and the viewer ends after a key.
@@ -572,6 +526,7 @@ TEST_F(ViewerSession, TwoDisketteSetAsksForTheDisketteThatHoldsTheText) {
   EXPECT_FALSE(View('A'));
   EXPECT_TRUE(OnScreen("Bitte die  2. Diskette ins Laufwerk (A:) einlegen !!!"))
       << session_.Screen();
+  EXPECT_TRUE(OnScreen("Diskette 2 des Satzes (diskettes/a/disk02.img)")) << session_.Screen();
   Press(keys::kEscape);
   EXPECT_FALSE(View('A'));
   EXPECT_GT(RowOf("│ Preisliste, Staffelpreise"), 0) << session_.Screen();
@@ -598,7 +553,17 @@ TEST_F(ViewerSession, TwoDisketteSetAsksForTheDisketteThatHoldsTheText) {
   Press(keys::kEnter);
   EXPECT_FALSE(View('A'));
   EXPECT_TRUE(OnScreen("Im Laufwerk (A:) liegt keine Diskette.")) << session_.Screen();
+  EXPECT_TRUE(OnScreen("Gesucht: Diskette 2 des Satzes (diskettes/a/disk02.img).")) << session_.Screen();
   EXPECT_FALSE(fs::exists(BoxImage(session_.Folder(), 2)));
+
+  // The search across texts reads the diskette in the drive and names the one it did not.
+  script_.clear();
+  Type("/").Type("Archiv 1 Zeile 2600:").Press(keys::kEnter, 3);
+  EXPECT_FALSE(View('A'));
+  EXPECT_TRUE(session_.RowTrimmed(1).ends_with("1 Treffer in 1 Text")) << session_.Screen();
+  EXPECT_TRUE(session_.Row(2).starts_with(" Archiv eins")) << session_.Screen();
+  EXPECT_EQ(session_.RowTrimmed(24), " Nicht durchsucht: Diskette 2 (nicht im Laufwerk A:)")
+      << session_.Screen();
 }
 
 // Keys typed ahead: the reader sees them waiting, as on a terminal where the customer typed fast.

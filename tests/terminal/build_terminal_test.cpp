@@ -27,6 +27,8 @@ TEST(BuildTerminal, DemoBuildMakesDisketteOneAndThenRunsTheCommandVelkora) {
   // Without a catalogue command in platform.ini, VELKORA starts the viewer beside the program.
   ASSERT_TRUE(t.WaitForText(" ANGEBOTE  BESTELLUNG  PROGRAMM  INSTALL  FEIERABEND")) << t.Screen();
   t.Keys("Escape");
+  ASSERT_TRUE(t.WaitForText("Den Katalog verlassen? (J/N)")) << t.Screen();
+  t.Keys("j");
   ASSERT_TRUE(t.WaitForText("STATUS=0")) << t.Screen();
 
   ExpectDemoDisketteOne(t.Folder() / "diskettes" / "a" / "disk01.img");

@@ -75,7 +75,7 @@ class ViewerTerminal : public ::testing::Test {
     for (int row = 2; row <= 24; ++row)
       EXPECT_EQ(t.Row(row), source[static_cast<std::size_t>(row - 2)]) << row;
     EXPECT_EQ(t.Row(25),
-              "  [F1]INFO [F4]DRUCK [F5]WORTE [F6]SUCHE [◄][▲][«][↑] - [↓][»][▼][►] [ESC]ENDE");
+              "  [F1]INFO [F4]DRUCK [F5]WORTE [F6]SUCHE [/]ALLE [n][N] [◄▲«↑]-[↓»▼►] [ESC]ENDE");
     t.Keys("F5");
     ASSERT_TRUE(WaitForText("Suchworte (bis zu drei, je bis 30 Zeichen)")) << t.Screen();
     t.Keys("v i R e N s U c H Enter Enter Enter");
@@ -94,13 +94,15 @@ TEST_F(ViewerTerminal, AfterTheDemoBuildJStartsTheViewerOnTheCatalogue) {
   t.Keys("j");
   ASSERT_NO_FATAL_FAILURE(WalkThroughInfo());
   ASSERT_NO_FATAL_FAILURE(ReadInfoAndSearch());
-  // ESC leads back out: reader, file menu, rubric menu, bar, and the viewer ends.
+  // ESC leads back out: reader, file menu, rubric menu, bar, and the question whether to end.
   t.Keys("Escape");
   ASSERT_TRUE(WaitForText("│ Preisliste, Staffelpreise und Sonderangebote")) << t.Screen();
   t.Keys("Escape");
   ASSERT_TRUE(WaitForText("│ Freizeit: Spiele und Grafik")) << t.Screen();
   t.Keys("Escape");
   t.Keys("Escape");
+  ASSERT_TRUE(WaitForText("Den Katalog verlassen? (J/N)")) << t.Screen();
+  t.Keys("j");
   ASSERT_TRUE(WaitForText("STATUS=0")) << t.Screen();
 }
 
@@ -124,6 +126,8 @@ TEST_F(ViewerTerminal, FromTheFirstDisketteOfATwoDisketteSet) {
   t.Keys("Escape");
   t.Keys("Escape");
   t.Keys("Escape");
+  ASSERT_TRUE(WaitForText("Den Katalog verlassen? (J/N)")) << t.Screen();
+  t.Keys("j");
   ASSERT_TRUE(WaitForText("STATUS=0")) << t.Screen();
   EXPECT_NE(t.Screen().find("SETUP=0"), std::string::npos) << t.Screen();
 }
@@ -147,7 +151,7 @@ TEST_F(ViewerTerminal, AFolderToShowNamesNoPrintCommandOfItsOwn) {
   ASSERT_NO_FATAL_FAILURE(WalkThroughInfo());
   ASSERT_TRUE(WaitForText("Sätze: 71  Satz: 1")) << t.Screen();
   t.Keys("F4");
-  ASSERT_TRUE(WaitForText("Der Text ist gedruckt (LPT1:).")) << t.Screen();
+  ASSERT_TRUE(WaitForText("Der Text ist gedruckt: hier/DRUCK.TXT")) << t.Screen();
   EXPECT_FALSE(t.FileExists("geknackt"));
   EXPECT_NE(t.ReadFile("hier/DRUCK.TXT").find("Versand"), std::string::npos);
   EXPECT_FALSE(t.FileExists("LPT1.PRN"));
@@ -156,5 +160,7 @@ TEST_F(ViewerTerminal, AFolderToShowNamesNoPrintCommandOfItsOwn) {
   t.Keys("Escape");
   t.Keys("Escape");
   t.Keys("Escape");
+  ASSERT_TRUE(WaitForText("Den Katalog verlassen? (J/N)")) << t.Screen();
+  t.Keys("j");
   ASSERT_TRUE(WaitForText("STATUS=0")) << t.Screen();
 }

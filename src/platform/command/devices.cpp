@@ -158,6 +158,12 @@ void DeviceChannel::EndLine() {
   if (kind_ == Kind::kPrinter) pending_ += "\r\n";
 }
 
+std::string PrinterDestination() {
+  const std::string& command = PlatformIni().printerCommand;
+  if (!command.empty()) return Utf8ToCp437(command);
+  return PrinterFileName(PrinterFile());
+}
+
 bool DeviceChannel::Close() {
   Kind kind = kind_;
   kind_ = Kind::kClosed;

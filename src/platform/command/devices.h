@@ -32,6 +32,10 @@ class DeviceChannel {
   std::string failure_;
 };
 
+// Where LPT1: puts a print, for the message after it: the print command of platform.ini, or the
+// printer file's name in the program folder (else its host path); code page 437.
+std::string PrinterDestination();
+
 // Runs a host print command (program and arguments split on blanks, found on the PATH, no shell)
 // with the text on its standard input; its own output is discarded. True when it exited with 0;
 // otherwise failure, when given, says why.

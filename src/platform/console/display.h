@@ -21,6 +21,11 @@ class Display {
   // the child left on the screen and waits for a key there, so that the child's last words can be
   // read before the program's screen returns.
   virtual void HoldHostScreen(std::string_view cp437Notice) { (void)cp437Notice; }
+  // Paints every cell again at the next present, whatever the terminal shows now (Ctrl-L).
+  virtual void RepaintAll() {}
+  // Stops the process as a shell's job (Ctrl-Z), the terminal given back meanwhile; returns when
+  // the job goes on (fg), the screen then painted whole again. Nothing happens without a terminal.
+  virtual void StopAsJob() {}
 };
 
 // Shows nothing; counts beeps and presents, for the tests.

@@ -50,3 +50,11 @@ void PumpDisplay() {
 void Beep() {
   if (display) display->Beep();
 }
+
+void RepaintAll() {
+  if (display) display->RepaintAll();
+}
+
+void StopAsJob() {
+  if (display) display->StopAsJob();
+}

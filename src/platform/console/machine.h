@@ -19,3 +19,6 @@ bool PresentOverdue();
 bool PresentDue();
 
 void Beep();
+// The display's RepaintAll and StopAsJob, for the keys Ctrl-L and Ctrl-Z of the viewer.
+void RepaintAll();
+void StopAsJob();
