@@ -135,6 +135,13 @@ bool SiteFolder::Create(std::string_view name, SiteFile& file) {
   return true;
 }
 
+bool SiteFolder::CreateFolder(std::string_view name) {
+  if (temporary_.empty()) return false;
+  std::string path = temporary_ + "/" + std::string(name);
+  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return Fail(path, errno);
+  return true;
+}
+
 bool SiteFolder::WriteFile(std::string_view name, std::string_view bytes) {
   SiteFile file;
   return Create(name, file) && file.Write(bytes) && file.Close();

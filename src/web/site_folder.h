@@ -41,6 +41,8 @@ class SiteFolder {
   bool Begin(const std::string& target, std::string_view markerFile, std::string_view marker);
   // Starts a file of the site; several may be open at once.
   bool Create(std::string_view name, SiteFile& file);
+  // A folder of the site, for files below it ("fotos/laden.jpg"); one already made is no fault.
+  bool CreateFolder(std::string_view name);
   // A whole file at once.
   bool WriteFile(std::string_view name, std::string_view bytes);
   // Puts the new folder in the target's place; every file must have been closed. The files are

@@ -1,6 +1,64 @@
 #include "web/web_assets.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr std::array<unsigned, 16> kPalette{
+    0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff};
+
+double Linear(unsigned channel) {
+  double c = channel / 255.0;
+  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+double Luminance(unsigned rgb) {
+  return 0.2126 * Linear(rgb >> 16 & 255) + 0.7152 * Linear(rgb >> 8 & 255) +
+         0.0722 * Linear(rgb & 255);
+}
+double Contrast(unsigned a, unsigned b) {
+  double x = Luminance(a), y = Luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+// A colour moved a step towards black (toward = 0) or white (toward = 255).
+unsigned Toward(unsigned rgb, unsigned toward) {
+  unsigned out = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    unsigned c = rgb >> shift & 255;
+    c = toward ? std::min(255u, c + 8) : (c > 8 ? c - 8 : 0);
+    out |= c << shift;
+  }
+  return out;
+}
+std::string Hex(unsigned rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06x", rgb);
+  return text;
+}
+
+// The screen's colour pairs that a reader cannot tell apart well enough (below 4.5:1), with the
+// colours the web shows instead: the text lightened or darkened first, then the background.
+std::string ReadablePairs() {
+  std::string css;
+  for (unsigned f = 0; f < 16; ++f)
+    for (unsigned b = 0; b < 8; ++b) {
+      unsigned fore = kPalette[f], back = kPalette[b];
+      if (fore == back || Contrast(fore, back) >= 4.5) continue;
+      bool lighter = Luminance(fore) >= Luminance(back);
+      while (Contrast(fore, back) < 4.5 && fore != (lighter ? 0xffffffu : 0u))
+        fore = Toward(fore, lighter ? 255 : 0);
+      while (Contrast(fore, back) < 4.5) back = Toward(back, lighter ? 0 : 255);
+      css += ".f" + std::to_string(f) + ".b" + std::to_string(b) + " { color: " + Hex(fore) + ";";
+      if (back != kPalette[b]) css += " background: " + Hex(back) + ";";
+      css += " }\n";
+    }
+  return css;
+}
+
+}  // namespace
 
 std::string StyleSheet() {
   std::string css(
@@ -11,16 +69,30 @@ std::string StyleSheet() {
       "  font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", Consolas, monospace;\n"
       "  font-size: 16px; line-height: 1.3; }\n"
       "a { color: inherit; }\n"
-      "a:focus-visible { outline: 2px solid #ffff55; outline-offset: 1px; }\n"
+      "a:focus-visible, input:focus-visible, select:focus-visible, textarea:focus-visible,\n"
+      "  button:focus-visible { outline: 3px solid #ffff55; outline-offset: 1px; }\n"
+      /* On the grey and cyan bars and the white form the ring is black (8:1 and more). */
+      "nav a:focus-visible, .menue a:focus-visible, .seite :focus-visible,\n"
+      "  .fuss a:focus-visible { outline-color: #000; }\n"
+      ".menue a:focus-visible { outline-color: #ffff55; }\n"
+      "[hidden] { display: none !important; }\n"
+      ".sprung { position: absolute; left: -9999px; }\n"
+      ".sprung:focus { left: 0.5rem; top: 0.5rem; z-index: 1; background: #ffff55; color: #000;\n"
+      "  padding: 0.3rem 0.6rem; }\n"
+      /* Touch targets of at least 24 px. */
+      "nav a, .fuss a { display: inline-block; min-height: 24px; line-height: 24px; }\n"
+      ".fuss { margin-top: 0.8rem; padding: 0.3rem 0.6rem; color: #aaa; }\n"
       "h1, h2 { font-size: 1.1rem; margin: 0.8rem 0 0.4rem; color: #fff; }\n"
       "nav { display: flex; flex-wrap: wrap; gap: 0.2rem 1.2rem; padding: 0.3rem 0.6rem;\n"
       "  background: #aaa; color: #000; }\n"
       "nav a { color: #000; }\n"
       "nav.weg { background: #00aaaa; margin-top: 0.4rem; }\n"
-      /* 80 columns fit the width of the window down to a phone's; below that the box scrolls. */
+      /* 80 columns take the window's width, at most 16 px a character; a text page below the
+         width where they fit at 14 px reads as flowing lines instead (further down). */
       ".bildschirm { overflow-x: auto; max-width: 100%; margin: 0.5rem 0; }\n"
       ".bildschirm pre { display: inline-block; margin: 0; min-width: 80ch;\n"
-      "  font-size: clamp(9px, 2.05vw, 16px); line-height: 1.15; font-family: inherit; }\n"
+      "  font-size: min(16px, calc((100vw - 1.2rem) / 49)); line-height: 1.15;\n"
+      "  font-family: inherit; }\n"
       ".schirm { background: #000; }\n"
       /* Each run of cells is a box exactly one row high, so that the rows meet without a seam
          and no row's background covers the descenders of the row above; the frame and block
@@ -28,20 +100,20 @@ std::string StyleSheet() {
       ".schirm span { display: inline-block; height: 1.15em; vertical-align: top; }\n"
       ".text { background: #0000aa; color: #fff; padding: 0.2em 0; }\n"
       ".text span { display: inline-block; min-width: 80ch; }\n"
-      ".text span:target { background: #00aaaa; color: #000; }\n"
+      ".text span:target { background: #00aaaa; color: #000; scroll-margin-top: 30vh; }\n"
       ".kopf { background: #00aaaa; color: #000; padding: 0.2rem 0.6rem; margin: 0.5rem 0 0;\n"
       "  display: flex; flex-wrap: wrap; justify-content: space-between; gap: 0 1rem; }\n"
       ".menue { list-style: none; margin: 0.5rem 0; padding: 0.4rem 0; background: #aaa;\n"
       "  color: #000; display: inline-block; min-width: min(100%, 24rem); max-width: 100%;\n"
       "  border: 3px double #000; }\n"
       ".menue li { padding: 0.1rem 0.8rem; overflow-wrap: anywhere; }\n"
-      ".menue a { display: block; text-decoration: none; }\n"
+      ".menue a { display: block; text-decoration: none; min-height: 24px; padding: 2px 0; }\n"
       ".menue a:hover, .menue a:focus { background: #000; color: #fff; }\n"
       ".menue a:hover .taste, .menue a:focus .taste { color: #ff5555; }\n"
-      ".taste { color: #aa0000; }\n"
+      ".taste { color: #7a0000; }\n"
       ".marke { color: #0000aa; }\n"
       ".trenn { overflow: hidden; white-space: nowrap; max-width: 100%; }\n"
-      ".ohne { color: #555; }\n"
+      ".ohne { color: #333; }\n"
       ".seite { background: #aaa; color: #000; padding: 0.5rem 0.8rem; margin: 0.5rem 0;\n"
       "  max-width: 60rem; }\n"
       ".seite h1, .seite h2 { color: #000; }\n"
@@ -61,18 +133,42 @@ std::string StyleSheet() {
       "form { margin: 0.5rem 0; display: flex; flex-wrap: wrap; gap: 0.4rem; }\n"
       "input, button { font: inherit; }\n"
       "#treffer li { margin: 0.2rem 0; overflow-wrap: anywhere; }\n"
-      "mark { background: #aa0000; color: #ffff55; }\n");
-  static constexpr std::array<const char*, 16> kPalette{
-      "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-      "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+      "mark { background: #aa0000; color: #ffff55; }\n"
+      ".anschrift a, .seite a { color: #000; }\n"
+      "form.mailform { display: grid; grid-template-columns: minmax(8rem, max-content) 1fr;\n"
+      "  gap: 0.3rem 0.6rem; max-width: 40rem; }\n"
+      "form.mailform button { grid-column: 1 / -1; justify-self: start; min-height: 32px; }\n"
+      "input, select, textarea, button { min-height: 24px; max-width: 100%; }\n"
+      /* The reading view: below the width where 80 columns fit at 14 px, a text's lines wrap at
+         the window with their words whole; a line keeps its columns and wraps as one, indented
+         after its first row; lines that only draw a frame or a rule give way. */
+      "@media (max-width: 720px) {\n"
+      "  .bildschirm pre.text { display: block; min-width: 0; font-size: 16px;\n"
+      "    white-space: pre-wrap; overflow-wrap: anywhere; }\n"
+      "  .text span { display: inline-block; min-width: 0; max-width: 100%;\n"
+      "    padding-left: 2ch; text-indent: -2ch; }\n"
+      "  .text span.r { display: none; }\n"
+      "  .kopf { font-size: 1rem; }\n"
+      "  th, td { padding: 0.15rem 0.3rem; }\n"
+      "  td.betrag { white-space: normal; }\n"
+      "  form.mailform { grid-template-columns: 1fr; }\n"
+      "  .formular td.feld { min-width: 8rem; }\n"
+      "}\n");
   for (std::size_t i = 0; i < kPalette.size(); ++i) {
-    css += ".f" + std::to_string(i) + " { color: " + kPalette[i] + "; }\n";
-    css += ".b" + std::to_string(i) + " { background: " + kPalette[i] + "; }\n";
+    css += ".f" + std::to_string(i) + " { color: " + Hex(kPalette[i]) + "; }\n";
+    css += ".b" + std::to_string(i) + " { background: " + Hex(kPalette[i]) + "; }\n";
   }
+  css += ReadablePairs();
   css += std::string(
+      "@page { size: A4; margin: 12mm 14mm; }\n"
       "@media print {\n"
-      "  body { background: #fff; color: #000; padding: 0; font-size: 11pt; }\n"
-      "  nav, .nicht-drucken, form { display: none; }\n"
+      "  body { background: #fff; color: #000; padding: 0; font-size: 10pt; line-height: 1.2; }\n"
+      "  nav, .nicht-drucken, form, .sprung, .fuss { display: none; }\n"
+      "  .formular h2 { margin: 0 0 0.2rem; }\n"
+      "  .formular h3 { font-size: 10pt; margin: 0.3rem 0 0.1rem; }\n"
+      "  .formular p, .formular pre { margin: 0.15rem 0; }\n"
+      "  .formular td.feld, .formular .posten td { height: 0.62cm; padding: 0 0.3rem; }\n"
+      "  .formular th { padding: 0 0.3rem; }\n"
       "  .seite, .formular { background: #fff; color: #000; padding: 0; max-width: none; }\n"
       "  .bestellen .seite { display: none; }\n"
       "  .bestellen .seite.formular { display: block; }\n"
@@ -100,7 +196,7 @@ std::string SearchScript() {
   field.value = query;
   if (!query) {
     note.textContent = "Bis zu drei Suchworte eingeben. Gefunden werden die Zeilen, " +
-        "die eines der Worte enthalten, auch als Teil eines Wortes, gleich ob in kleinen " +
+        "die alle Worte enthalten, auch als Teil eines Wortes, gleich ob in kleinen " +
         "oder gro\u00dfen Buchstaben.";
     return;
   }
@@ -142,7 +238,7 @@ std::string SearchScript() {
       var found = [];
       lines.forEach(function (line, index) {
         var upper = line.toUpperCase();
-        if (words.some(function (word) { return upper.indexOf(word) >= 0; })) found.push(index);
+        if (words.every(function (word) { return upper.indexOf(word) >= 0; })) found.push(index);
       });
       if (!found.length) return;
       hits += found.length;
@@ -191,7 +287,7 @@ std::string SearchScript() {
       return;
     }
     note.textContent = hits ? lineCount(hits) + " gefunden." :
-        "Keine Zeile enth\u00e4lt eines der Suchworte.";
+        (words.length > 1 ? "Keine Zeile enth\u00e4lt alle Suchworte." : "Keine Zeile enth\u00e4lt das Suchwort.");
   };
   note.textContent = "Die Suche l\u00e4uft \u2026";
   load("suchindex.js");

@@ -3,15 +3,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <ctime>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <optional>
 #include <vector>
 
 #include "platform/text/cp437.h"
+#include "platform/text/runtime.h"
 #include "platform/media/diskette.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/paged_file.h"
+#include "platform/dos/drives.h"
+#include "platform/host/settings.h"
 #include "web/site_folder.h"
+#include "web/site_manifest.h"
+#include "web/web_page_frame.h"
 #include "platform/console/video.h"
 #include "viewer/kat_text.h"
 #include "viewer/title_screen.h"
@@ -70,6 +79,9 @@ SitePlan PlanSite(const Catalogue& catalogue) {
       text.next = i + 1 < files.size() ? files[i + 1] : 0;
     }
   }
+  std::map<std::string, int> titles;
+  for (const WebText& text : plan.texts) ++titles[Trim(text.title)];
+  for (WebText& text : plan.texts) text.titleShared = titles[Trim(text.title)] > 1;
   return plan;
 }
 
@@ -107,17 +119,41 @@ class Export {
     std::fprintf(out_, "Der Katalog von Laufwerk %c: wird als Website geschrieben: %s\n", drive_,
                  folder_.c_str());
     std::fflush(out_);
-    if (!site_.Begin(folder_, kWebIndexPage, kWebGeneratorMark)) return Unwritable();
+    // A file in the target that no export wrote (one the dealer added by hand) is never lost.
+    if (std::vector<std::string> foreign = ForeignFiles(folder_, kWebGeneratorMark);
+        !foreign.empty()) {
+      std::string names;
+      for (std::size_t i = 0; i < foreign.size() && i < 20; ++i)
+        names += (i ? ", " : "") + foreign[i];
+      if (foreign.size() > 20) names += " und " + std::to_string(foreign.size() - 20) + " weitere";
+      std::fprintf(err_,
+                   "velkora-view: Die Website konnte nicht geschrieben werden: im Ordner %s "
+                   "stehen Dateien, die keine fr\u00fchere Ausgabe geschrieben hat: %s; der Ordner "
+                   "bleibt, wie er ist. Eigene Dateien f\u00fcr die Website geh\u00f6ren in den Ordner "
+                   "web/ des Katalogordners.\n",
+                   folder_.c_str(), names.c_str());
+      return kWebExportUnwritable;
+    }
+    bool listed = std::filesystem::exists(std::filesystem::path(folder_) / kWebManifest);
+    if (!site_.Begin(folder_, listed ? kWebManifest : kWebIndexPage,
+                     listed ? kWebManifestHead : kWebGeneratorMark))
+      return Unwritable();
     SitePlan plan = PlanSite(catalogue_);
+    if (!WriteDealerFiles()) return Unwritable();
+    PrepareSiteInfo();
     if (!WriteFixedPages(plan)) return Unwritable();
     int status = WriteTexts(plan);
     if (status != kWebExportWritten) return status;
     if (Stopped()) return Cancelled();
+    if (!WriteFindability(plan)) return Unwritable();
+    written_.push_back(kWebManifest);
+    if (!site_.WriteFile(kWebManifest, ManifestText(written_))) return Unwritable();
     if (!site_.Commit()) return Unwritable();
     if (progress_) std::fputs("\r\033[K", out_);
     std::fprintf(out_, "Fertig: %d Seiten und %d weitere Dateien, zusammen %s, in %s.\n", pages_,
                  site_.FilesWritten() - pages_, SizeText(site_.BytesWritten()).c_str(),
                  folder_.c_str());
+    Summary();
     return kWebExportWritten;
   }
 
@@ -158,14 +194,112 @@ class Export {
   }
   bool Stopped() const { return WebExportStop != 0; }
 
+  // The dealer's file of this name stands in the site instead of the generated one.
+  bool Dealers(const std::string& name) {
+    if (!dealerNames_.count(name)) return false;
+    replaced_.push_back(name);
+    return true;
+  }
+  bool WriteFile(const std::string& name, const std::string& bytes) {
+    if (Dealers(name)) return true;
+    written_.push_back(name);
+    return site_.WriteFile(name, bytes);
+  }
   bool WritePage(const std::string& name, const std::string& html) {
+    if (Dealers(name)) return true;
     ++pages_;
+    written_.push_back(name);
     return site_.WriteFile(name, html);
   }
 
+  std::filesystem::path DealerFolder() const { return ProgramFolder() / "web"; }
+
+  // The dealer's own files (web/ in the catalogue folder) go into the site as they are.
+  bool WriteDealerFiles() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::equivalent(DealerFolder(), folder_, error)) return true;  // refused as not empty
+    for (const std::string& name : DealerFiles(DealerFolder(), kWebGeneratorMark)) {
+      for (std::size_t slash = name.find('/'); slash != std::string::npos;
+           slash = name.find('/', slash + 1))
+        if (!site_.CreateFolder(name.substr(0, slash))) return false;
+      std::ifstream in(DealerFolder() / name, std::ios::binary);
+      SiteFile file;
+      if (!in || !site_.Create(name, file)) {
+        if (!in) {
+          std::fprintf(err_, "velkora-view: Warnung: %s ist nicht lesbar und fehlt in der Website.\n",
+                       (DealerFolder() / name).c_str());
+          continue;
+        }
+        return false;
+      }
+      std::string chunk(kChunkBytes, '\0');
+      while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        if (!file.Write(std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount()))))
+          return false;
+      }
+      if (!file.Close()) return false;
+      dealerNames_.insert(name);
+      written_.push_back(name);
+    }
+    return true;
+  }
+
+  // The date of the build (the control file's), the icon, the dealer's settings.
+  void PrepareSiteInfo() {
+    WebSiteInfo info;
+    info.web = PlatformIni().web;
+    if (Drive* drive = DriveFor(drive_))
+      for (const DirEntry& entry : drive->List(""))
+        if (entry.name == "VELKORA.ASS" && entry.modifiedUnix > 0) {
+          std::time_t when = static_cast<std::time_t>(entry.modifiedUnix);
+          std::tm local{};
+          char date[32];
+          if (localtime_r(&when, &local) && std::strftime(date, sizeof date, "%d.%m.%Y", &local))
+            info.stand = date;
+        }
+    for (const char* icon : {"favicon.ico", "favicon.svg", "favicon.png"})
+      if (dealerNames_.count(icon) && info.icon.empty()) info.icon = icon;
+    if (info.icon.empty()) info.icon = "favicon.svg";
+    SetWebSiteInfo(info);
+  }
+
+  bool WriteFindability(const SitePlan& plan) {
+    if (!dealerNames_.count("favicon.svg") && SiteInfo().icon == "favicon.svg" &&
+        !WriteFile("favicon.svg", FaviconSvg(catalogue_)))
+      return false;
+    if (SiteInfo().web.address.empty()) return true;
+    std::vector<std::string> pages = {kWebIndexPage};
+    for (std::size_t r = 0; r < catalogue_.menus.size(); ++r) pages.push_back(RubricPageName(r));
+    for (const WebText& text : plan.texts) pages.push_back(TextPageName(text.file));
+    for (const char* page : {kWebOrderPage, kWebSearchPage, kWebImpressumPage}) pages.push_back(page);
+    if (!WriteFile("sitemap.xml", Sitemap(pages))) return false;
+    return dealerNames_.count("robots.txt") || WriteFile("robots.txt", Robots());
+  }
+
+  void Summary() {
+    if (!dealerNames_.empty()) {
+      std::fprintf(out_, "Eigene Dateien aus %s: %zu \u00fcbernommen.\n", DealerFolder().c_str(),
+                   dealerNames_.size());
+      if (!replaced_.empty()) {
+        std::string names;
+        for (const std::string& name : replaced_) names += (names.empty() ? "" : ", ") + name;
+        std::fprintf(out_, "Statt der erzeugten Seiten stehen die eigenen: %s.\n", names.c_str());
+      }
+    }
+    std::vector<std::string> missing = ImpressumMissing(catalogue_);
+    if (!missing.empty() && !dealerNames_.count(kWebImpressumPage)) {
+      std::string list;
+      for (const std::string& item : missing) list += (list.empty() ? "" : "; ") + item;
+      std::fprintf(out_, "Im Impressum fehlt noch, was das Gesetz verlangt: %s.\n", list.c_str());
+    }
+  }
+
   bool WriteFixedPages(const SitePlan& plan) {
-    if (!site_.WriteFile(kWebStyleSheet, StyleSheet())) return false;
-    if (!site_.WriteFile(kWebSearchScript, SearchScript())) return false;
+    if (!WriteFile(kWebStyleSheet, StyleSheet())) return false;
+    if (!WriteFile(kWebSearchScript, SearchScript())) return false;
+    if (!SiteInfo().web.email.empty() && !WriteFile(kWebOrderScript, OrderScript())) return false;
     // The title screen as the viewer draws it, with the main menu bar on its first row.
     DrawTitleScreen(catalogue_);
     FillBox(1, 1, 1, kScreenColumns, ' ', kBarAttribute);
@@ -177,7 +311,9 @@ class Export {
                      RubricPage(catalogue_, r, plan.entryFiles[r], plan.titleFiles[r])))
         return false;
     return WritePage(kWebOrderPage, OrderPage(catalogue_)) &&
-           WritePage(kWebSearchPage, SearchPage());
+           WritePage(kWebSearchPage, SearchPage(catalogue_)) &&
+           WritePage(kWebImpressumPage, ImpressumPage(catalogue_)) &&
+           WritePage(kWebNotFoundPage, NotFoundPage(catalogue_));
   }
 
   // Texts are read diskette by diskette, so that each diskette of a set goes in once.
@@ -209,6 +345,7 @@ class Export {
   bool StartIndexPart() {
     ++indexPart_;
     indexPartBytes_ = 0;
+    written_.push_back(SearchIndexPartName(indexPart_));
     return site_.Create(SearchIndexPartName(indexPart_), index_) && index_.Write(SearchIndexHead());
   }
   bool EndIndexPart(const std::string& next) {
@@ -263,16 +400,23 @@ class Export {
       }
     }
     SiteFile page;
-    if (!site_.Create(TextPageName(text.file), page)) return Unwritable();
-    ++pages_;
-    std::string html = TextPageHead(catalogue_, text, count);
+    const std::string pageName = TextPageName(text.file);
+    bool ownPage = !Dealers(pageName);
+    if (ownPage) {
+      if (!site_.Create(pageName, page)) return Unwritable();
+      ++pages_;
+      written_.push_back(pageName);
+    }
+    std::string firstLines;
+    for (std::size_t i = 0; i < count && firstLines.size() < 400; ++i) firstLines += kat.Line(i) + " ";
+    std::string html = TextPageHead(catalogue_, text, count, DescriptionText(firstLines));
     std::string entry = SearchIndexEntryHead(text, indexPartBytes_ == 0);
     for (std::size_t i = 0; i < count; ++i) {
       const std::string& line = kat.Line(i);
       AppendTextLine(html, i, line);
       AppendSearchIndexLine(entry, line, i == 0);
       if (html.size() >= kChunkBytes) {
-        if (!page.Write(html)) return Unwritable();
+        if (ownPage && !page.Write(html)) return Unwritable();
         html.clear();
       }
       if (entry.size() >= kChunkBytes) {
@@ -282,7 +426,7 @@ class Export {
     }
     html += TextPageFoot(catalogue_, text);
     entry += SearchIndexEntryFoot();
-    if (!page.Write(html) || !page.Close() || !WriteIndex(entry)) return Unwritable();
+    if ((ownPage && (!page.Write(html) || !page.Close())) || !WriteIndex(entry)) return Unwritable();
     return kWebExportWritten;
   }
 
@@ -300,6 +444,9 @@ class Export {
   std::uint64_t indexPartBytes_ = 0;
   int disk_ = 0;
   int pages_ = 0;
+  std::vector<std::string> written_;     // every file of the site, for its manifest
+  std::set<std::string> dealerNames_;    // the dealer's own files in it
+  std::vector<std::string> replaced_;    // generated files the dealer's stand instead of
 };
 
 }  // namespace

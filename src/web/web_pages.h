@@ -16,6 +16,9 @@ extern const char* const kWebSearchPage;  // suche.html
 extern const char* const kWebStyleSheet;  // stil.css
 extern const char* const kWebSearchScript;
 extern const char* const kWebSearchIndex;
+extern const char* const kWebImpressumPage;  // impressum.html
+extern const char* const kWebNotFoundPage;   // 404.html
+extern const char* const kWebOrderScript;    // bestellen.js
 // What marks index.html as written by this export (an existing site may be replaced).
 extern const char* const kWebGeneratorMark;
 
@@ -29,6 +32,7 @@ struct WebText {
   std::size_t rubric = 0;
   int previous = 0;  // file numbers of the neighbours in the rubric, 0 for none
   int next = 0;
+  bool titleShared = false;  // another text has the same title: the page's title names the file
 };
 
 // The title screen in its colours (rows 1 to 25 of the video memory as drawn), and the rubrics.
@@ -37,9 +41,20 @@ std::string IndexPage(const Catalogue& catalogue, const VideoMemory& titleScreen
 std::string RubricPage(const Catalogue& catalogue, std::size_t rubric,
                        const std::vector<int>& entryFiles, int titleFile);
 std::string OrderPage(const Catalogue& catalogue);
-std::string SearchPage();
+std::string OrderScript();
+std::string SearchPage(const Catalogue& catalogue);
+// The dealer's Impressum and what it still lacks of what the law asks (German, for the summary).
+std::string ImpressumPage(const Catalogue& catalogue);
+std::vector<std::string> ImpressumMissing(const Catalogue& catalogue);
+std::string NotFoundPage(const Catalogue& catalogue);
+// With [web] address: the sitemap of the given pages, and a robots.txt that names it.
+std::string Sitemap(const std::vector<std::string>& pages);
+std::string Robots();
+// An icon drawn in the title screen's colours (background and dealer window).
+std::string FaviconSvg(const Catalogue& catalogue);
 
 // A text page in three steps: the head, each line (from 0), the foot.
-std::string TextPageHead(const Catalogue& catalogue, const WebText& text, std::size_t lineCount);
+std::string TextPageHead(const Catalogue& catalogue, const WebText& text, std::size_t lineCount,
+                         std::string_view descriptionHtml);
 void AppendTextLine(std::string& out, std::size_t index, std::string_view cp437Line);
 std::string TextPageFoot(const Catalogue& catalogue, const WebText& text);

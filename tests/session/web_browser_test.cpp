@@ -240,7 +240,7 @@ TEST_F(WebBrowser, TitlePageShowsTheRubricsAndTheSearchFindsTheLinesOfTheTexts) 
   EXPECT_NE(search.find(std::to_string(expected.size()) + " Zeilen gefunden."), std::string::npos)
       << search;
   std::string nothing = DumpDom("suche.html?q=xyzzyquux");
-  EXPECT_NE(nothing.find("Keine Zeile enthält eines der Suchworte."), std::string::npos) << nothing;
+  EXPECT_NE(nothing.find("Keine Zeile enthält das Suchwort."), std::string::npos) << nothing;
   // A word is marked in a line whose capitals are longer than the line (ß becomes SS).
   std::string sharp = DumpDom("suche.html?q=stab");
   EXPECT_NE(sharp.find("Maß<mark>stab</mark>"), std::string::npos) << sharp;

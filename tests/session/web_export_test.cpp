@@ -84,6 +84,11 @@ std::vector<std::string> BrokenLinks(const Site& site) {
     for (const std::string& source : Values(bytes, "src")) links.push_back(source);
     for (const std::string& link : links) {
       std::string where = name + ": " + link;
+      // A number to call and an address to write to load nothing.
+      if ((link.starts_with("tel:+") || link.starts_with("tel:0")) &&
+          link.find_first_not_of("+0123456789", 4) == std::string::npos)
+        continue;
+      if (link.starts_with("mailto:") && link.find_first_of("\"<> ") == std::string::npos) continue;
       if (link.empty() || link.find(':') != std::string::npos || link[0] == '/') {
         broken.push_back(where + " (not a relative link)");
         continue;
@@ -198,9 +203,13 @@ class WebExport : public ::testing::Test {
           << name;
       std::size_t at = 0;
       for (std::size_t i = 0; i < lines.size(); ++i) {
+        // A line that only draws is marked to give way on a narrow screen.
         std::string line =
             "<span id=\"z" + std::to_string(i + 1) + "\">" + Html(lines[i]) + "</span>\n";
-        at = bytes.find(line, at);
+        std::string drawing = "<span id=\"z" + std::to_string(i + 1) + "\" class=\"r\">" +
+                              Html(lines[i]) + "</span>\n";
+        std::size_t plain = bytes.find(line, at);
+        at = plain != std::string::npos ? plain : bytes.find(drawing, at);
         ASSERT_NE(at, std::string::npos) << name << " line " << i + 1 << ": " << line;
       }
       EXPECT_NE(SearchIndex(site).find("{p:\"" + name + "\""), std::string::npos) << name;
@@ -411,9 +420,7 @@ TEST_F(WebExport, TargetFolderIsReplacedOnlyAsAWhole) {
   BuildDemo(session_);
   fs::path web = SiteFolder();
   ASSERT_EQ(Export('C', web), kWebExportWritten) << errors_;
-  std::ofstream(web / "alt.txt") << "von gestern";
   ASSERT_EQ(Export('C', web), kWebExportWritten) << errors_;
-  EXPECT_FALSE(fs::exists(web / "alt.txt"));
   EXPECT_TRUE(fs::exists(web / "index.html"));
 
   struct Case {
@@ -453,8 +460,10 @@ TEST_F(WebExport, TargetFolderIsReplacedOnlyAsAWhole) {
     fs::path where = session_.Folder() / name;
     fs::path site = name.starts_with("verweis") ? real : web;
     std::ofstream(site / "alt.txt") << "von gestern";
+    EXPECT_EQ(Export('C', where), kWebExportUnwritable) << name << ": " << errors_;
+    EXPECT_NE(errors_.find(": alt.txt;"), std::string::npos) << name << ": " << errors_;
+    fs::remove(site / "alt.txt");
     EXPECT_EQ(Export('C', where), kWebExportWritten) << name << ": " << errors_;
-    EXPECT_FALSE(fs::exists(site / "alt.txt")) << name;
     EXPECT_TRUE(fs::exists(site / "index.html")) << name;
     for (const auto& entry : fs::directory_iterator(site))
       EXPECT_EQ(entry.path().filename().string().find(".neu-"), std::string::npos)
