@@ -6,8 +6,23 @@
 #include "parameter_set/parameters.h"
 #include "platform/dos/dos.h"
 #include "platform/text/cp437.h"
+#include "platform/text/error_texts.h"
 #include "platform/text/runtime.h"
 #include "ui/screen.h"
+
+std::string CheckCauseText(const DisketteCheck& check) {
+  switch (check.state) {
+    case DisketteState::kWrongKind:
+      return WrongKindText(check.found, check.wanted);
+    case DisketteState::kNoAccess:
+      return Utf8ToCp437(check.group);
+    case DisketteState::kFailed:
+    case DisketteState::kHostFull:
+      return check.error != 0 ? DisketteErrorText(check.error) : std::string();
+    default:
+      return {};
+  }
+}
 
 namespace {
 
@@ -15,6 +30,7 @@ namespace {
 std::string CheckMessage(const DisketteCheck& check) {
   const std::string drive = "Laufwerk ("_cp + TargetDrive + ")"_cp;
   const std::string path = Utf8ToCp437(check.path);
+  const std::string detail = CheckCauseText(check);
   switch (check.state) {
     case DisketteState::kReady:
       return {};
@@ -29,7 +45,7 @@ std::string CheckMessage(const DisketteCheck& check) {
     case DisketteState::kNothingMounted:
       return "  ACHTUNG: Unter "_cp + path + " ist kein Datenträger eingehängt."_cp;
     case DisketteState::kWrongKind:
-      return "  ACHTUNG: "_cp + path + " "_cp + check.detail + "."_cp;
+      return "  ACHTUNG: "_cp + path + " "_cp + detail + "."_cp;
     case DisketteState::kNoAccess:
       return "  ACHTUNG: Keine Zugriffsberechtigung für das Gerät "_cp + path + " ("_cp + drive +
              ")."_cp;
@@ -38,10 +54,10 @@ std::string CheckMessage(const DisketteCheck& check) {
     case DisketteState::kHostFull:
       return "  FEHLER: Kein Platz für die "_cp +
              NumberText(static_cast<long long>(DiskNumber)).substr(1) + ". Diskette ("_cp + path +
-             "): "_cp + check.detail + "."_cp;
+             "): "_cp + detail + "."_cp;
     default:
       return "  ACHTUNG: Die Diskette im "_cp + drive + " ist nicht brauchbar"_cp +
-             (check.detail.empty() ? std::string() : " ("_cp + check.detail + ")"_cp) + "."_cp;
+             (detail.empty() ? std::string() : " ("_cp + detail + ")"_cp) + "."_cp;
   }
 }
 
@@ -64,9 +80,11 @@ std::string TargetPath(const std::string& name) {
 void ShowCheck(const DisketteCheck& check) {
   WriteLine(CheckMessage(check));
   // Who may use the drive, and how the dealer's user becomes one of them.
-  if (check.state == DisketteState::kNoAccess && !check.remedy.empty()) {
-    WriteLine("  Nur die Gruppe "_cp + check.detail + " darf es benutzen: als Verwalter (root)"_cp);
-    WriteLine("    "_cp + check.remedy);
+  if (check.state == DisketteState::kNoAccess && !check.group.empty()) {
+    const std::string group = Utf8ToCp437(check.group);
+    const std::string user = check.user.empty() ? "BENUTZER"_cp : Utf8ToCp437(check.user);
+    WriteLine("  Nur die Gruppe "_cp + group + " darf es benutzen: als Verwalter (root)"_cp);
+    WriteLine("    adduser "_cp + user + " "_cp + group);
     WriteLine("  eingeben, dann neu anmelden."_cp);
   }
   if (check.state == DisketteState::kUnreadable && !check.device && !check.path.empty())

@@ -19,3 +19,6 @@ bool CheckDisketteTools();
 // The message of a diskette the drive could not take; an image of the box that is no diskette
 // of the format is named, so that the dealer can put it aside.
 void ShowCheck(const DisketteCheck& check);
+// The cause a check names, in the words of its message ("" when it names none): what a path of
+// the wrong kind is, the group that may use a device, the words of a failure's cause.
+std::string CheckCauseText(const DisketteCheck& check);

@@ -11,6 +11,7 @@
 #include "platform/media/diskette.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/file_copy.h"
+#include "platform/text/error_texts.h"
 #include "platform/text/runtime.h"
 #include "platform/console/video.h"
 #include "parameter_set/parameters.h"
@@ -137,8 +138,9 @@ bool CheckKatSizes() {
 bool LabelDiskette() {
   WriteLine("  Schreibe Disknummer..."_cp + NumberText(static_cast<long long>(DiskNumber)) + " ");
   std::string label = DisketteLabelText();
-  std::string cause;
-  LabelResult result = LabelNewDiskette(TargetLetter(), label, &cause);
+  LabelOutcome outcome = LabelNewDiskette(TargetLetter(), label);
+  const LabelResult result = outcome.result;
+  const std::string cause = DisketteCauseText(outcome.cause);
   if (Diskette.geometry) {
     Diskette.freeClusters = Diskette.geometry->clusters;
     Diskette.freeEntries =
@@ -227,7 +229,10 @@ bool CopyPlanned() {
       Diskette.planned.clear();
       return true;
     }
-    const std::string cause = copy.cause.empty() ? std::string() : " ("_cp + copy.cause + ")"_cp;
+    const std::string words = copy.drive.state != DisketteState::kReady
+                                  ? CheckCauseText(copy.drive)
+                                  : DisketteCauseText(copy.cause);
+    const std::string cause = words.empty() ? std::string() : " ("_cp + words + ")"_cp;
     if (copy.unchecked) {
       WriteLine("  FEHLER: Die Diskette im Laufwerk ("_cp + TargetDrive +
                 ") kann nach dem Kopieren nicht gelesen werden"_cp + cause + "."_cp);
@@ -444,7 +449,8 @@ bool CreateDiskettes() {
   // An image of an earlier set that stays beside the new one would be shipped with it.
   for (const KeptImage& image : kept)
     WriteNotice("  ACHTUNG: "_cp + Utf8ToCp437(image.name) +
-                " eines früheren Satzes konnte nicht entfernt werden ("_cp + image.cause + ")."_cp);
+                " eines früheren Satzes konnte nicht entfernt werden ("_cp +
+                DisketteErrorText(image.error) + ")."_cp);
   EndLine();
   WriteLine("  So das war's..."_cp);
   EndLine();

@@ -94,6 +94,8 @@ TEST(DisketteDrive, FullDisketteAndFullRootDirectoryRefuseTheWrite) {
   ASSERT_TRUE(InsertDiskette('A', 1));
   ASSERT_TRUE(DosWriteFile("A:\\GROSS1.KAT", std::string(300000, 'x')));
   EXPECT_FALSE(DosWriteFile("A:\\GROSS2.KAT", std::string(100000, 'y')));
+  // The diskette is full, not the machine's disk: the cause says which.
+  EXPECT_EQ(Cp437ToUtf8(DosLastErrorText()), "Diskette voll");
   EXPECT_FALSE(DosFileExists("A:\\GROSS2.KAT"));
   // Overwriting in place needs no more room than the file already has.
   EXPECT_TRUE(DosOverwriteAt("A:\\GROSS1.KAT", 299990, "0123456789"));

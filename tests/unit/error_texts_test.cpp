@@ -49,4 +49,48 @@ TEST(CauseWords, EachSideWordsTheCausesItMeets) {
   }
 }
 
+// A failure the platform reports as data reads as one message part: the step that failed, the
+// path it concerns, the cause's words.
+TEST(CauseWords, AReportedFailureReadsAsItsStepPathAndCause) {
+  struct Case {
+    Cause cause;
+    const char* words;
+  };
+  for (const Case& c : {
+           Case{{FailedStep::kCall, EIO}, "Lese- oder Schreibfehler"},
+           Case{{FailedStep::kCall, 0}, ""},
+           Case{{FailedStep::kCall, 0, "/dev/sdb1"}, "/dev/sdb1"},
+           Case{{FailedStep::kCall, kDosErrorBadPath, "C:\\INFO.KAT"},
+                "C:\\INFO.KAT: ungültiger Dateiname"},
+           Case{{FailedStep::kAccess, EACCES, "/dev/sdb1"},
+                "keine Zugriffsberechtigung für /dev/sdb1"},
+           Case{{FailedStep::kHelperFolder, ENOSPC}, "kein Hilfsordner: Datenträger voll"},
+           Case{{FailedStep::kStartProgram, ENOENT, "mcopy"}, "mcopy nicht gefunden"},
+           Case{{FailedStep::kStartProgram, EACCES, "mcopy"},
+                "mcopy startet nicht: keine Zugriffsberechtigung"},
+           Case{{FailedStep::kMissingProgram, ENOENT, "fatlabel", "dosfstools"},
+                "fatlabel fehlt (Paket dosfstools)"},
+       })
+    EXPECT_EQ(Cp437ToUtf8(DisketteCauseText(c.cause)), c.words) << c.words;
+}
+
+TEST(CauseWords, APathOfTheWrongKindSaysWhatItIsAndWhatTheDriveNeeds) {
+  struct Case {
+    PathKind found, wanted;
+    const char* words;
+  };
+  for (const Case& c : {
+           Case{PathKind::kFolder, PathKind::kImage, "ist ein Ordner und kein Diskettenabbild"},
+           Case{PathKind::kFile, PathKind::kImageBox,
+                "ist eine Datei und kein Ordner für Diskettenabbilder"},
+           Case{PathKind::kFile, PathKind::kFolder, "ist eine Datei und kein Ordner"},
+           Case{PathKind::kFolder, PathKind::kDevice, "ist ein Ordner und kein Diskettenlaufwerk"},
+           Case{PathKind::kOther, PathKind::kDevice,
+                "ist weder Ordner noch Gerät und kein Diskettenlaufwerk"},
+           Case{PathKind::kLarger, PathKind::kOther,
+                "ist größer als eine Diskette und wird nicht beschrieben"},
+       })
+    EXPECT_EQ(Cp437ToUtf8(WrongKindText(c.found, c.wanted)), c.words) << c.words;
+}
+
 }  // namespace

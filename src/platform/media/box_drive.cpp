@@ -34,7 +34,7 @@ class BoxDrive : public DisketteDrive {
       fs::path image = ImagePath(number);
       if (!fs::is_regular_file(image, error)) continue;
       if (!fs::remove(image, error) || error)
-        kept.push_back({image.filename().string(), DisketteErrorText(error ? error.value() : EIO)});
+        kept.push_back({image.filename().string(), error ? error.value() : EIO});
     }
     return kept;
   }
@@ -69,11 +69,10 @@ DisketteCheck BoxDrive::PrepareBox() {
   struct stat info {};
   if (stat(path_.c_str(), &info) == 0) {
     if (!S_ISDIR(info.st_mode))
-      return Check(DisketteState::kWrongKind, path_,
-                   KindText(info) + " und kein Ordner für Diskettenabbilder"_cp);
+      return WrongKind(path_, info, PathKind::kImageBox);
     return Check(DisketteState::kReady);
   }
-  if (errno != ENOENT) return Check(DisketteState::kFailed, path_, DisketteErrorText(errno));
+  if (errno != ENOENT) return Check(DisketteState::kFailed, path_, errno);
   std::error_code error;
   if (mayCreateParents_) {
     fs::create_directories(path_, error);
@@ -82,7 +81,7 @@ DisketteCheck BoxDrive::PrepareBox() {
   } else {
     return Check(DisketteState::kNoDevice, path_);
   }
-  if (error) return Check(DisketteState::kFailed, path_, DisketteErrorText(error.value()));
+  if (error) return Check(DisketteState::kFailed, path_, error.value());
   return Check(DisketteState::kReady);
 }
 
@@ -96,8 +95,7 @@ DisketteCheck BoxDrive::PrepareImage() {
   if (stat(image.c_str(), &info) != 0)
     return readOnly_ ? Check(DisketteState::kNoDiskette, image) : FormatImage();
   if (!S_ISREG(info.st_mode))
-    return Check(DisketteState::kWrongKind, image,
-                 KindText(info) + " und kein Diskettenabbild"_cp);
+    return WrongKind(image, info, PathKind::kImage);
   if (static_cast<std::uint64_t>(info.st_size) != ImageBytes())
     return Check(DisketteState::kUnreadable, image);
   return Check(DisketteState::kReady);
@@ -115,13 +113,12 @@ DisketteCheck BoxDrive::FormatImage() {
   int descriptor = -1;
   if (stat(image.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode))
-      return Check(DisketteState::kWrongKind, image,
-                   KindText(info) + " und kein Diskettenabbild"_cp);
+      return WrongKind(image, info, PathKind::kImage);
     // No write bit stands for the write-protect tab (root could write the file anyway).
     if ((info.st_mode & 0222) == 0 || access(image.c_str(), W_OK) != 0)
       return Check(DisketteState::kWriteProtected, image);
     descriptor = open(image.c_str(), O_RDWR | O_CLOEXEC);
-    if (descriptor < 0) return Check(DisketteState::kFailed, image, DisketteErrorText(errno));
+    if (descriptor < 0) return Check(DisketteState::kFailed, image, errno);
     if (static_cast<std::uint64_t>(info.st_size) != ImageBytes()) {
       close(descriptor);
       return Check(DisketteState::kUnreadable, image);
@@ -136,25 +133,25 @@ DisketteCheck BoxDrive::FormatImage() {
     if (descriptor < 0) {
       int cause = errno;
       return Check(IsHostFull(cause) ? DisketteState::kHostFull : DisketteState::kFailed, image,
-                   DisketteErrorText(cause));
+                   cause);
     }
     made = true;
   }
   int allocated = posix_fallocate(descriptor, 0, static_cast<off_t>(ImageBytes()));
   close(descriptor);
-  auto fail = [&](DisketteState state, std::string detail) {
+  auto fail = [&](DisketteState state, int cause) {
     std::error_code error;
     if (made) fs::remove(image, error);
-    return Check(state, image, std::move(detail));
+    return Check(state, image, cause);
   };
   if (allocated != 0)
     return fail(IsHostFull(allocated) ? DisketteState::kHostFull : DisketteState::kFailed,
-                DisketteErrorText(allocated));
+                allocated);
   ToolResult format = RunDisketteTool(FormatArguments(image), true);
   ToolFailure failure = ClassifyToolErrors(format.errors);
   if (format.code != 0)
     return fail(failure.hostFull ? DisketteState::kHostFull : DisketteState::kFailed,
-                failure.cause != 0 ? DisketteErrorText(failure.cause) : std::string());
+                failure.cause);
   return VerifyFormatted(image);
 }
 

@@ -34,8 +34,7 @@ class DeviceDrive : public DisketteDrive {
     ToolResult format = RunDisketteTool(FormatArguments(path_), true);
     if (format.code != 0) {
       int cause = ClassifyToolErrors(format.errors).cause;
-      return Check(DisketteState::kFailed, path_,
-                   cause != 0 ? DisketteErrorText(cause) : std::string());
+      return Check(DisketteState::kFailed, path_, cause);
     }
     return VerifyFormatted(path_);
   }
@@ -52,12 +51,11 @@ DisketteCheck DeviceDrive::CheckDevice(bool forWriting) {
   struct stat info {};
   if (stat(path_.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return Check(DisketteState::kNoDevice, path_);
-    return Check(DisketteState::kFailed, path_, DisketteErrorText(errno));
+    return Check(DisketteState::kFailed, path_, errno);
   }
   bool regular = S_ISREG(info.st_mode);
   if (!regular && !S_ISBLK(info.st_mode) && !S_ISCHR(info.st_mode))
-    return Check(DisketteState::kWrongKind, path_,
-                 KindText(info) + " und kein Diskettenlaufwerk"_cp);
+    return WrongKind(path_, info, PathKind::kDevice);
   if (forWriting && regular && (info.st_mode & 0222) == 0)
     return Check(DisketteState::kWriteProtected, path_);
   int descriptor = open(path_.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC);
@@ -74,9 +72,11 @@ DisketteCheck DeviceDrive::CheckDevice(bool forWriting) {
       regular || (S_ISBLK(info.st_mode) && ioctl(descriptor, BLKGETSIZE64, &sizeBytes) == 0);
   close(descriptor);
   if (boot.state == DisketteState::kNoDiskette || !sized) return boot;
-  if (sizeBytes > kLargestDisketteBytes)
-    return Check(DisketteState::kWrongKind, path_,
-                 "ist größer als eine Diskette und wird nicht beschrieben"_cp);
+  if (sizeBytes > kLargestDisketteBytes) {
+    DisketteCheck larger = Check(DisketteState::kWrongKind, path_);
+    larger.found = PathKind::kLarger;
+    return larger;
+  }
   if (sizeBytes < ImageBytes() || (regular && sizeBytes != ImageBytes()))
     return Check(DisketteState::kUnreadable, path_);
   return boot;
@@ -94,15 +94,14 @@ DisketteCheck DeviceDrive::RefusedOpen(int cause, const struct stat& info, bool 
     const group* owner = (info.st_mode & groupMay) == groupMay ? getgrgid(info.st_gid) : nullptr;
     // Root is refused for another reason (a file system mounted nodev): no group helps.
     if (!owner || geteuid() == 0) return Check(DisketteState::kNoAccess, path_);
-    DisketteCheck check = Check(DisketteState::kNoAccess, path_, Utf8ToCp437(owner->gr_name));
-    const passwd* user = getpwuid(getuid());
-    check.remedy = "adduser "_cp + (user ? Utf8ToCp437(user->pw_name) : "BENUTZER"_cp) + " "_cp +
-                   check.detail;
+    DisketteCheck check = Check(DisketteState::kNoAccess, path_);
+    check.group = owner->gr_name;
+    if (const passwd* user = getpwuid(getuid())) check.user = user->pw_name;
     return check;
   }
   if (forWriting && (cause == EROFS || (regular && cause == EACCES)))
     return Check(DisketteState::kWriteProtected, path_);
-  return Check(DisketteState::kFailed, path_, DisketteErrorText(cause));
+  return Check(DisketteState::kFailed, path_, cause);
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ DisketteCheck CheckFolderMedium(Drive* drive) {
   if (stat(folder->Root().c_str(), &info) != 0)
     return errno == ENOENT || errno == ENOTDIR
                ? Check(DisketteState::kNoDevice, folder->Root())
-               : Check(DisketteState::kFailed, folder->Root(), DisketteErrorText(errno));
+               : Check(DisketteState::kFailed, folder->Root(), errno);
   if (!S_ISDIR(info.st_mode))
-    return Check(DisketteState::kWrongKind, folder->Root(), KindText(info) + " und kein Ordner"_cp);
+    return WrongKind(folder->Root(), info, PathKind::kFolder);
   if (NothingMountedAt(folder->Root(), info))
     return Check(DisketteState::kNothingMounted, folder->Root());
   return Check(DisketteState::kReady);

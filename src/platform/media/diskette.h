@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/error_texts.h"
+
 // The layout of an empty diskette of one format, as DOS and mformat lay it out.
 struct DisketteGeometry {
   std::uint32_t clusterBytes = 0;
@@ -40,12 +42,16 @@ enum class DisketteState {
   kHostFull,        // no room for the image on the host disk
   kFailed           // another failure, cause in detail
 };
+// What the drive found, as data; the words are the caller's (error_texts for the causes).
 struct DisketteCheck {
   DisketteState state = DisketteState::kReady;
   std::string path;     // host path named in the message (UTF-8)
-  std::string detail;   // the cause in plain German (code page 437), may be empty
+  int error = 0;        // kFailed, kHostFull: the cause (errno or kDosError value), 0 if unknown
+  PathKind found = PathKind::kOther;   // kWrongKind: what the path is
+  PathKind wanted = PathKind::kOther;  // kWrongKind: what the drive needs there
   bool device = false;  // the drive is a device, not a box of images
-  std::string remedy;   // kNoAccess: the command that lets this user in (code page 437)
+  std::string group;    // kNoAccess: the group that may use the device (UTF-8); empty: none helps
+  std::string user;     // kNoAccess with a group: the dealer's user name (UTF-8), empty if unknown
 };
 
 // The dealer puts diskette `number` into the drive to read it: afterwards the drive holds image
@@ -72,10 +78,10 @@ std::string FreshDisketteLabel(char drive);
 
 // After a set of `count` diskettes: removes the box's images of higher numbers, so that the box
 // holds exactly the set. Nothing happens on other drives. Returns the images (file names) that
-// could not be removed, with the cause in plain German.
+// could not be removed, with the cause.
 struct KeptImage {
   std::string name;
-  std::string cause;
+  int error = 0;
 };
 std::vector<KeptImage> KeepOnlyDiskettes(char drive, int count);
 // The host folder of a drive's image box (UTF-8), empty for other drives.
@@ -87,7 +93,7 @@ std::optional<std::uint64_t> EmptyDisketteBytes(char drive);
 
 // Copies files into the root of the diskette in the drive in one go, each under its own name,
 // and checks with one listing that each is there with its size. Returns the names that are not
-// (all of them when the copy failed as a whole); cause says why in plain German.
+// (all of them when the copy failed as a whole), and why.
 struct DisketteFile {
   std::string name;    // 8.3 name on the diskette
   std::string source;  // DOS path of the file to copy (on a folder drive)
@@ -96,11 +102,12 @@ struct DisketteFile {
 struct BatchCopy {
   std::vector<std::string> failed;
   bool hostFull = false;
-  std::string cause;
+  Cause cause;  // what mcopy named, or what kept the copy from running
   // The copy failed as a whole before any file could be checked (no temporary folder, the
   // diskette not readable after the copy): failed names every file, and cause says why once.
   bool whole = false;
   bool unchecked = false;  // of those: the copy ran, but the diskette could not be read back
+  DisketteCheck drive;     // whole, the drive held no usable diskette: what it found instead
 };
 BatchCopy CopyFilesToDiskette(char drive, const std::vector<DisketteFile>& files);
 
@@ -114,7 +121,11 @@ std::string VolumeLabel(char drive);
 // The label of a diskette of the set: a folder drive keeps it on the FAT file system mounted at
 // the folder (fatlabel); a folder that is no such mount point has no volume label.
 enum class LabelResult { kWritten, kInvalid, kFailed, kFolderWithoutLabel };
-LabelResult LabelNewDiskette(char drive, std::string_view label, std::string* cause = nullptr);
+struct LabelOutcome {
+  LabelResult result = LabelResult::kFailed;
+  Cause cause;  // kFailed: why, as far as it is known
+};
+LabelOutcome LabelNewDiskette(char drive, std::string_view label);
 // The device of the FAT file system mounted at a folder drive's folder; empty when none.
 std::string FatDeviceOfFolder(char drive);
 

@@ -15,15 +15,22 @@
 
 namespace fs = std::filesystem;
 
-std::string KindText(const struct stat& info) {
-  if (S_ISDIR(info.st_mode)) return "ist ein Ordner"_cp;
-  if (S_ISREG(info.st_mode)) return "ist eine Datei"_cp;
-  if (S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode)) return "ist ein Gerät"_cp;
-  return "ist weder Ordner noch Gerät"_cp;
+DisketteCheck Check(DisketteState state, const fs::path& path, int error) {
+  DisketteCheck check;
+  check.state = state;
+  check.path = path.string();
+  check.error = error;
+  return check;
 }
 
-DisketteCheck Check(DisketteState state, const fs::path& path, std::string detail) {
-  return DisketteCheck{state, path.string(), std::move(detail), false, {}};
+DisketteCheck WrongKind(const fs::path& path, const struct stat& info, PathKind wanted) {
+  DisketteCheck check = Check(DisketteState::kWrongKind, path);
+  check.found = S_ISDIR(info.st_mode)                            ? PathKind::kFolder
+                : S_ISREG(info.st_mode)                          ? PathKind::kFile
+                : S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode) ? PathKind::kDevice
+                                                                 : PathKind::kOther;
+  check.wanted = wanted;
+  return check;
 }
 
 // ---- Putting a diskette in
@@ -66,7 +73,7 @@ std::vector<std::string> DisketteDrive::FormatArguments(const fs::path& medium) 
 
 DisketteCheck DisketteDrive::VerifyFormatted(const fs::path& where) {
   auto root = ReadRootDirectory(where);
-  if (!root) return Check(DisketteState::kFailed, where, DisketteErrorText(errno));
+  if (!root) return Check(DisketteState::kFailed, where, errno);
   freshLabel_ = ListRootDirectory(root->entries).label;
   if (!HasLayoutOfFormat(root->boot, formatKb_)) return Check(DisketteState::kFailed, where);
   return Check(DisketteState::kReady);
@@ -94,28 +101,28 @@ BatchCopy DisketteDrive::CopyFiles(const std::vector<DisketteFile>& files) {
   }
   result.whole = true;
   if (!Ready()) {
-    result.cause = ready_.detail;
+    result.drive = ready_;
     return result;
   }
   // mcopy names each copy after its source: the sources are links named as the diskette's
   // entries are to be named, so that each gets its plain upper-case 8.3 entry.
   TemporaryFolder links("velkora-disk");
   if (links.Path().empty()) {
-    result.cause = "kein Hilfsordner: "_cp + DisketteErrorText(links.Failure());
+    result.cause = {FailedStep::kHelperFolder, links.Failure()};
     return result;
   }
   std::vector<std::string> arguments{"mcopy", "-o", "-i", Medium().string()};
   for (const auto& file : files) {
     auto source = DosHostPath(file.source);
     if (!source) {
-      result.cause = file.source + ": "_cp + DosErrorText(kDosErrorBadPath);
+      result.cause = {FailedStep::kCall, kDosErrorBadPath, Cp437ToUtf8(file.source)};
       return result;
     }
     fs::path link = links.Path() / file.name;
     std::error_code error;
     fs::create_symlink(fs::absolute(*source, error), link, error);
     if (error) {
-      result.cause = "kein Hilfsordner: "_cp + DisketteErrorText(error.value());
+      result.cause = {FailedStep::kHelperFolder, error.value()};
       return result;
     }
     arguments.push_back(link.string());
@@ -125,19 +132,17 @@ BatchCopy DisketteDrive::CopyFiles(const std::vector<DisketteFile>& files) {
   Forget();
   ToolFailure failure = ClassifyToolErrors(copy.errors);
   result.hostFull = failure.hostFull;
-  if (failure.cause != 0) result.cause = DisketteErrorText(failure.cause);
+  result.cause.error = failure.cause;
   if (copy.code < 0) {
-    result.cause = copy.startError == ENOENT
-                       ? "mcopy nicht gefunden"_cp
-                       : "mcopy startet nicht: "_cp + DisketteErrorText(copy.startError);
+    result.cause = {FailedStep::kStartProgram, copy.startError, "mcopy"};
     return result;
   }
   // One listing checks the copies: the root directory as it now stands on the medium. A
   // medium that cannot be read back checks none of them, for one cause.
   auto root = ReadRootDirectory(Medium());
   if (!root) {
-    result.unchecked = result.cause.empty();
-    if (result.cause.empty()) result.cause = DisketteErrorText(errno ? errno : EIO);
+    result.unchecked = result.cause.error == 0;
+    if (result.unchecked) result.cause.error = errno ? errno : EIO;
     return result;
   }
   result.whole = false;

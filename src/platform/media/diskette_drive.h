@@ -91,7 +91,7 @@ std::unique_ptr<DisketteDrive> MakeBoxDrive(std::filesystem::path box, int forma
                                             bool mayCreateParents);
 std::unique_ptr<DisketteDrive> MakeDeviceDrive(std::filesystem::path device, int formatKb);
 
-// What a host path is, for a message that names it ("ist ein Ordner").
-std::string KindText(const struct stat& info);
-DisketteCheck Check(DisketteState state, const std::filesystem::path& path = {},
-                    std::string detail = {});
+DisketteCheck Check(DisketteState state, const std::filesystem::path& path = {}, int error = 0);
+// A path that is not what the drive needs there.
+DisketteCheck WrongKind(const std::filesystem::path& path, const struct stat& info,
+                        PathKind wanted);

@@ -2,6 +2,7 @@
 // boot sector and root directory, or the FAT file system mounted at a folder drive's folder).
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -121,31 +122,27 @@ std::string VolumeLabel(char drive) {
   return mounted ? mounted->Label() : "";
 }
 
-LabelResult LabelNewDiskette(char drive, std::string_view label, std::string* cause) {
+LabelOutcome LabelNewDiskette(char drive, std::string_view label) {
   Drive* mounted = DriveFor(drive);
-  if (!mounted) return LabelResult::kFailed;
-  if (!IsValidVolumeLabel(label)) return LabelResult::kInvalid;
+  if (!mounted) return {LabelResult::kFailed, {}};
+  if (!IsValidVolumeLabel(label)) return {LabelResult::kInvalid, {}};
+  auto outcome = [](bool written) {
+    return LabelOutcome{written ? LabelResult::kWritten : LabelResult::kFailed, {}};
+  };
   if (!FolderDriveFor(drive)) {
     // A new diskette of a set got its label with its format.
-    if (FreshDisketteLabel(drive) == label) return LabelResult::kWritten;
-    return mounted->SetLabel(label) ? LabelResult::kWritten : LabelResult::kFailed;
+    if (FreshDisketteLabel(drive) == label) return outcome(true);
+    return outcome(mounted->SetLabel(label));
   }
   mounted->SetLabel(label);  // what DIR and LABEL show for the folder in this run
   std::string device = FatDeviceOfFolder(drive);
-  if (device.empty()) return LabelResult::kFolderWithoutLabel;
-  if (FindDisketteTool("fatlabel").empty()) {
-    if (cause) *cause = "fatlabel fehlt (Paket dosfstools)"_cp;
-    return LabelResult::kFailed;
-  }
+  if (device.empty()) return {LabelResult::kFolderWithoutLabel, {}};
+  if (FindDisketteTool("fatlabel").empty())
+    return {LabelResult::kFailed, {FailedStep::kMissingProgram, ENOENT, "fatlabel", "dosfstools"}};
   // "--": a label may start with "-" ("-V-01" would print fatlabel's version and end well).
   ToolResult written = RunDisketteTool({"fatlabel", "--", device, Cp437ToUtf8(label)}, true);
-  if (written.code == 0 && FatLabelOf(device) == label) return LabelResult::kWritten;
-  if (cause) {
-    if (written.errors.find("ermission") != std::string::npos) {
-      *cause = "keine Zugriffsberechtigung für "_cp + Utf8ToCp437(device);
-    } else {
-      *cause = Utf8ToCp437(device);
-    }
-  }
-  return LabelResult::kFailed;
+  if (written.code == 0 && FatLabelOf(device) == label) return outcome(true);
+  if (written.errors.find("ermission") != std::string::npos)
+    return {LabelResult::kFailed, {FailedStep::kAccess, EACCES, device}};
+  return {LabelResult::kFailed, {FailedStep::kCall, 0, device}};
 }

@@ -71,3 +71,56 @@ std::string HostErrorText(int error) {
   const CauseWords* row = RowOf(error);
   return row && row->siteFolder ? row->siteFolder : Cp437ToUtf8(DosErrorText(error));
 }
+
+std::string DisketteCauseText(const Cause& cause) {
+  const std::string path = Utf8ToCp437(cause.path);
+  const std::string words = cause.error != 0 ? DisketteErrorText(cause.error) : std::string();
+  switch (cause.step) {
+    case FailedStep::kAccess:
+      return words + " für "_cp + path;
+    case FailedStep::kHelperFolder:
+      return "kein Hilfsordner: "_cp + words;
+    case FailedStep::kStartProgram:
+      return cause.error == ENOENT ? path + " nicht gefunden"_cp
+                                   : path + " startet nicht: "_cp + words;
+    case FailedStep::kMissingProgram:
+      return path + " fehlt (Paket "_cp + Utf8ToCp437(cause.package) + ")"_cp;
+    case FailedStep::kCall:
+      break;
+  }
+  if (path.empty() || words.empty()) return path + words;
+  return path + ": "_cp + words;
+}
+
+namespace {
+
+struct KindWords {
+  PathKind kind;
+  const char* found;   // "ist ein Ordner"
+  const char* wanted;  // "kein Ordner"
+};
+constexpr KindWords kKindWords[] = {
+    {PathKind::kFolder, "ist ein Ordner", "kein Ordner"},
+    {PathKind::kFile, "ist eine Datei", nullptr},
+    {PathKind::kDevice, "ist ein Gerät", "kein Diskettenlaufwerk"},
+    {PathKind::kOther, "ist weder Ordner noch Gerät", nullptr},
+    {PathKind::kLarger, "ist größer als eine Diskette und wird nicht beschrieben", nullptr},
+    {PathKind::kImage, nullptr, "kein Diskettenabbild"},
+    {PathKind::kImageBox, nullptr, "kein Ordner für Diskettenabbilder"},
+};
+
+const KindWords& WordsOf(PathKind kind) {
+  for (const KindWords& row : kKindWords)
+    if (row.kind == kind) return row;
+  return kKindWords[3];
+}
+
+}  // namespace
+
+std::string WrongKindText(PathKind found, PathKind wanted) {
+  const KindWords& is = WordsOf(found);
+  const KindWords& needed = WordsOf(wanted);
+  std::string text = is.found ? is.found : "";
+  if (found != PathKind::kLarger && needed.wanted) text += std::string(" und ") + needed.wanted;
+  return Utf8ToCp437(text);
+}

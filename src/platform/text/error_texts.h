@@ -1,7 +1,9 @@
 #pragma once
 // The causes of failed host and DOS calls in plain German, worded in one table for the DOS layer,
-// the diskette drives and the folder of a web site.
+// the diskette drives and the folder of a web site. The platform reports a failure as data (a
+// cause number, the path, what failed); its words come from here and nowhere else.
 #include <string>
+#include <utility>
 
 // The cause of a failure for DosLastErrorText: an errno value, or one of these.
 constexpr int kDosErrorBadPath = -1;       // not a valid DOS path
@@ -21,3 +23,33 @@ std::string DisketteErrorText(int error);
 // The errno of a host file call on a web site's folder, in UTF-8 for a message on the host; one
 // without words of its own takes DosErrorText's.
 std::string HostErrorText(int error);
+
+// What a failed platform call reports: the cause number (an errno value or a kDosError value; 0
+// when the call names none), what it concerns (a host path, a DOS path or a program, in UTF-8)
+// and the step that failed where the words name it.
+enum class FailedStep {
+  kCall,            // the call itself: "words", "path", or "path: words"
+  kAccess,          // the path may not be used: "words für path"
+  kHelperFolder,    // the program's temporary folder: "kein Hilfsordner: words"
+  kStartProgram,    // the program named by path did not start: "path nicht gefunden" (ENOENT)
+                    // or "path startet nicht: words"
+  kMissingProgram,  // the program named by path is not installed: "path fehlt (Paket package)"
+};
+struct Cause {
+  Cause() = default;
+  Cause(FailedStep failed, int cause, std::string what = {}, std::string debianPackage = {})
+      : step(failed), error(cause), path(std::move(what)), package(std::move(debianPackage)) {}
+  FailedStep step = FailedStep::kCall;
+  int error = 0;
+  std::string path;
+  std::string package;  // kMissingProgram: the Debian package that brings the program
+};
+// A failure in the words of a diskette drive's message (code page 437); empty when it names
+// nothing.
+std::string DisketteCauseText(const Cause& cause);
+
+// What a host path is, and what a drive needs there, for the message of a path of the wrong
+// kind: "ist ein Ordner und kein Diskettenabbild" (code page 437). kLarger: a device that is
+// larger than any diskette.
+enum class PathKind { kFolder, kFile, kDevice, kOther, kLarger, kImage, kImageBox };
+std::string WrongKindText(PathKind found, PathKind wanted);
