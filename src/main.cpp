@@ -17,6 +17,7 @@
 #include "parameter_set/parameters.h"
 #include "program/platform_problems.h"
 #include "program/exit_sequence.h"
+#include "program/build_command.h"
 #include "program/program.h"
 #include "version.h"
 
@@ -25,20 +26,30 @@ namespace {
 void PrintUsage() {
   std::fputs(
       "Aufruf: velkora-setup [--help | --version]\n"
+      "        velkora-setup --build [--drive A:|B:] [--print-table] [--html ORDNER]\n"
       "\n"
       "Das Einrichtungsprogramm des VELKORA-Diskettenkatalogs. Im Katalogordner des\n"
       "H\u00e4ndlers starten: dieser Ordner ist das Laufwerk C:, dort liegen die\n"
       "Parameterdatei VA004D17.DAT, die Texte *.TXT und die Men\u00fcquelle VELKORA.MEN.\n"
       "Laufwerke, Drucker und Katalogprogramm stehen in platform.ini in diesem Ordner.\n"
-      "Andere Argumente werden nicht ausgewertet.\n"
+      "Ohne --build werden andere Argumente nicht ausgewertet.\n"
       "\n"
       "  -h, --help     diesen Aufruf zeigen\n"
       "      --version  die Version zeigen\n"
+      "      --build    die Einrichtung (F3) ohne Bildschirm: Texte umformen,\n"
+      "                 VELKORA.ASS schreiben, Diskettensatz anlegen, Parameter\n"
+      "                 speichern; die Vergleichstabelle auf die Standardausgabe\n"
+      "      --drive A: Ziellaufwerk dieser Einrichtung (Vorgabe: das aus F2)\n"
+      "      --print-table  die Vergleichstabelle auch auf LPT1:\n"
+      "      --html ORDNER  danach den Katalog als Website in ORDNER schreiben\n"
       "\n"
       "Endestatus: 0 normales Ende; 1 Fehler beim Start (Ordner, Terminal, Katalog\n"
       "schon in einem anderen Fenster ge\u00f6ffnet, Ausgabe nicht schreibbar) oder ohne\n"
       "Speichern beendet, nachdem das Speichern fehlschlug; 128+n durch Signal n\n"
       "beendet; nach dem Start des Katalogprogramms dessen Endestatus.\n"
+      "Mit --build: 0 Diskettensatz vollst\u00e4ndig; 1 Einrichtung fehlgeschlagen oder\n"
+      "nicht begonnen (die Meldung sagt, was bleibt); 2 falscher Aufruf; 3 Satz\n"
+      "vollst\u00e4ndig, aber die Website (--html) nicht geschrieben.\n"
       "Mehr: man velkora-setup\n",
       stdout);
 }
@@ -92,6 +103,7 @@ int main(int argc, char** argv) {
   PlatformIni() = LoadPlatformSettings(folder);
   SetUpDrives(folder, PlatformIni());
   ProgramDir = "C:\\";
+  if (AsksForBuild(argc, argv)) return RunBuildCommand(argc, argv);
 
   int status = RunOnTerminal("velkora-setup", [] {
     ShowPlatformProblems(PlatformIni().problems, PlatformIni().problemsLeftOut);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "catalogue_build/build_progress.h"
 #include "catalogue_build/control_file_warnings.h"
 #include "catalogue_build/fixed_sections.h"
 #include "catalogue_build/menu_section.h"
@@ -262,5 +263,6 @@ bool WriteControlFile() {
                 DosLastErrorText(), previousKept);
     return false;
   }
+  ReportBuildProgress(BuildStep::kControlFileWritten);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalogue_build/build_progress.h"
 #include "catalogue_build/build_report.h"
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/diskette_checks.h"
@@ -186,6 +187,7 @@ bool StartDiskette(bool allowEscape = false) {
       ShowCheck(check);
     } else if (LabelDiskette()) {
       Diskette.filesCopied = 0;
+      ReportBuildProgress(BuildStep::kDisketteStarted, DiskNumber);
       return true;
     }
     WriteLine("  (ESC = Abbruch)"_cp);

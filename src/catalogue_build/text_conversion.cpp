@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "catalogue_build/build_progress.h"
 #include "catalogue_build/build_report.h"
 #include "catalogue_build/conversion_notices.h"
 #include "catalogue_build/encoding_worker.h"
@@ -232,6 +233,7 @@ int ConvertListedTexts(ListedTexts& texts) {
     hand.source.RecordReadError();
     hand.source.Close();
     if (!StoreKatFile(hand.n, hand.text)) return hand.n;
+    ReportBuildProgress(BuildStep::kTextConverted, hand.n, static_cast<int>(texts.names.size()));
     handOver(hand);
   }
   return 0;
@@ -311,6 +313,7 @@ bool ConvertTextFiles() {
     return false;
   }
 
+  ReportBuildProgress(BuildStep::kTextsListed, 0, static_cast<int>(names.size()));
   ListedTexts texts{names, 0, leftOut, 0};
   if (int failed = ConvertListedTexts(texts); failed != 0) {
     // The texts opened ahead of the one that failed are no part of the catalogue.

@@ -29,7 +29,9 @@ void DrawFrame() {
 void WaitKey(std::string_view allowed) {
   KeyResult.clear();
   while (KeyResult.empty()) {
+    ExpectKeys(allowed);
     Key key = ReadKey();
+    ExpectKeys(std::nullopt);
     KeyResult = KeyText(key);
     // A non-empty set takes only ordinary keys whose character it holds.
     if (!allowed.empty() &&

@@ -9,6 +9,7 @@ namespace {
 std::deque<Key> typeAhead;
 constexpr std::size_t kTypeAheadKeys = 15;
 void (*keyWaitHook)() = nullptr;
+std::optional<std::string> expectedKeys;
 
 // Moves keys that the user has already typed into the buffer, as the BIOS would have.
 void CollectTyped() {
@@ -82,4 +83,16 @@ bool TakeTypedEscape() {
 
 void ClearTypeAhead() {
   typeAhead.clear();
+}
+
+void ExpectKeys(std::optional<std::string_view> allowed) {
+  if (allowed) {
+    expectedKeys = std::string(*allowed);
+  } else {
+    expectedKeys.reset();
+  }
+}
+
+const std::optional<std::string>& ExpectedKeys() {
+  return expectedKeys;
 }

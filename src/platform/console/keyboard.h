@@ -5,6 +5,7 @@
 // Ctrl+Right 116, Ctrl+PgDn 118, Ctrl+PgUp 132).
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -77,6 +78,10 @@ bool KeyWaiting();                           // true when a key can be read at o
 void StuffKeyboard(std::string_view pairs);  // (character, scan) byte pairs, at most 15 keys
 std::vector<Key> TakeTypeAhead();  // empties the buffer (the host entry runs what it held)
 void ClearTypeAhead();
+// The keys the prompt waiting now accepts (WaitKey's set; empty: any key), none while keys are
+// read otherwise (a field): for a key source that answers the prompts itself.
+void ExpectKeys(std::optional<std::string_view> allowed);
+const std::optional<std::string>& ExpectedKeys();
 // Takes the first ESC typed so far out of the type-ahead buffer (the keys before and after it
 // stay); false when none was typed. For work that runs without reading keys but may be given up.
 bool TakeTypedEscape();

@@ -17,20 +17,24 @@ void OnFileSizeLimit(int) {}
 
 }  // namespace
 
-bool TakeFolderLock(std::string_view dosPath) {
+FolderLock LockFolder(std::string_view dosPath) {
   ReleaseFolderLock();
   auto host = DosHostPath(dosPath);
-  if (!host) return true;
+  if (!host) return FolderLock::kNotLockable;
   int folder = open(host->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return true;
+  if (folder < 0) return FolderLock::kNotLockable;
   while (flock(folder, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     bool heldElsewhere = errno == EWOULDBLOCK;
     close(folder);
-    return !heldElsewhere;
+    return heldElsewhere ? FolderLock::kInUse : FolderLock::kNotLockable;
   }
   lockedFolder = folder;
-  return true;
+  return FolderLock::kTaken;
+}
+
+bool TakeFolderLock(std::string_view dosPath) {
+  return LockFolder(dosPath) != FolderLock::kInUse;
 }
 
 void ReleaseFolderLock() {

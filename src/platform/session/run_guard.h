@@ -8,6 +8,10 @@
 // without locks), the run goes on unlocked. The lock is held until ReleaseFolderLock or the end
 // of the process; host commands do not inherit it.
 bool TakeFolderLock(std::string_view dosPath);
+// The same, telling a folder that cannot be locked at all apart (for a run without a dealer at
+// the screen, which does not go on unlocked).
+enum class FolderLock { kTaken, kInUse, kNotLockable };
+FolderLock LockFolder(std::string_view dosPath);
 void ReleaseFolderLock();
 
 // A write past the file-size limit (ulimit -f) fails with EFBIG like any other failed write,

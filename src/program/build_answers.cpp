@@ -1,0 +1,197 @@
+#include "program/build_answers.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <string_view>
+
+#include "platform/console/video.h"
+#include "platform/text/cp437.h"
+
+namespace {
+
+bool Has(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+std::string_view Trimmed(std::string_view row) {
+  row.remove_prefix(std::min(row.find_first_not_of(' '), row.size()));
+  return row;
+}
+
+// A row that says something went wrong or needs the dealer's eye.
+bool IsAlert(std::string_view row) {
+  row = Trimmed(row);
+  for (std::string_view word : {"FEHLER", "ACHTUNG", "WARNUNG", "HINWEIS"})
+    if (row.starts_with(word) && !row.starts_with("ACHTUNG - ACHTUNG")) return true;
+  return false;
+}
+
+// Rows of a page that only show the build's way (progress, prompts), not what it tells.
+bool IsRoutine(std::string_view row) {
+  row = Trimmed(row);
+  for (std::string_view start :
+       {"Weiter mit RETURN", "Kopiere...", "Schreibe Disknummer", "Jetzt lege ich",
+        "Sind genügend", "Sind alle Ihre", "(ESC = Abbruch", "VELKORA-SETUP", "═", "Bitte die "})
+    if (row.starts_with(start)) return true;
+  return row.empty();
+}
+
+int PromptRow() {
+  return std::clamp(Video().cursorRow, 1, kScreenRows);
+}
+
+// The number in "Bitte die  2. Diskette ...", 0 when there is none.
+int DisketteNumberOf(std::string_view prompt) {
+  auto at = prompt.find("Bitte die ");
+  if (at == std::string_view::npos) return 0;
+  int number = 0;
+  for (char c : prompt.substr(at + 10)) {
+    if (c == ' ') continue;
+    if (c < '0' || c > '9') break;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
+struct termios savedModes {};
+volatile std::sig_atomic_t modesChanged = 0;
+
+void GiveBackModesAndEnd(int signal) {
+  if (modesChanged) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+}  // namespace
+
+std::vector<std::string> ScreenRows() {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    std::string text = Cp437ToUtf8(ReadScreenText(row, 1, kScreenColumns));
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(std::move(text));
+  }
+  return rows;
+}
+
+bool AskReturnOrEscape(const std::string& prompt) {
+  std::fputs(prompt.c_str(), stdout);
+  std::fputs(" (RETURN = weiter, ESC = Abbruch) ", stdout);
+  std::fflush(stdout);
+  if (tcgetattr(STDIN_FILENO, &savedModes) != 0) return false;
+  struct sigaction ending {};
+  sigemptyset(&ending.sa_mask);
+  ending.sa_handler = GiveBackModesAndEnd;
+  struct sigaction previous[3]{};
+  const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
+  for (int i = 0; i < 3; ++i) sigaction(signals[i], &ending, &previous[i]);
+  struct termios modes = savedModes;
+  modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  modesChanged = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  bool answer = false;
+  for (;;) {
+    unsigned char byte = 0;
+    if (read(STDIN_FILENO, &byte, 1) != 1) break;  // the terminal is gone: no diskette
+    if (byte == '\r' || byte == '\n') {
+      answer = true;
+      break;
+    }
+    if (byte != 27) continue;
+    // ESC alone, not the start of a cursor key's sequence.
+    struct pollfd more {STDIN_FILENO, POLLIN, 0};
+    if (poll(&more, 1, 50) <= 0) break;
+    unsigned char rest[16];
+    while (poll(&more, 1, 10) > 0 && read(STDIN_FILENO, rest, sizeof rest) > 0) {
+    }
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  modesChanged = 0;
+  for (int i = 0; i < 3; ++i) sigaction(signals[i], &previous[i], nullptr);
+  std::fputs("\n", stdout);
+  std::fflush(stdout);
+  return answer;
+}
+
+BuildAnswers::BuildAnswers(Choices choices, std::function<void(const std::string&)> tell,
+                           std::function<int()> diskettesNeeded)
+    : choices_(choices), tell_(std::move(tell)), diskettesNeeded_(std::move(diskettesNeeded)) {}
+
+// The page the build waits on, as lines to read: from its first alert on when it has one, else
+// what it says besides its progress rows and prompts.
+void BuildAnswers::TellPage(bool alertsOnly) {
+  std::vector<std::string> rows = ScreenRows();
+  rows.resize(static_cast<std::size_t>(PromptRow()));
+  auto first = std::find_if(rows.begin(), rows.end(), [](const std::string& r) {
+    return IsAlert(r);
+  });
+  if (first == rows.end() && alertsOnly) return;
+  if (first == rows.end()) first = rows.begin();
+  for (auto row = first; row != rows.end(); ++row)
+    if (!IsRoutine(*row)) tell_(std::string(Trimmed(*row)));
+}
+
+Key BuildAnswers::AnswerDiskettePrompt(const std::string& prompt, bool mayEscape) {
+  const int number = DisketteNumberOf(prompt);
+  const std::string wanted = std::to_string(number) + ". Diskette";
+  ++diskettesAsked_;
+  if (choices_.deviceDrive && choices_.terminal) {
+    if (mayEscape) TellPage(true);
+    if (AskReturnOrEscape(std::string(Trimmed(prompt)).substr(0, prompt.find(" (RETURN"))))
+      return keys::kEnter;
+    if (mayEscape) return keys::kEscape;
+    throw BuildStopped("Abgebrochen: die " + wanted + " wurde nicht eingelegt.");
+  }
+  if (mayEscape) {
+    // The drive did not take a diskette, or a copy failed: without hands nothing changes.
+    TellPage(false);
+    return keys::kEscape;
+  }
+  if (!choices_.deviceDrive) return keys::kEnter;
+  if (number == 1 && diskettesAsked_ == 1) {
+    int needed = diskettesNeeded_ ? diskettesNeeded_() : 1;
+    if (needed <= 1) return keys::kEnter;  // the diskette in the drive takes the whole set
+    throw BuildStopped("Der Satz braucht " + std::to_string(needed) +
+                       " Disketten: ohne Terminal kann niemand die 2. Diskette einlegen. "
+                       "Es wurde keine Diskette beschrieben.");
+  }
+  throw BuildStopped("Ohne Terminal kann niemand die " + wanted + " einlegen.");
+}
+
+Key BuildAnswers::WaitForKey() {
+  const std::optional<std::string>& expected = ExpectedKeys();
+  std::vector<std::string> rows = ScreenRows();
+  int at = PromptRow();
+  while (at > 1 && rows[static_cast<std::size_t>(at - 1)].empty()) --at;
+  const std::string prompt = rows[static_cast<std::size_t>(at - 1)];
+  if (!expected) throw BuildStopped("Die Einrichtung erwartet eine Eingabe in ein Feld.");
+  const std::string& allowed = *expected;
+  if (allowed == "JNjn" || allowed == "jnJN") {
+    if (Has(prompt, "Soll VELKORA.EXE gleich aufgerufen werden")) {
+      finished_ = true;
+      return keys::Char('N');
+    }
+    if (Has(prompt, "Sind genügend formatierte Disketten") || Has(prompt, "Sind alle Ihre Info"))
+      return keys::Char('J');
+  } else if (allowed == "012") {
+    return keys::Char(choices_.printTable ? '2' : '0');
+  } else if (Has(prompt, "(RETURN=START)") && (allowed == "\r" || allowed == "\r\x1b")) {
+    return AnswerDiskettePrompt(prompt, allowed == "\r\x1b");
+  } else if (allowed == "\r") {
+    // The comparison table's RETURN tells only a print that failed; every other page is read.
+    bool table = std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
+      return Has(row, "Möchten Sie eine Vergleichstabelle haben ?");
+    });
+    TellPage(table);
+    return keys::kEnter;
+  }
+  throw BuildStopped("Die Einrichtung fragt, was ohne Bildschirm niemand beantworten kann: " +
+                     std::string(Trimmed(prompt)));
+}
