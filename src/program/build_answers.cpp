@@ -81,7 +81,7 @@ std::vector<std::string> ScreenRows() {
 
 bool AskReturnOrEscape(const std::string& prompt) {
   std::fputs(prompt.c_str(), stdout);
-  std::fputs(" (RETURN = weiter, ESC = Abbruch) ", stdout);
+  std::fputs(" (RETURN/ESC=Abbruch): ", stdout);
   std::fflush(stdout);
   if (tcgetattr(STDIN_FILENO, &savedModes) != 0) return false;
   struct sigaction ending {};
@@ -127,15 +127,40 @@ BuildAnswers::BuildAnswers(Choices choices, std::function<void(const std::string
 // The page the build waits on, as lines to read: from its first alert on when it has one, else
 // what it says besides its progress rows and prompts.
 void BuildAnswers::TellPage(bool alertsOnly) {
-  std::vector<std::string> rows = ScreenRows();
-  rows.resize(static_cast<std::size_t>(PromptRow()));
+  std::vector<std::string> screen = ScreenRows();
+  screen.resize(static_cast<std::size_t>(PromptRow()));
+  // A line wider than the screen went on in the next row: it is one line again.
+  std::vector<std::string> rows;
+  bool continues = false;
+  for (std::size_t at = 0; at < screen.size(); ++at) {
+    if (continues) {
+      rows.back() += screen[at];
+    } else {
+      rows.push_back(screen[at]);
+    }
+    continues = Video().At(static_cast<int>(at) + 1, kScreenColumns).character != ' ';
+  }
   auto first = std::find_if(rows.begin(), rows.end(), [](const std::string& r) {
     return IsAlert(r);
   });
   if (first == rows.end() && alertsOnly) return;
   if (first == rows.end()) first = rows.begin();
+  std::vector<std::string> lines;
   for (auto row = first; row != rows.end(); ++row)
-    if (!IsRoutine(*row)) tell_(std::string(Trimmed(*row)));
+    if (!IsRoutine(*row)) lines.emplace_back(Trimmed(*row));
+  // A page asked again still shows what was told at its first prompt: only what follows that
+  // is new.
+  std::size_t start = 0;
+  if (!told_.empty() && lines.size() >= told_.size()) {
+    for (std::size_t at = lines.size() - told_.size() + 1; at-- > 0;) {
+      if (std::equal(told_.begin(), told_.end(), lines.begin() + static_cast<long>(at))) {
+        start = at + told_.size();
+        break;
+      }
+    }
+  }
+  for (std::size_t i = start; i < lines.size(); ++i) tell_(lines[i]);
+  if (start < lines.size()) told_ = lines;
 }
 
 Key BuildAnswers::AnswerDiskettePrompt(const std::string& prompt, bool mayEscape) {
@@ -144,7 +169,9 @@ Key BuildAnswers::AnswerDiskettePrompt(const std::string& prompt, bool mayEscape
   ++diskettesAsked_;
   if (choices_.deviceDrive && choices_.terminal) {
     if (mayEscape) TellPage(true);
-    if (AskReturnOrEscape(std::string(Trimmed(prompt)).substr(0, prompt.find(" (RETURN"))))
+    std::string question(Trimmed(prompt));
+    question = question.substr(0, question.find(" !!!"));
+    if (AskReturnOrEscape(question))
       return keys::kEnter;
     if (mayEscape) return keys::kEscape;
     throw BuildStopped("Abgebrochen: die " + wanted + " wurde nicht eingelegt.");

@@ -47,6 +47,7 @@ class BuildAnswers : public KeySource {
   std::function<int()> diskettesNeeded_;
   bool finished_ = false;
   int diskettesAsked_ = 0;
+  std::vector<std::string> told_;  // the lines of the page told last
 };
 
 // The rows of the screen as UTF-8 without trailing blanks, row 1 first.

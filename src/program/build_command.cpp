@@ -148,8 +148,8 @@ std::string WhatIsLeft(const std::string& drive) {
   if (!reached.controlFileWritten)
     return "VELKORA.ASS ist unverändert, es wurde keine Diskette beschrieben.";
   if (reached.diskettes == 0)
-    return "VELKORA.ASS ist neu (die vorige in VELKORA.BAK), es wurde keine Diskette beschrieben.";
-  return "VELKORA.ASS ist neu (die vorige in VELKORA.BAK), der Diskettensatz im Laufwerk " +
+    return "VELKORA.ASS ist neu geschrieben, es wurde keine Diskette beschrieben.";
+  return "VELKORA.ASS ist neu geschrieben, der Diskettensatz im Laufwerk " +
          drive + " ist nicht vollständig.";
 }
 

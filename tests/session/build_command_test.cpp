@@ -413,3 +413,26 @@ TEST(BuildCommand, AWebSiteThatCannotBeWrittenEndsWithStatusThreeAfterACompleteS
   EXPECT_TRUE(fs::exists(folder.Path() / "diskettes" / "a" / "disk01.img"));
   EXPECT_NE(run.out.find("Fertig: der Diskettensatz hat 1 Diskette"), std::string::npos);
 }
+
+TEST(BuildCommand, ADisketteTheDriveCannotTakeIsToldOnStandardErrorAndEndsWithStatusOne) {
+  SKIP_WITHOUT_MTOOLS();
+  CommandFolder folder;
+  PrepareCatalogue(folder.Path(), false);
+  fs::create_directories(folder.Path() / "diskettes" / "a");
+  const std::string notADiskette(5000, 'x');
+  WriteAll(folder.Path() / "diskettes" / "a" / "disk01.img", notADiskette);
+  CommandRun run = RunCommand(folder, "--build");
+  EXPECT_EQ(run.code, 1);
+  const std::vector<std::string> expected = {
+      "ACHTUNG: Die Diskette im Laufwerk (A:) ist nicht lesbar.",
+      "(" + (folder.Path() / "diskettes" / "a" / "disk01.img").string() +
+          " ist kein Abbild einer Diskette mit 1440 KB)",
+      "Die 1. Diskette fehlt.",
+      "Die Erstellung der Disketten wurde abgebrochen.",
+      "velkora-setup --build: Die Einrichtung ist nicht vollständig: VELKORA.ASS ist neu "
+      "geschrieben, es wurde keine Diskette beschrieben.",
+  };
+  EXPECT_EQ(Lines(run.err), expected) << run.err;
+  EXPECT_EQ(ReadAll(folder.Path() / "diskettes" / "a" / "disk01.img"), notADiskette);
+  EXPECT_EQ(run.out.find("Fertig"), std::string::npos);
+}
