@@ -35,7 +35,8 @@ bool IsAlert(std::string_view row) {
 bool IsRoutine(std::string_view row) {
   row = Trimmed(row);
   for (std::string_view start :
-       {"Weiter mit RETURN", "Kopiere...", "Schreibe Disknummer", "Jetzt lege ich",
+       {"Weiter mit RETURN", "Kopiere...", "So, die [.TXT] Dateien sind zu [.KAT] Dateien umgeformt",
+        "Beim Schreiben von [VELKORA.ASS] fiel Folgendes auf", "Schreibe Disknummer", "Jetzt lege ich",
         "Sind genügend", "Sind alle Ihre", "(ESC = Abbruch", "VELKORA-SETUP", "═", "Bitte die "})
     if (row.starts_with(start)) return true;
   return row.empty();
@@ -146,8 +147,12 @@ void BuildAnswers::TellPage(bool alertsOnly) {
   if (first == rows.end() && alertsOnly) return;
   if (first == rows.end()) first = rows.begin();
   std::vector<std::string> lines;
+  auto toldAsNotice = [this](std::string_view line) {
+    return std::any_of(notices_.begin(), notices_.end(),
+                       [line](const std::string& notice) { return Has(notice, line); });
+  };
   for (auto row = first; row != rows.end(); ++row)
-    if (!IsRoutine(*row)) lines.emplace_back(Trimmed(*row));
+    if (!IsRoutine(*row) && !toldAsNotice(Trimmed(*row))) lines.emplace_back(Trimmed(*row));
   // A page asked again still shows what was told at its first prompt: only what follows that
   // is new.
   std::size_t start = 0;

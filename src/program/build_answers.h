@@ -35,6 +35,9 @@ class BuildAnswers : public KeySource {
   Key WaitForKey() override;
   bool PollKey(Key&) override { return false; }
 
+  // A notice of the build report that was told already: a page that shows it again leaves it out.
+  void NoticeTold(const std::string& utf8) { notices_.push_back(utf8); }
+
   // The build reached its last question: conversion, table, control file and set are complete.
   bool Finished() const { return finished_; }
 
@@ -47,7 +50,8 @@ class BuildAnswers : public KeySource {
   std::function<int()> diskettesNeeded_;
   bool finished_ = false;
   int diskettesAsked_ = 0;
-  std::vector<std::string> told_;  // the lines of the page told last
+  std::vector<std::string> told_;     // the lines of the page told last
+  std::vector<std::string> notices_;  // the notices of the report told so far
 };
 
 // The rows of the screen as UTF-8 without trailing blanks, row 1 first.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "catalogue_build/build_driver.h"
+#include "catalogue_build/build_report.h"
 #include "catalogue_build/comparison_table.h"
 #include "catalogue_build/diskettes.h"
 #include "catalogue_build/text_conversion.h"
@@ -191,6 +193,7 @@ struct Machine {
     InstallDisplay(nullptr);
     InstallKeySource(nullptr);
     EndBuildProgressView();
+    SetBuildNoticeListener({});
     ReleaseFolderLock();
   }
   Machine(const Machine&) = delete;
@@ -234,6 +237,12 @@ int RunBuildCommand(int argc, char** argv) {
   choices.terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   BuildAnswers answers(choices, Tell, [letter] { return DiskettesNeeded(letter); });
   InstallKeySource(&answers);
+  SetBuildNoticeListener([&answers](const std::string& notice) {
+    std::string line = Cp437ToUtf8(notice);
+    line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
+    answers.NoticeTold(line);
+    Tell(line);
+  });
   StartBuildProgressView(isatty(STDOUT_FILENO) != 0, drive);
   std::string stopped;
   try {
@@ -242,6 +251,7 @@ int RunBuildCommand(int argc, char** argv) {
     stopped = stop.what();
   }
   EndBuildProgressView();
+  SetBuildNoticeListener({});
   InstallKeySource(nullptr);
   // --drive chooses the drive of this build only; the set keeps its own.
   TargetDrive = loadedTarget;
