@@ -11,9 +11,13 @@ run_ctest() {
   folder=$1
   shift
   status=0
+  temporary=${TMPDIR:-/tmp}
+  ls -A "$temporary" >"$folder/temporary-before.txt"
   (cd "$folder" && ctest --output-on-failure -j "$jobs" --output-junit "$PWD/ctest-junit.xml" "$@") ||
     status=$?
   sh scripts/report-skips.sh "$folder/ctest-junit.xml"
+  # A test cleans up after itself: what the stage left in the temporary folder is named.
+  ls -A "$temporary" | grep -vxF -f "$folder/temporary-before.txt" | sed "s|^|  im temporären Ordner zurückgelassen: $temporary/|" || true
   return $status
 }
 

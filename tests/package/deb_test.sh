@@ -25,7 +25,8 @@ deb=$(ls "$scratch"/out/*.deb 2>/dev/null | head -n 1)
 dpkg-deb -x "$deb" "$scratch/root" || fail "dpkg-deb -x failed"
 
 # Debian's own check of the package: no error, no warning.
-lintian "$deb" >"$scratch/lintian.txt" 2>&1
+# lintian leaves files of its own in the temporary folder: it gets the scratch folder as that.
+TMPDIR="$scratch" lintian "$deb" >"$scratch/lintian.txt" 2>&1
 complaints=$(grep -E '^[EW]: ' "$scratch/lintian.txt")
 [ -z "$complaints" ] || fail "lintian: $complaints"
 [ -f "$scratch/root/usr/share/doc/velkora-setup/copyright" ] || fail "no copyright file"
@@ -59,6 +60,7 @@ for program in velkora-setup velkora-view velkora-dump; do
     [ -z "$broken" ] || fail "the man page of $program at $width columns breaks: $broken"
   done
 done
+[ -f "$scratch/root/usr/share/man/man5/velkora.men.5.gz" ] || fail "no man page velkora.men(5)"
 # What a dealer meets on the command line is German and ends with the documented status.
 bin="$scratch/root/usr/bin"
 expect() {  # status, text on the error output, then the command

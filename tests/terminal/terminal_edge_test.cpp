@@ -100,6 +100,24 @@ TEST_F(TerminalEdge, ShrinkingDuringAScreenAndDuringTheConversionShowsAllOnceLar
       << "lines of zeros are empty records";
 }
 
+// A window that grew while the program ran pulls rows of the alternate screen back onto the
+// shell's screen when it is left; the farewell stands alone.
+TEST_F(TerminalEdge, TheFarewellAfterTheWindowGrewStandsWithoutRowsOfTheMenu) {
+  t->RunBefore("sleep 1");  // the program starts in the small window
+  t->Start();
+  t->Resize(70, 20);
+  ASSERT_TRUE(t->WaitForText(kTooSmall)) << t->Screen();
+  t->Resize(80, 25);
+  ASSERT_NO_FATAL_FAILURE(t->OpenMainMenu());
+  t->Keys("Escape");
+  ASSERT_TRUE(t->WaitForEnd()) << t->Screen();
+  std::string screen = t->Screen();
+  EXPECT_NE(screen.find("DANN ERSTMAL TSCH\xC3\x9CSS..."), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("(F 7)"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("(F10)"), std::string::npos) << screen;
+  t->ExpectTerminalGivenBack(0);
+}
+
 TEST_F(TerminalEdge, SignalsAtAPromptAndDuringTheConversionGiveTheTerminalBack) {
   struct Case {
     int signal;

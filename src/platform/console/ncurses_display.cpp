@@ -326,6 +326,12 @@ void NcursesDisplay::Restore() {
       if (const char* request = tiparm(cursorStyle_.c_str(), 0)) putp(request);
     }
     curs_set(1);
+    // The alternate screen is cleared before it is left: a terminal whose window grew meanwhile
+    // (tmux, xterm) pulls rows of it back onto the normal screen, where they would stand above
+    // the farewell.
+    if (!enterScreen_.empty()) {
+      WriteToTerminal(TerminalString("sgr0") + TerminalString("clear"));
+    }
     endwin();
     // Without an alternate screen the program's rows would stay above what is printed next (the
     // farewell): a clear screen, as the alternate screen leaves one.
