@@ -33,7 +33,7 @@ complaints=$(grep -E '^[EW]: ' "$scratch/lintian.txt")
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libncursesw6 mtools dosfstools; do
+for needed in libncursesw6 mtools dosfstools xorriso; do
   echo "$depends" | grep -q "$needed" || fail "Depends lacks $needed"
 done
 # The demo's editor for F6 is nano, which a minimal Debian lacks: apt brings what is recommended.
