@@ -1,6 +1,9 @@
 // Converts the largest input the conversion allows (300 files of 5000 lines of about 70
-// characters, with TABs, runs and umlauts) and prints the times beside cat reading and writing
-// the same files, with the ratios and the peak memory of the conversion.
+// characters, with TABs, runs and umlauts), then 300 short texts of 500 such lines, where the
+// cost of each file's opening, naming and writing shows, and prints the times beside cat reading
+// and writing the same files, with the ratios and the peak memory of the conversion. Each round
+// runs cat, the conversion on NullDisplay and on a terminal one after the other, so that a change
+// of the machine's load meets all three alike; the best and the median of the rounds are shown.
 //
 //   convert-bench [folder]      the input is made in folder (default: a new folder in /tmp)
 #include <fcntl.h>
@@ -37,8 +40,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFiles = 300;
-constexpr int kLines = 5000;
-constexpr int kRuns = 5;
+// The shapes of the input: lines a file.
+constexpr int kShapes[] = {5000, 500};
+constexpr int kRounds = 7;
 
 struct Random {
   std::uint32_t state = 12345;
@@ -83,12 +87,12 @@ std::string MakeLine(Random& random) {
   return line;
 }
 
-std::uint64_t MakeInput(const fs::path& folder) {
+std::uint64_t MakeInput(const fs::path& folder, int lines) {
   Random random;
   std::uint64_t total = 0;
   for (int f = 1; f <= kFiles; ++f) {
     std::string text;
-    for (int l = 0; l < kLines; ++l) text += MakeLine(random) + "\r\n";
+    for (int l = 0; l < lines; ++l) text += MakeLine(random) + "\r\n";
     char name[16];
     std::snprintf(name, sizeof name, "TEXT%03d.TXT", f);
     std::ofstream(folder / name, std::ios::binary) << text;
@@ -216,33 +220,100 @@ Measure Convert(const fs::path& folder, bool terminal) {
   return measure;
 }
 
-// The best of a few runs: a busy machine only ever makes a run slower.
-template <typename Run>
-Measure Best(Run run) {
-  Measure best;
-  for (int i = 0; i < kRuns; ++i) {
-    Measure m = run();
-    if (m.seconds < 0) return m;
-    if (best.seconds < 0 || m.seconds < best.seconds) best.seconds = m.seconds;
-    if (best.cpuSeconds < 0 || m.cpuSeconds < best.cpuSeconds) {
-      best.cpuSeconds = m.cpuSeconds;
-      best.systemSeconds = m.systemSeconds;
-    }
-    best.peakKb = std::max(best.peakKb, m.peakKb);
-  }
-  return best;
+// The rounds of one shape: each measure's runs, in the order they ran.
+struct Rounds {
+  std::vector<Measure> cat, null, terminal;
+};
+
+// The best of the rounds (a busy machine only ever makes a run slower) and their median (what a
+// run takes as a rule); the peak memory is the highest of all.
+struct Summary {
+  Measure best, median;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void Report(const char* what, const Measure& m, const Measure& cat, const Measure* base) {
+Summary Summarise(const std::vector<Measure>& runs) {
+  Summary summary;
+  std::vector<double> seconds, cpu, system;
+  for (const Measure& m : runs) {
+    seconds.push_back(m.seconds);
+    cpu.push_back(m.cpuSeconds);
+    system.push_back(m.systemSeconds);
+    if (summary.best.seconds < 0 || m.seconds < summary.best.seconds)
+      summary.best.seconds = m.seconds;
+    if (summary.best.cpuSeconds < 0 || m.cpuSeconds < summary.best.cpuSeconds) {
+      summary.best.cpuSeconds = m.cpuSeconds;
+      summary.best.systemSeconds = m.systemSeconds;
+    }
+    summary.best.peakKb = std::max(summary.best.peakKb, m.peakKb);
+  }
+  summary.median.seconds = Median(seconds);
+  summary.median.cpuSeconds = Median(cpu);
+  summary.median.systemSeconds = Median(system);
+  summary.median.peakKb = summary.best.peakKb;
+  return summary;
+}
+
+void Report(const char* what, const Summary& m, const Summary& cat, const Summary* base) {
   std::printf(
-      "%-26s %7.3f s %5.2f x cat   cpu %7.3f s %5.2f x cat (kernel %5.3f s)   peak %5.1f MB", what,
-      m.seconds, m.seconds / cat.seconds, m.cpuSeconds, m.cpuSeconds / cat.cpuSeconds,
-      m.systemSeconds, static_cast<double>(m.peakKb) / 1024.0);
+      "%-26s %7.3f s %5.2f x cat   median %7.3f s %5.2f x cat   cpu %7.3f s %5.2f x cat "
+      "(kernel %5.3f s)   peak %5.1f MB",
+      what, m.best.seconds, m.best.seconds / cat.best.seconds, m.median.seconds,
+      m.median.seconds / cat.median.seconds, m.best.cpuSeconds,
+      m.best.cpuSeconds / cat.best.cpuSeconds, m.best.systemSeconds,
+      static_cast<double>(m.best.peakKb) / 1024.0);
   if (base) {
     std::printf("   %+.0f %% / cpu %+.0f %% over NullDisplay",
-                (m.seconds / base->seconds - 1) * 100, (m.cpuSeconds / base->cpuSeconds - 1) * 100);
+                (m.median.seconds / base->median.seconds - 1) * 100,
+                (m.best.cpuSeconds / base->best.cpuSeconds - 1) * 100);
   }
   std::printf("\n");
+}
+
+// Makes the input of one shape in folder and measures it; false when the conversion failed.
+bool MeasureShape(const fs::path& folder, int lines) {
+  fs::create_directories(folder);
+  std::uint64_t bytes = MakeInput(folder, lines);
+  std::printf("input: %d files x %d lines, %.1f MB\n", kFiles, lines,
+              static_cast<double>(bytes) / 1e6);
+  std::fflush(stdout);
+
+  TimeCat(folder);  // warms the page cache
+  Rounds rounds;
+  bool terminal = true;
+  for (int i = 0; i < kRounds; ++i) {
+    rounds.cat.push_back(TimeCat(folder));
+    Measure null = Convert(folder, false);
+    if (null.seconds < 0) {
+      std::printf("conversion, NullDisplay:   failed\n");
+      return false;
+    }
+    rounds.null.push_back(null);
+    if (!terminal) continue;
+    Measure term = Convert(folder, true);
+    if (term.seconds < 0) {
+      std::printf(term.seconds == -1 ? "conversion, terminal:      TerminalDisplay not available\n"
+                                     : "conversion, terminal:      failed\n");
+      terminal = false;
+      continue;
+    }
+    rounds.terminal.push_back(term);
+  }
+  Summary cat = Summarise(rounds.cat);
+  std::printf("%-26s %7.3f s                median %7.3f s                cpu %7.3f s "
+              "           (kernel %5.3f s)\n",
+              "cat (read and write):", cat.best.seconds, cat.median.seconds, cat.best.cpuSeconds,
+              cat.best.systemSeconds);
+  Summary null = Summarise(rounds.null);
+  Report("conversion, NullDisplay:", null, cat, nullptr);
+  if (terminal) Report("conversion, terminal:", Summarise(rounds.terminal), cat, &null);
+  std::fflush(stdout);
+  return true;
 }
 
 }  // namespace
@@ -256,30 +327,11 @@ int main(int argc, char** argv) {
                         ? fs::path(argv[1])
                         : fs::temp_directory_path() / ("velkora-bench-" + std::to_string(getpid()));
   bool own = argc <= 1;
-  fs::create_directories(folder);
-  std::uint64_t bytes = MakeInput(folder);
-  std::printf("input: %d files x %d lines, %.1f MB\n", kFiles, kLines,
-              static_cast<double>(bytes) / 1e6);
-
-  TimeCat(folder);  // warms the page cache
-  Measure cat = Best([&] { return TimeCat(folder); });
-  std::printf("%-26s %7.3f s                cpu %7.3f s            (kernel %5.3f s)\n",
-              "cat (read and write):", cat.seconds, cat.cpuSeconds, cat.systemSeconds);
-
-  Measure null = Best([&] { return Convert(folder, false); });
-  if (null.seconds < 0) {
-    std::printf("conversion, NullDisplay:   failed\n");
-    return 1;
-  }
-  Report("conversion, NullDisplay:", null, cat, nullptr);
-  Measure term = Best([&] { return Convert(folder, true); });
-  if (term.seconds == -1) {
-    std::printf("conversion, terminal:      TerminalDisplay not available\n");
-  } else if (term.seconds < 0) {
-    std::printf("conversion, terminal:      failed\n");
-  } else {
-    Report("conversion, terminal:", term, cat, &null);
+  bool measured = true;
+  for (int lines : kShapes) {
+    measured = MeasureShape(folder / (std::to_string(lines) + "-lines"), lines);
+    if (!measured) break;
   }
   if (own) fs::remove_all(folder);
-  return 0;
+  return measured ? 0 : 1;
 }
