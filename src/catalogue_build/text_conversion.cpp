@@ -92,7 +92,8 @@ std::optional<std::string> ListedName(std::string_view line) {
 
 namespace {
 
-// Rows 21 to 24 as the text of FileTable row n begins to load.
+// Rows 21 to 24 as the text of FileTable row n begins to load. They are not shown yet: every
+// frame of the conversion shows a text with its counters, and the first comes with the loading.
 void ShowSourceRows(int n) {
   ClearScreen();
   PutText(21, 1, "QUELLE...[" + FileTable[n][0] + ".TXT]");
@@ -100,18 +101,28 @@ void ShowSourceRows(int n) {
   // Row 24 is blanked for every record in the original; nothing else writes it, so once is the
   // same.
   PutText(24, 1, kBlankRow);
-  // The file's name shows while its first lines are read, however long they take.
-  if (PresentOverdue()) PresentNow();
 }
 
-// The progress rows are for the eye: they are brought up to date at the display's pace rather
-// than once per record, which would cost more than the conversion itself. Row 23 shows the
-// record as it is stored (with its terminator): its cleaned text and blanks.
-void ShowLoadProgress(int count, std::string_view record) {
-  PutCounter(21, 25, "Lade Satz:", count, "");
+// Row 23 shows a record as it is stored (with its terminator): its cleaned text and blanks.
+void ShowRecord(std::string_view record) {
   std::string shown = ExpandRuns(record.substr(0, record.size() - 1));
   shown.resize(kKatColumns, ' ');
   PutText(23, 1, shown);
+}
+
+// The last record of records, which are stored records one after the other, each ended by 255.
+std::string_view LastRecord(std::string_view records) {
+  if (records.size() < 2) return records;
+  std::size_t before = records.rfind('\xFF', records.size() - 2);
+  return records.substr(before == std::string_view::npos ? 0 : before + 1);
+}
+
+// The progress rows are for the eye: they are brought up to date at the display's pace rather
+// than once per record, which would cost more than the conversion itself. While a text loads,
+// the frame shows the record being read (the first, before any are in) and the last one read.
+void ShowLoadProgress(int count, std::string_view record) {
+  PutCounter(21, 25, "Lade Satz:", std::max(count, 1), "");
+  if (count > 0) ShowRecord(record);
   PresentNow();
 }
 
@@ -148,6 +159,12 @@ bool StoreKatFile(int n, const EncodedText& text) {
   const std::string target = ProgramDir + FileTable[n][1] + ".KAT";
   DosDeleteFile(target);
   if (text.count > 0) PutCounter(21, 60, "Schreibe Satz:", text.count, "    ");
+  // A frame due now shows this text whole, with the last record written on row 23, before the
+  // screen is cleared for the next one.
+  if (PresentOverdue()) {
+    if (text.count > 0) ShowRecord(LastRecord(text.Records()));
+    PresentNow();
+  }
   bool written = DosReplaceFileUnflushed(target, text.Records());
   PutText(23, 1, kBlankRow);
   PutText(24, 1, kBlankRow);
@@ -192,47 +209,48 @@ bool OpenNextText(ListedTexts& texts, DosTextReader& source) {
   return false;
 }
 
-// A text on its way through the conversion: its number (0: none), its source, its records and
-// the worker that encodes them. The worker is declared last, so that it has let go of the
-// source and the records before they go.
+// A text on its way through the conversion: its number (0: none) and its job for the encoding.
 struct TextInHand {
   int n = 0;
-  DosTextReader source;
-  EncodedText text;
-  EncodingWorker worker;
+  EncodingJob job;
 };
 
-// Texts encoded at the same time: while one is written, the next ones are read and encoded.
-constexpr std::size_t kTextsInHand = 3;
+// Texts encoded at the same time, at most; one more is in hand, to be written meanwhile.
+constexpr std::size_t kMostEncoders = 4;
+constexpr std::size_t kMostInHand = kMostEncoders + 1;
 // The texts ahead hold file handles of their own. Where the program has few to spare, one text
 // at a time is taken, so that each file is opened with the same handles free as ever.
 constexpr int kFileHandlesToSpare = 16;
 
-// As many as the processor has cores for, at most kTextsInHand.
-std::size_t TextsInHand() {
-  if (DosFreeFileHandles() < kFileHandlesToSpare + static_cast<int>(kTextsInHand)) return 1;
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kTextsInHand);
+// As many encoders as the processor has cores for, at most kMostEncoders.
+std::size_t Encoders() {
+  if (DosFreeFileHandles() < kFileHandlesToSpare + static_cast<int>(kMostInHand)) return 0;
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostEncoders);
 }
 
 // Converts the listed texts in order. Each is opened, numbered, shown, closed and written by
-// this thread in the same order as one after the other; only its reading and encoding run on a
-// worker, ahead of the screen. Returns the number of the text whose KAT file could not be
+// this thread in the same order as one after the other; only its reading and encoding run on an
+// encoder, ahead of the screen. Returns the number of the text whose KAT file could not be
 // written, or 0 when every one was.
 int ConvertListedTexts(ListedTexts& texts) {
-  std::array<TextInHand, kTextsInHand> hands;
-  auto handOver = [&texts](TextInHand& hand) {
-    hand.n = OpenNextText(texts, hand.source) ? FileCount : 0;
-    if (hand.n != 0) hand.worker.Start(hand.source, hand.text);
+  const std::size_t encoders = Encoders();
+  const std::size_t inHand = encoders == 0 ? 1 : encoders + 1;
+  // The encoders are declared after the texts, so that they have let go of the sources and the
+  // records before those go.
+  std::array<TextInHand, kMostInHand> hands;
+  EncodingWorkers workers(std::max<std::size_t>(encoders, 1));
+  auto handOver = [&texts, &workers](TextInHand& hand) {
+    hand.n = OpenNextText(texts, hand.job.source) ? FileCount : 0;
+    if (hand.n != 0) workers.Hand(hand.job);
   };
-  const std::size_t inHand = TextsInHand();
   for (std::size_t at = 0; at < inHand; ++at) handOver(hands[at]);
   for (std::size_t at = 0; hands[at].n != 0; at = (at + 1) % inHand) {
     TextInHand& hand = hands[at];
     ShowSourceRows(hand.n);
-    hand.worker.Wait(ShowLoadProgress);
-    hand.source.RecordReadError();
-    hand.source.Close();
-    if (!StoreKatFile(hand.n, hand.text)) return hand.n;
+    workers.Wait(hand.job, ShowLoadProgress);
+    hand.job.source.RecordReadError();
+    hand.job.source.Close();
+    if (!StoreKatFile(hand.n, hand.job.text)) return hand.n;
     ReportBuildProgress(BuildStep::kTextConverted, hand.n, static_cast<int>(texts.names.size()));
     handOver(hand);
   }
@@ -267,18 +285,6 @@ bool ReadListing(const std::string& path, std::vector<std::string>& names) {
   }
   if (noFile) return names.empty() && !summaryCount;
   return summaryCount && freeBytes && *summaryCount == names.size();
-}
-
-bool ConvertTextFile(int n) {
-  DosTextReader source;
-  source.Open(ProgramDir + FileTable[n][0] + ".TXT");
-  ShowSourceRows(n);
-  EncodedText text;
-  EncodeSourceText(source, text, [](int count, std::string_view record) {
-    if (PresentOverdue()) ShowLoadProgress(count, record);
-  });
-  source.Close();
-  return StoreKatFile(n, text);
 }
 
 bool ConvertTextFiles() {

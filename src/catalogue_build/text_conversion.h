@@ -33,8 +33,3 @@ std::optional<std::string> ListedName(std::string_view line);
 // free bytes), whose count is that of its file lines, or says "File not found" when there is no
 // file. A short or empty file, or a message of the command processor instead, is no listing.
 bool ReadListing(const std::string& path, std::vector<std::string>& names);
-
-// Converts the source file of FileTable row n (column 0 set) into its KAT file, with the
-// progress rows 21 to 24. Sets columns 1 and 2. Returns false when the KAT file could not be
-// written completely.
-bool ConvertTextFile(int n);

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "catalogue_build/kat_record.h"
 #include "catalogue_build/text_conversion.h"
 #include "catalogue_format/run_length.h"
 #include "platform/command/command.h"
 #include "platform/dos/drives.h"
+#include "platform/console/machine.h"
 #include "platform/console/video.h"
 #include "session.h"
 
@@ -246,22 +251,67 @@ TEST(ConvertTextFiles, NumbersFilesInListingOrderAndEndsOnTheClosingMessage) {
   EXPECT_EQ(s.Attribute(2, 1), 5 * 16 + 14);
 }
 
-TEST(ConvertTextFiles, ShowsTheFileAndRecordCountersOnRows21To24) {
+// Rows 21 to 24 of every frame presented, with the colours of their first and last cells.
+class FrameRecorder : public Display {
+ public:
+  struct Frame {
+    std::array<std::string, 4> rows;  // rows 21 to 24, as code page 437
+    int firstAttribute = 0;           // of row 21, column 1
+    int lastAttribute = 0;            // of row 24, column 80
+  };
+  void Present(const VideoMemory& video) override {
+    Frame frame;
+    for (int row = 21; row <= 24; ++row)
+      for (int column = 1; column <= kScreenColumns; ++column)
+        frame.rows[static_cast<std::size_t>(row - 21)] +=
+            static_cast<char>(video.At(row, column).character);
+    frame.firstAttribute = video.At(21, 1).attribute;
+    frame.lastAttribute = video.At(24, 80).attribute;
+    frames.push_back(frame);
+  }
+  void Beep() override {}
+  // The frames of the conversion: those with the rule of row 22.
+  std::vector<Frame> ConversionFrames() const {
+    std::vector<Frame> shown;
+    for (const Frame& frame : frames)
+      if (frame.rows[1] == std::string(80, '-')) shown.push_back(frame);
+    return shown;
+  }
+  std::vector<Frame> frames;
+};
+
+TEST(ConvertTextFiles, AFrameShowsTheTextWithItsCountersBeforeTheNextIsBegun) {
   Session s;
   s.WriteFile("INFO.TXT", "eins\r\nzwei\r\ndrei\r\n");
+  s.WriteFile("LEER.TXT", "");
   SetColour(14, 5);
-  FileTable[1][0] = "INFO";
-  EXPECT_TRUE(ConvertTextFile(1));
-  std::string row21 = s.Row(21);
+  FrameRecorder recorder;
+  InstallDisplay(&recorder);
+  // The display's pace allows a frame as the first text is written.
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  s.Call([] { EXPECT_TRUE(ConvertTextFiles()); });
+  InstallDisplay(&s.Display());
+  auto frames = recorder.ConversionFrames();
+  ASSERT_FALSE(frames.empty());
+  const FrameRecorder::Frame& frame = frames.front();
+  const std::string& row21 = frame.rows[0];
   EXPECT_EQ(row21.substr(0, 19), "QUELLE...[INFO.TXT]");
   EXPECT_EQ(row21.substr(24, 12), "Lade Satz: 3");
   EXPECT_EQ(row21.substr(40, 18), "/ ZIEL...[001.KAT]");
   EXPECT_EQ(row21.substr(59), "Schreibe Satz: 3    " + std::string(1, ' '));
-  EXPECT_EQ(s.Row(22), std::string(80, '-'));
-  EXPECT_EQ(s.RowTrimmed(23), "");
-  EXPECT_EQ(s.RowTrimmed(24), "");
-  EXPECT_EQ(s.Attribute(21, 1), 5 * 16 + 14);
-  EXPECT_EQ(s.Attribute(24, 80), 5 * 16 + 14);
+  // The last record written.
+  EXPECT_EQ(frame.rows[2], "drei" + std::string(76, ' '));
+  EXPECT_EQ(frame.rows[3], std::string(80, ' '));
+  EXPECT_EQ(frame.firstAttribute, 5 * 16 + 14);
+  EXPECT_EQ(frame.lastAttribute, 5 * 16 + 14);
+  // A frame of the empty text, if the pace allowed one, names it with no counter of records.
+  for (const auto& later : frames) {
+    if (later.rows[0].find("LEER") == std::string::npos) continue;
+    EXPECT_EQ(later.rows[0], "QUELLE...[LEER.TXT]" + std::string(21, ' ') + "/ ZIEL...[002.KAT]" +
+                                 std::string(22, ' '));
+    EXPECT_EQ(later.rows[2], std::string(80, ' '));
+  }
+  EXPECT_EQ(FileCount, 2);
 }
 
 TEST(ConvertTextFiles, SkipsListedNamesThatAreNoFilesAndEndsWithNoFiles) {
