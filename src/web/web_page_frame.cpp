@@ -78,14 +78,14 @@ std::string CatalogueName(const Catalogue& catalogue) {
   return catalogue.edition.empty() ? "VELKORA-Katalog" : Html(catalogue.edition);
 }
 
-std::string Currency() {
+std::string WebCurrency() {
   return SiteInfo().web.currency.empty() ? "DM" : Utf8Html(SiteInfo().web.currency);
 }
 
 std::string Amount(int hundredths) {
   char text[32];
   std::snprintf(text, sizeof text, "%d,%02d ", hundredths / 100, hundredths % 100);
-  return text + Currency();
+  return text + WebCurrency();
 }
 
 std::string CostText(std::string_view cp437Cost) {
@@ -94,7 +94,7 @@ std::string CostText(std::string_view cp437Cost) {
     if (c == '.') c = ',';
   if (cost.ends_with("DM")) cost = TrimRight(cost.substr(0, cost.size() - 2));
   std::string out = Html(cost);
-  if (!out.empty() && IsDigit(cost.back())) out += " " + Currency();
+  if (!out.empty() && IsDigit(cost.back())) out += " " + WebCurrency();
   return out;
 }
 

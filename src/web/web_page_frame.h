@@ -29,7 +29,7 @@ std::string PageEnd();
 
 std::string CatalogueName(const Catalogue& catalogue);
 // The currency named beside the amounts: [web] currency, else the catalogue's own "DM".
-std::string Currency();
+std::string WebCurrency();
 std::string Amount(int hundredths);
 // A cost text of the catalogue ("9.50 DM") with a German comma and the currency named.
 std::string CostText(std::string_view cp437Cost);

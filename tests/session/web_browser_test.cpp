@@ -13,10 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 
 #include "demo_catalogue.h"
+#include "platform/host/settings.h"
 #include "host_tools.h"
+#include "kat_bytes.h"
 #include "platform/text/cp437.h"
 #include "platform/console/video.h"
 #include "session.h"
@@ -148,6 +151,19 @@ window.addEventListener("load", function () {
     if (boxes.length > 1 || boxes[0].height > lineHeight) ++broken;
   });
   figures += " wahl=" + choices.length + " umbrochen=" + broken;
+  var text = document.querySelector("pre.text");
+  if (text) {
+    var spans = text.querySelectorAll("span[id]"), shown = 0, beyond = 0;
+    spans.forEach(function (span) {
+      var box = span.getBoundingClientRect();
+      if (getComputedStyle(span).display === "none") return;
+      ++shown;
+      if (box.right > window.innerWidth + 0.5 || box.left < -0.5) ++beyond;
+    });
+    figures += " schrift=" + parseFloat(getComputedStyle(text).fontSize) + " zeilen=" +
+        spans.length + " gezeigt=" + shown + " zeichnend=" + text.querySelectorAll("span.r").length +
+        " ueberstand=" + beyond;
+  }
   var screen = document.querySelector("pre.schirm");
   if (screen) {
     var rows = [{top: 1e9, bottom: -1e9}];
@@ -312,6 +328,109 @@ TEST_F(WebBrowser, TitleScreenRowsMeetTheFormHasRoomAndNoPageIsWiderThanAPhone) 
       EXPECT_LE(Figure(figures, "breiter"), 0) << page << " at " << size << ": " << figures;
     }
   }
+}
+
+// At the widths of phones, a tablet and a desktop no page is wider than the window, also with a
+// text of full 80-column lines with price columns; on a phone a text reads at 14 px or more with
+// every line that holds words shown whole (only lines that draw a frame or rule give way).
+TEST_F(WebBrowser, PagesFitEveryWindowAndTextsReadOnAPhone) {
+  REQUIRE_OR_SKIP(!chromium_.empty(), "chromium (Debian package chromium)");
+  std::vector<std::string> kat = {"\xc9" + std::string(78, '\xcd') + "\xbb"};
+  for (int i = 1; i <= 40; ++i) {
+    char line[96];
+    std::snprintf(line, sizeof line, "T-%03d  Programmname mit langem Titel Nummer %-6d Shareware %5d,00 DM",
+                  i, i, i * 5);
+    kat.push_back(line);
+    kat.push_back(std::string(80, '-'));
+  }
+  session_.WriteFile("001.KAT", KatBytesOf(kat));
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  ASSERT_EQ(ExportWebSite('C', site_.string(), quiet, quiet), kWebExportWritten);
+  std::fclose(quiet);
+  for (const char* size : {"360,800", "412,900", "768,1000", "1280,1000"}) {
+    bool phone = size[0] != '7' && size[0] != '1';
+    for (const char* page : {"index.html", "rubrik-01.html", "text-001.html", "text-002.html",
+                             "bestellen.html", "suche.html", "impressum.html", "404.html"}) {
+      std::string figures = Measure(page, size);
+      ASSERT_FALSE(figures.empty()) << page << " measured nothing at " << size;
+      EXPECT_LE(Figure(figures, "breiter"), 0) << page << " at " << size << ": " << figures;
+      if (std::string(page).starts_with("text-")) {
+        EXPECT_EQ(Figure(figures, "ueberstand"), 0) << page << " at " << size << ": " << figures;
+        if (phone) {
+          EXPECT_GE(Figure(figures, "schrift"), 14) << page << " at " << size << ": " << figures;
+          EXPECT_EQ(Figure(figures, "gezeigt") + Figure(figures, "zeichnend"),
+                    Figure(figures, "zeilen"))
+              << page << " at " << size << ": " << figures;
+        } else {
+          EXPECT_EQ(Figure(figures, "gezeigt"), Figure(figures, "zeilen")) << figures;
+        }
+      }
+    }
+  }
+  // The lines that give way draw only: no letter or digit stands in them.
+  std::string page = Contents(site_ / "text-001.html");
+  std::regex drawing("<span id=\"z[0-9]+\" class=\"r\">([^<]*)</span>");
+  int drawn = 0;
+  for (std::sregex_iterator at(page.begin(), page.end(), drawing), end; at != end; ++at, ++drawn)
+    EXPECT_FALSE(std::regex_search((*at)[1].str(), std::regex("[A-Za-z0-9]"))) << (*at)[0];
+  EXPECT_EQ(drawn, 41);
+}
+
+// The order page prints on one A4 sheet, with and without the order by e-mail; with an e-mail
+// set, the form's mailto: link holds what the customer chose.
+TEST_F(WebBrowser, TheOrderPagePrintsOnOneA4SheetAndMailsTheChosenItems) {
+  REQUIRE_OR_SKIP(!chromium_.empty(), "chromium (Debian package chromium)");
+  std::string pdfinfo = FindHostTool("pdfinfo");
+  REQUIRE_OR_SKIP(!pdfinfo.empty(), "pdfinfo (Debian package poppler-utils)");
+  for (const char* email : {"", "bestellung@pd-sonnenberg.de"}) {
+    PlatformIni().web.email = email;
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    ASSERT_EQ(ExportWebSite('C', site_.string(), quiet, quiet), kWebExportWritten);
+    std::fclose(quiet);
+    fs::path pdf = session_.Folder() / "bestellen.pdf";
+    fs::remove(pdf);
+    RunProgram(Browser({"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string(),
+                        Url("bestellen.html")}));
+    std::string info = RunProgram({pdfinfo, pdf.string()});
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << email << ": " << info;
+    EXPECT_NE(info.find("(A4)"), std::string::npos) << email << ": " << info;
+  }
+  std::string dom = DumpDom("bestellen.html?anzahl=3&posten=G-301+PIXELWERK%0D%0AG-302+BILDSCHAU"
+                            "&zahlung=Vorkasse+per+Verrechnungsscheck&a2=Erika+Mustermann");
+  PlatformIni().web.email.clear();
+  std::smatch link;
+  ASSERT_TRUE(std::regex_search(dom, link, std::regex("id=\"mailto\" href=\"([^\"]+)\""))) << dom;
+  std::string href = link[1];
+  EXPECT_TRUE(href.starts_with("mailto:bestellung@pd-sonnenberg.de?subject=Bestellung&amp;body="))
+      << href;
+  for (const char* item : {"Anzahl%3A%203", "G-301%20PIXELWERK", "G-302%20BILDSCHAU",
+                           "Zahlungsweise%3A%20Vorkasse%20per%20Verrechnungsscheck",
+                           "Name%3A%20Erika%20Mustermann"})
+    EXPECT_NE(href.find(item), std::string::npos) << item << " in " << href;
+  EXPECT_EQ(dom.find("<form id=\"mailform\" class=\"mailform\" hidden"), std::string::npos) << dom;
+}
+
+// Two words narrow the hits: only lines that hold both.
+TEST_F(WebBrowser, TwoWordsFindOnlyTheLinesHoldingBoth) {
+  REQUIRE_OR_SKIP(!chromium_.empty(), "chromium (Debian package chromium)");
+  std::set<std::string> expected;
+  for (const auto& entry : fs::directory_iterator(site_)) {
+    std::string name = entry.path().filename().string();
+    if (!name.starts_with("text-")) continue;
+    std::vector<std::string> lines = ReadKatFile(session_.ReadFile(name.substr(5, 3) + ".KAT"));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string upper = ToUpper(lines[i]);
+      if (upper.find("SHAREWARE") != std::string::npos && upper.find("45") != std::string::npos)
+        expected.insert(name + "#z" + std::to_string(i + 1));
+    }
+  }
+  ASSERT_FALSE(expected.empty());
+  std::string search = DumpDom("suche.html?q=shareware+45");
+  std::set<std::string> found;
+  std::regex hit("href=\"(text-[0-9]+\\.html#z[0-9]+)\"");
+  for (std::sregex_iterator at(search.begin(), search.end(), hit), end; at != end; ++at)
+    found.insert((*at)[1]);
+  EXPECT_EQ(found, expected) << search;
 }
 
 }  // namespace
