@@ -86,7 +86,9 @@ for pair in tmux:tmux mformat:mtools mdir:mtools mcopy:mtools mlabel:mtools \
   dosbox:dosbox chromium:chromium pdfinfo:poppler-utils clang++:clang groff:groff-base \
   man:man-db lintian:lintian cpack:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev readelf:binutils \
   file:file; do
-  command -v "${pair%%:*}" >/dev/null 2>&1 || absent="$absent ${pair%%:*} (${pair#*:})"
+  # fsck.fat and mkfs.fat stand in /usr/sbin, which a normal user's PATH may lack.
+  PATH="$PATH:/usr/sbin:/sbin" command -v "${pair%%:*}" >/dev/null 2>&1 ||
+    absent="$absent ${pair%%:*} (${pair#*:})"
 done
 [ -z "$absent" ] && exit 0
 echo "Es fehlen Werkzeuge der Tests:$absent" >&2

@@ -30,7 +30,7 @@ awk '
     line = $0
     done = sub(/<\/system-out>.*/, "", line)
     line = unescape(line)
-    if (line ~ /\[  SKIPPED \]/) afterSkip = 0
+    if (line ~ /\[  SKIPPED \]/ || line ~ /^Google Test trace:/) afterSkip = 0
     else if (afterSkip && line != "") gtest = gtest == "" ? line : gtest " " line
     if (line ~ /: Skipped$/) afterSkip = 1
     if (line != "" && line !~ /^\[/ ) last = line
