@@ -249,7 +249,12 @@ bool WriteControlFile() {
   std::string file;
   WriteCustomerAddress(file);
   WriteCatalogueParameters(file);
-  WriteMenuSection(file);
+  if (!WriteMenuSection(file)) {
+    const std::string cause = DosLastErrorText();
+    ShowFailure("  FEHLER: " + ProgramDir + "VELKORA.MEN kann nicht gelesen werden!", cause,
+                DosFileExists(path));
+    return false;
+  }
   WriteColourMenu(file);
   WriteMediaMenu(file);
   WritePaymentMenus(file);

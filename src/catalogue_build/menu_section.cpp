@@ -101,7 +101,7 @@ void WarnOfLinuxLines(std::string_view line) {
 
 }  // namespace
 
-void WriteMenuSection(std::string& file) {
+bool WriteMenuSection(std::string& file) {
   WriteLine("  Rubriken- und Dateimenüs..."_cp);
   MenuSizes.fill(0);
   MenuTexts.fill({});
@@ -145,7 +145,10 @@ void WriteMenuSection(std::string& file) {
     AddMenuLine(MenuCount, n, line);
     if (n <= kMaxMenuEntries) ++n;
   }
+  // A read that fails part-way is no end of the menus: the control file would lack the rest.
+  const bool readFailed = menuSource.ReadFailed();
   menuSource.Close();
+  if (readFailed) return false;
 
   AppendRecord(file, std::string(1, NumberByte(MenuCount)));
   AppendRecord(file, RubricList);
@@ -154,4 +157,5 @@ void WriteMenuSection(std::string& file) {
     AppendRecord(file, MenuTexts[m]);
     for (int entry = 0; entry <= MenuSizes[m]; ++entry) AppendRecord(file, MenuLinks[m][entry]);
   }
+  return true;
 }

@@ -14,5 +14,6 @@ extern std::array<int, kMaxMenus + 1> MenuSizes;
 extern std::array<std::string, kMaxMenus + 1> MenuTexts;
 extern std::array<std::array<std::string, kMaxMenuEntries + 1>, kMaxMenus + 1> MenuLinks;
 
-// Reads VELKORA.MEN and appends the records of section 3 to the control file's bytes.
-void WriteMenuSection(std::string& file);
+// Reads VELKORA.MEN and appends the records of section 3 to the control file's bytes. False when
+// reading it failed part-way (the cause in DosLastErrorText): the build must stop.
+bool WriteMenuSection(std::string& file);

@@ -249,6 +249,20 @@ int ConvertListedTexts(ListedTexts& texts) {
     ShowSourceRows(hand.n);
     workers.Wait(hand.job, ShowLoadProgress);
     hand.job.source.RecordReadError();
+    if (hand.job.source.ReadFailed()) {
+      // Read part-way: no KAT file of it, and the texts after it move up one number.
+      const std::string cause = DosLastErrorText();
+      texts.leftOut.push_back("  " + FileTable[hand.n][0] + ".TXT: Lesefehler (" + cause + ")");
+      AddBuildNotice(FileTable[hand.n][0] + ".TXT: nicht umgeformt, Lesefehler (" + cause + ")");
+      for (int k = hand.n; k < FileCount; ++k) FileTable[k][0] = FileTable[k + 1][0];
+      FileTable[FileCount][0].clear();
+      --FileCount;
+      for (TextInHand& other : hands)
+        if (other.n > hand.n) --other.n;
+      hand.job.source.Close();
+      handOver(hand);
+      continue;
+    }
     hand.job.source.Close();
     if (!StoreKatFile(hand.n, hand.job.text)) return hand.n;
     ReportBuildProgress(BuildStep::kTextConverted, hand.n, static_cast<int>(texts.names.size()));
@@ -283,6 +297,8 @@ bool ReadListing(const std::string& path, std::vector<std::string>& names) {
       freeBytes = true;
     }
   }
+  // A listing whose reading failed is no listing, however it looks.
+  if (listing.ReadFailed()) return false;
   if (noFile) return names.empty() && !summaryCount;
   return summaryCount && freeBytes && *summaryCount == names.size();
 }

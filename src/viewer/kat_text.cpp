@@ -78,9 +78,10 @@ bool KatText::Scan(double budgetMs) {
   for (;;) {
     std::size_t got = file_.ReadAt(scanned_, scanBuffer_.data(), scanBuffer_.size());
     if (got == 0) {
-      // The end, or a read error before it: what was read is all there is.
-      if (scanned_ < file_.Size()) damaged_ = true;
-      if (recordStart_ < scanned_) {
+      // The end, or a read error before it (which ReadFailed tells, never taken for damage):
+      // what was read is all there is.
+      if (scanned_ < file_.Size() && !file_.ReadFailed()) damaged_ = true;
+      if (recordStart_ < scanned_ && !file_.ReadFailed()) {
         // Bytes after the last terminator count as one more, damaged record.
         damaged_ = true;
         unterminated_ = true;

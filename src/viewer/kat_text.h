@@ -32,6 +32,9 @@ class KatText {
   std::size_t Count() const { return count_; }
   // The part scanned so far breaks the KAT rules (see ReadKatFile).
   bool Damaged() const { return damaged_; }
+  // Reading the file failed (the cause is the last DOS error): what is missing is no damage.
+  bool ReadFailed() const { return file_.ReadFailed(); }
+  int ReadError() const { return file_.ReadError(); }
   // Record `index` (below Count()) as ReadKatFile shows it; valid until the next call.
   const std::string& Line(std::size_t index);
 

@@ -6,6 +6,7 @@
 
 #include "platform/host/settings.h"
 #include "platform/text/cp437.h"
+#include "platform/text/error_texts.h"
 #include "platform/media/diskette.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/paged_file.h"
@@ -126,6 +127,13 @@ std::optional<TextJump> ReadOneText(const TextJump& at) {
   }
   // A text of any size shows at once: what the opening has not scanned, the reader scans on.
   text.Scan(OpeningScanMs);
+  if (text.ReadFailed()) {
+    // A read error is told as such: the text is not shown cut short as if it ended there.
+    ShowMessage({"Die Datei "_cp + name + " auf Laufwerk "_cp + DriveName() +
+                     " kann nicht gelesen werden:"_cp,
+                 DosErrorText(text.ReadError()) + "."_cp});
+    return std::nullopt;
+  }
   return ReadText(at.title, text, name, at.line);
 }
 

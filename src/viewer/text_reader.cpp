@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/text/cp437.h"
+#include "platform/text/error_texts.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/machine.h"
 #include "platform/text/runtime.h"
@@ -191,13 +192,22 @@ class Reader {
     DrawHead();
   }
 
-  bool DamageUntold() const { return state_.text->Damaged() && !damageTold_; }
+  bool DamageUntold() const {
+    return (state_.text->Damaged() || state_.text->ReadFailed()) && !damageTold_;
+  }
 
   // Says once that the file breaks the KAT rules, whichever scan found it (the opening, the
   // scan while idle, a search, the last page).
   bool TellDamage() {
     if (!DamageUntold()) return false;
     damageTold_ = true;
+    // A read error is no damage of the file, and is told in its own words.
+    if (state_.text->ReadFailed()) {
+      ShowMessage({"Die Datei "_cp + fileName_ + " kann nicht ganz gelesen werden:"_cp,
+                   DosErrorText(state_.text->ReadError()) + ";"_cp,
+                   "gelesene Teile werden angezeigt."_cp});
+      return true;
+    }
     ShowMessage({"Die Datei "_cp + fileName_ + " ist beschädigt;"_cp,
                  "lesbare Teile werden angezeigt."_cp});
     return true;

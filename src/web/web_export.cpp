@@ -388,6 +388,7 @@ class Export {
       return kWebExportUnreadable;
     }
     kat.ScanAll();
+    if (kat.ReadFailed()) return ReadFailure(name, disk);
     std::size_t count = std::min(kat.Count(), kWebMaxTextLines);
     if (kat.Damaged() || kat.Count() > kWebMaxTextLines) {
       if (progress_) std::fputs("\r\033[K", out_);
@@ -424,10 +425,21 @@ class Export {
         entry.clear();
       }
     }
+    if (kat.ReadFailed()) return ReadFailure(name, disk);
     html += TextPageFoot(catalogue_, text);
     entry += SearchIndexEntryFoot();
     if ((ownPage && (!page.Write(html) || !page.Close())) || !WriteIndex(entry)) return Unwritable();
     return kWebExportWritten;
+  }
+
+  // A KAT file whose reading failed part-way: the site is not made (the old one stays), and the
+  // cause is a read error, not damage.
+  int ReadFailure(const char* name, int disk) {
+    if (progress_) std::fputs("\r\033[K", out_);
+    std::fprintf(err_, "velkora-view: Die Datei %s auf Laufwerk %s", name, DriveName().c_str());
+    if (!WholeSetOnDrive()) std::fprintf(err_, " (Diskette %d)", disk);
+    std::fprintf(err_, " kann nicht gelesen werden: %s.\n", Utf8(DosLastErrorText()).c_str());
+    return kWebExportUnreadable;
   }
 
   static constexpr std::size_t kChunkBytes = 1 << 16;

@@ -1,6 +1,7 @@
 // A preloaded library (LD_PRELOAD) that makes the N-th call of one kind fail, as a disk or a
-// kernel would: open (openat2 too), write, fsync, rename or close. Set by the environment:
-//   VELKORA_FAULT=kind:N[:how]   the kind (open, write, fsync, rename, close) and which call;
+// kernel would: open (openat2 too), write, fsync, rename, close, read, pread, unlink(at),
+// opendir, readdir, posix_spawn(p) or flock. Set by the environment:
+//   VELKORA_FAULT=kind:N[:how]   the kind (open, write, ..., flock) and which call;
 //                                how is "term" to raise SIGTERM at that call instead of failing
 //                                it, or "on" to fail that call and every later one of the kind
 //                                (a disk that stays full)
@@ -22,6 +23,9 @@
 #include <string.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -29,11 +33,17 @@
 
 namespace {
 
-enum Kind { kOpen, kWrite, kFsync, kRename, kClose, kKinds, kNone = -1 };
-constexpr const char* kKindNames[kKinds] = {"open", "write", "fsync", "rename", "close"};
-// What each kind fails with: the causes a full or failing disk and a process without
-// descriptors give.
-constexpr int kErrors[kKinds] = {EMFILE, ENOSPC, EIO, EIO, EIO};
+enum Kind {
+  kOpen, kWrite, kFsync, kRename, kClose, kRead, kPread, kUnlink, kOpendir, kReaddir, kSpawn,
+  kFlock, kKinds, kNone = -1
+};
+constexpr const char* kKindNames[kKinds] = {"open",   "write",   "fsync",   "rename",
+                                            "close",  "read",    "pread",   "unlink",
+                                            "opendir", "readdir", "posix_spawn", "flock"};
+// What each kind fails with: the causes a full or failing disk, a process without descriptors
+// or processes, and a network share without locks give.
+constexpr int kErrors[kKinds] = {EMFILE, ENOSPC, EIO, EIO, EIO, EIO,
+                                 EIO,    EIO,    EIO, EIO, EAGAIN, ENOLCK};
 
 int faultKind = kNone;
 long faultAt = 0;
@@ -268,6 +278,87 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
   if (Strike(kRename, to)) return -1;
   static auto real = Real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
   return real(fromFolder, from, toFolder, to, flags);
+}
+
+ssize_t read(int fd, void* bytes, size_t count) {
+  if (Strike(kRead, nullptr, fd)) return -1;
+  static auto real = Real<ssize_t (*)(int, void*, size_t)>("read");
+  return real(fd, bytes, count);
+}
+
+ssize_t pread(int fd, void* bytes, size_t count, off_t offset) {
+  if (Strike(kPread, nullptr, fd)) return -1;
+  static auto real = Real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  return real(fd, bytes, count, offset);
+}
+
+ssize_t pread64(int fd, void* bytes, size_t count, off64_t offset) {
+  if (Strike(kPread, nullptr, fd)) return -1;
+  static auto real = Real<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+  return real(fd, bytes, count, offset);
+}
+
+int unlink(const char* path) {
+  if (Strike(kUnlink, path)) return -1;
+  static auto real = Real<int (*)(const char*)>("unlink");
+  return real(path);
+}
+
+int unlinkat(int folder, const char* path, int flags) {
+  if (Strike(kUnlink, path)) return -1;
+  static auto real = Real<int (*)(int, const char*, int)>("unlinkat");
+  return real(folder, path, flags);
+}
+
+DIR* opendir(const char* path) {
+  if (Strike(kOpendir, path)) return nullptr;
+  static auto real = Real<DIR* (*)(const char*)>("opendir");
+  return real(path);
+}
+
+DIR* fdopendir(int fd) {
+  if (Strike(kOpendir, nullptr, fd)) return nullptr;
+  static auto real = Real<DIR* (*)(int)>("fdopendir");
+  return real(fd);
+}
+
+// A failed readdir returns nothing with errno set, as a folder that cannot be read on does.
+struct dirent* readdir(DIR* folder) {
+  if (Strike(kReaddir, nullptr, dirfd(folder))) return nullptr;
+  static auto real = Real<struct dirent* (*)(DIR*)>("readdir");
+  return real(folder);
+}
+
+struct dirent64* readdir64(DIR* folder) {
+  if (Strike(kReaddir, nullptr, dirfd(folder))) return nullptr;
+  static auto real = Real<struct dirent64* (*)(DIR*)>("readdir64");
+  return real(folder);
+}
+
+// posix_spawn reports its failure as its result, not in errno.
+int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
+  if (Strike(kSpawn, path)) return kErrors[kSpawn];
+  static auto real = Real<int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*,
+                                  const posix_spawnattr_t*, char* const[], char* const[])>(
+      "posix_spawn");
+  return real(pid, path, actions, attributes, argv, envp);
+}
+
+int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                 const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
+  if (Strike(kSpawn, file)) return kErrors[kSpawn];
+  static auto real = Real<int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*,
+                                  const posix_spawnattr_t*, char* const[], char* const[])>(
+      "posix_spawnp");
+  return real(pid, file, actions, attributes, argv, envp);
+}
+
+int flock(int fd, int operation) {
+  // Only taking a lock fails; letting it go always works.
+  if (!(operation & LOCK_UN) && Strike(kFlock, nullptr, fd)) return -1;
+  static auto real = Real<int (*)(int, int)>("flock");
+  return real(fd, operation);
 }
 
 int close(int fd) {

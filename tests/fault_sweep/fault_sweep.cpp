@@ -14,6 +14,9 @@
 // A kind with "-on" (write-on) fails the N-th call and every later one: a disk that stays full.
 //
 // velkora-fault-sweep <build|save|stick> <open|write|fsync|rename|close>[-on] [jobs]
+// velkora-fault-sweep <build|save|stick> <read|pread|unlink|opendir|readdir|posix_spawn|flock>
+// Where a kind's calls run into the thousands, N is sampled: the first 20, then evenly spread,
+// at most 100 runs.
 // (stick: the build onto a folder drive, as onto a stick's mount point)
 // With VELKORA_SWEEP_KEEP=1 every run's folder, files and screens stay for a look.
 #include <dlfcn.h>
@@ -435,7 +438,9 @@ std::vector<std::string> Check(const Run& run, const Files& before, const Files&
       {"write", "Datenträger voll"},
       {"fsync", "Ein-/Ausgabefehler des Datenträgers"},
       {"rename", "Ein-/Ausgabefehler des Datenträgers"},
-      {"close", "Ein-/Ausgabefehler des Datenträgers"}};
+      {"close", "Ein-/Ausgabefehler des Datenträgers"},
+      {"read", "Ein-/Ausgabefehler des Datenträgers"},
+      {"pread", "Ein-/Ausgabefehler des Datenträgers"}};
   std::string kind = run.injected.substr(0, run.injected.find(' '));
   // Words that name a cause the fault cannot have had: every file is there and is this build's,
   // and the dealer reads German. (The faultless run shows none of them.)
@@ -500,6 +505,26 @@ int CannotRun(const char* reason) {
   return underCi ? 1 : 77;
 }
 
+constexpr long kMostRuns = 100;
+constexpr long kFirstRuns = 20;
+
+// The calls to fail: 1 to calls + 1, or a sample of them when there are too many.
+std::vector<long> SampledCalls(long calls) {
+  std::vector<long> sample;
+  if (calls + 1 <= kMostRuns) {
+    for (long n = 1; n <= calls + 1; ++n) sample.push_back(n);
+    return sample;
+  }
+  for (long n = 1; n <= kFirstRuns; ++n) sample.push_back(n);
+  const long spread = kMostRuns - kFirstRuns - 1;
+  for (long i = 1; i <= spread; ++i) {
+    long n = kFirstRuns + (calls - kFirstRuns) * i / spread;
+    if (n > sample.back()) sample.push_back(n);
+  }
+  sample.push_back(calls + 1);
+  return sample;
+}
+
 int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
   sweepFailsOn = kind.size() > 3 && kind.compare(kind.size() - 3, 3, "-on") == 0;
   if (scenario.builds > 0 && !HostHasTool("mformat"))
@@ -530,9 +555,11 @@ int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
       (FindKnownGap(run, problem) ? run.knownProblems : run.problems).push_back(problem);
     if (run.problems.empty() && !std::getenv("VELKORA_SWEEP_KEEP")) fs::remove_all(run.work);
   };
-  // Calls 1 to the count of the faultless run, then on until a run has no fault.
+  // Calls 1 to the count of the faultless run, then on until a run has no fault. Where a call
+  // happens more often than kMostRuns times, the first kFirstRuns and then calls evenly spread
+  // up to the last are taken.
   std::vector<Run> runs;
-  for (long n = 1; n <= reference.calls + 1; ++n) {
+  for (long n : SampledCalls(reference.calls)) {
     Run run;
     run.n = n;
     run.work = base / ("run-" + std::to_string(n));
@@ -584,9 +611,10 @@ int main(int argc, char** argv) {
     const Scenario* scenario = FindScenario(argv[2]);
     return scenario ? RunChild(*scenario, argv[3], argv[4]) : 2;
   }
-  static const std::set<std::string> kKinds = {"open",      "write",   "fsync",    "rename",
-                                               "close",     "open-on", "write-on", "fsync-on",
-                                               "rename-on", "close-on"};
+  static const std::set<std::string> kKinds = {
+      "open",     "write",    "fsync",   "rename",  "close",       "open-on",
+      "write-on", "fsync-on", "rename-on", "close-on", "read",    "pread",
+      "unlink",   "opendir",  "readdir", "posix_spawn", "flock"};
   if (argc < 3 || !FindScenario(argv[1]) || !kKinds.count(argv[2])) {
     std::fprintf(
         stderr,

@@ -21,6 +21,8 @@ void PagedFile::Close() {
   memory_.clear();
   memory_.shrink_to_fit();
   size_ = 0;
+  readFailed_ = false;
+  readError_ = 0;
 }
 
 bool PagedFileMissing() {
@@ -71,6 +73,11 @@ std::size_t PagedFile::ReadAt(std::uint64_t offset, char* out, std::size_t size)
   while (done < size) {
     ssize_t got = pread(file_, out + done, size - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      readFailed_ = true;
+      readError_ = errno;
+      RecordDosError(readError_);
+    }
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
   }

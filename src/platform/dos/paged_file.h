@@ -23,11 +23,17 @@ class PagedFile {
 
   std::uint64_t Size() const { return size_; }
   // Reads up to `size` bytes at `offset` into out; returns how many were read (fewer only at the
-  // end of the file or on a read error).
+  // end of the file or on a read error, which ReadFailed then tells).
   std::size_t ReadAt(std::uint64_t offset, char* out, std::size_t size);
+  // A read failed since the file was opened (its cause recorded as the last DOS error): the
+  // bytes missing are no end of the file.
+  bool ReadFailed() const { return readFailed_; }
+  int ReadError() const { return readError_; }  // its cause, for DosErrorText
 
  private:
   int file_ = -1;
+  bool readFailed_ = false;
+  int readError_ = 0;
   std::string memory_;
   std::uint64_t size_ = 0;
 };

@@ -271,9 +271,10 @@ namespace {
 constexpr int kGiveUpPollMs = 50;
 
 // Feeds the child its text and takes its output, whichever it is ready for, so that neither
-// side waits on the other. Returns false when giveUp ended the exchange first.
+// side waits on the other. Returns false when giveUp ended the exchange first. A failed read of
+// the output is kept in readError: what was taken is then not all the program said.
 bool Exchange(int input, std::string_view text, int output, std::string& taken,
-              const std::function<bool()>& giveUp) {
+              const std::function<bool()>& giveUp, int& readError) {
   std::size_t fed = 0;
   if (input >= 0 && text.empty()) {
     close(input);
@@ -314,6 +315,7 @@ bool Exchange(int input, std::string_view text, int output, std::string& taken,
         if (got > 0) {
           taken.append(buffer, static_cast<std::size_t>(got));
         } else if (got == 0 || errno != EINTR) {
+          if (got < 0) readError = errno;
           close(output);
           output = -1;
         }
@@ -428,7 +430,8 @@ int SpawnChild(const fs::path& program, const HostProcess& process, const ChildP
 
 // Feeds the child its text and takes its output, if it has pipes; false when giveUp ended it.
 // A program that stops reading early must not end this one with SIGPIPE.
-bool TalkToChild(const HostProcess& process, const ChildPipes& pipes, std::string& output) {
+bool TalkToChild(const HostProcess& process, const ChildPipes& pipes, std::string& output,
+                 int& readError) {
   bool feeding = pipes.input[1] >= 0, capturing = pipes.output[0] >= 0;
   if (!feeding && !capturing) return true;
   struct sigaction ignore {
@@ -436,7 +439,8 @@ bool TalkToChild(const HostProcess& process, const ChildPipes& pipes, std::strin
   ignore.sa_handler = SIG_IGN;
   if (feeding) sigaction(SIGPIPE, &ignore, &previousPipe);
   bool done =
-      Exchange(pipes.input[1], process.inputText, pipes.output[0], output, process.giveUp);
+      Exchange(pipes.input[1], process.inputText, pipes.output[0], output, process.giveUp,
+               readError);
   if (feeding) sigaction(SIGPIPE, &previousPipe, nullptr);
   return done;
 }
@@ -476,11 +480,13 @@ HostResult RunHostProcess(const HostProcess& process) {
     return result;
   }
   result.started = true;
-  result.givenUp = !TalkToChild(process, pipes, result.output);
+  result.givenUp = !TalkToChild(process, pipes, result.output, result.outputReadError);
 
   int status = 0;
   pid_t waited = WaitForChild(pid, status, process.giveUp, result.givenUp);
   if (registered) ForgetChild(pid);
   if (waited == pid) result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // Output cut short by a read error is no successful run, whatever the program's status.
+  if (result.outputReadError != 0 && result.code == 0) result.code = -1;
   return result;
 }

@@ -43,6 +43,8 @@ struct HostResult {
   int startError = 0;  // errno when it could not be started
   std::string output;  // standard output, for Output::kCapture
   bool givenUp = false;  // ended because giveUp said so
+  // errno of a failed read of the captured output; the run then counts as failed (code -1).
+  int outputReadError = 0;
 };
 
 // Starts the program, feeds and reads it, and waits for its end. While it runs it is a live
