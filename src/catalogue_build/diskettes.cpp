@@ -348,7 +348,12 @@ enum class MapWrite { kWritten, kMissing, kUnreadable, kOriginalUnreadable, kFor
 MapWrite WriteDiskMap(std::string* cause) {
   std::string path = TargetPath("VELKORA.ASS");
   auto onDiskette = DosReadFile(path);
-  if (!onDiskette) return DosFileExists(path) ? MapWrite::kUnreadable : MapWrite::kMissing;
+  if (!onDiskette) {
+    // Missing only when a look at the diskette says so; a look that fails is no absence.
+    if (!DosFileExists(path) && DosLastErrorIsNotFound()) return MapWrite::kMissing;
+    *cause = DosLastErrorText();
+    return MapWrite::kUnreadable;
+  }
   auto original = DosReadFile(ProgramDir + "VELKORA.ASS");
   if (!original) {
     *cause = DosLastErrorText();
@@ -431,6 +436,7 @@ bool CreateDiskettes() {
       WriteLine(where + "fehlt auf der Diskette."_cp);
     } else if (written == MapWrite::kUnreadable) {
       WriteLine(where + "kann nicht gelesen werden."_cp);
+      if (!cause.empty()) WriteLine("  Ursache: "_cp + cause + "."_cp);
     } else if (written == MapWrite::kOriginalUnreadable) {
       WriteLine("  FEHLER: "_cp + ProgramDir + "VELKORA.ASS kann nicht gelesen werden."_cp);
       WriteLine("  Ursache: "_cp + cause + "."_cp);

@@ -328,7 +328,13 @@ bool ConvertTextFiles() {
   // build before any KAT file is touched; it is not needed after that.
   std::vector<std::string> names;
   bool listed = ReadListing(listingPath, names);
-  DosDeleteFile(listingPath);
+  // The listing is the build's own: a removal that fails is tried once more, then named.
+  std::string leftBehind;
+  if (!DosDeleteFile(listingPath) && !DosLastErrorIsNotFound() && !DosDeleteFile(listingPath) &&
+      !DosLastErrorIsNotFound()) {
+    leftBehind = listingPath + " konnte nicht gelöscht werden ("_cp + DosLastErrorText() + ")";
+    AddBuildNotice(leftBehind);
+  }
   if (!listed) {
     ShowFailure("Das Inhaltsverzeichnis " + listingPath + " konnte nicht angelegt werden."_cp,
                 listingCause);
@@ -353,6 +359,7 @@ bool ConvertTextFiles() {
     notices.insert(notices.end(), leftOut.begin(), leftOut.end());
   }
   notices.insert(notices.end(), TextNotices.begin(), TextNotices.end());
+  if (!leftBehind.empty()) notices.push_back(leftBehind);
   if (beyondLimit > 0) {
     notices.push_back("Höchstens 300 Dateien: "_cp + std::to_string(beyondLimit) +
                       " [.TXT] Dateien sind nicht umgeformt."_cp);

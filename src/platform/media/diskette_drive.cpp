@@ -160,6 +160,11 @@ std::optional<std::string> DisketteDrive::ReadAll(std::string_view name) {
   if (!Ready()) return std::nullopt;
   // mtype copies the bytes unchanged (no -t); a missing file is a failure exit.
   ToolResult read = RunDisketteTool({"mtype", "-i", Medium().string(), ImageName(name)});
+  if (read.code < 0) {
+    // Not started, or its output cut short: no cause of the diskette's.
+    RecordDosError(read.startError ? read.startError : EIO);
+    return std::nullopt;
+  }
   if (read.code != 0) return std::nullopt;
   auto length = Length(name);
   if (!length || *length != read.output.size()) return std::nullopt;
@@ -226,6 +231,7 @@ bool DisketteDrive::Delete(std::string_view name) {
 }
 
 std::optional<std::uint64_t> DisketteDrive::Length(std::string_view name) {
+  RecordDosError(ENOENT);  // a listing that fails names its own cause
   auto entry = Find(name);
   if (!entry || entry->directory) return std::nullopt;
   return entry->sizeBytes;
@@ -234,7 +240,13 @@ std::optional<std::uint64_t> DisketteDrive::Length(std::string_view name) {
 std::vector<DirEntry> DisketteDrive::List(std::string_view directory) {
   if (!Ready()) return {};
   const ToolResult& listing = Listing(directory);
-  if (listing.code != 0) return {};
+  if (listing.code != 0) {
+    // A listing that could not be made is told, never taken for an empty folder, and is
+    // asked for again next time.
+    RecordDosError(listing.code < 0 && listing.startError ? listing.startError : EIO);
+    listings_.erase(std::string(directory));
+    return {};
+  }
   return ParseListing(listing.output);
 }
 
