@@ -347,11 +347,13 @@ enum class MapWrite { kWritten, kMissing, kUnreadable, kOriginalUnreadable, kFor
 // cause gets the words of a failed read of the program folder's file.
 MapWrite WriteDiskMap(std::string* cause) {
   std::string path = TargetPath("VELKORA.ASS");
+  DosClearLastError();
   auto onDiskette = DosReadFile(path);
   if (!onDiskette) {
+    const std::string readCause = DosFailedSinceCleared() ? DosLastErrorText() : "";
     // Missing only when a look at the diskette says so; a look that fails is no absence.
     if (!DosFileExists(path) && DosLastErrorIsNotFound()) return MapWrite::kMissing;
-    *cause = DosLastErrorText();
+    *cause = readCause;
     return MapWrite::kUnreadable;
   }
   auto original = DosReadFile(ProgramDir + "VELKORA.ASS");

@@ -231,9 +231,13 @@ bool DisketteDrive::Delete(std::string_view name) {
 }
 
 std::optional<std::uint64_t> DisketteDrive::Length(std::string_view name) {
-  RecordDosError(ENOENT);  // a listing that fails names its own cause
+  listFailed_ = false;
   auto entry = Find(name);
-  if (!entry || entry->directory) return std::nullopt;
+  if (!entry || entry->directory) {
+    // A listing that failed has named its own cause.
+    if (!entry && !listFailed_) RecordDosError(ENOENT);
+    return std::nullopt;
+  }
   return entry->sizeBytes;
 }
 
@@ -245,6 +249,7 @@ std::vector<DirEntry> DisketteDrive::List(std::string_view directory) {
     // asked for again next time.
     RecordDosError(listing.code < 0 && listing.startError ? listing.startError : EIO);
     listings_.erase(std::string(directory));
+    listFailed_ = true;
     return {};
   }
   return ParseListing(listing.output);

@@ -85,6 +85,7 @@ class DisketteDrive : public Drive {
   std::string label_;       // the label a new diskette gets when it is formatted
   std::string freshLabel_;  // what it holds after the format
   std::map<std::string, ToolResult> listings_;
+  bool listFailed_ = false;  // a listing could not be made since Length last asked
 };
 
 std::unique_ptr<DisketteDrive> MakeBoxDrive(std::filesystem::path box, int formatKb,
