@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/command/command.h"
+#include "platform/dos/dos.h"
 #include "platform/text/cp437.h"
 #include "platform/media/drive_setup.h"
 #include "platform/host/settings.h"
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
   ProgramFolder() = folder;
   PlatformIni() = LoadPlatformSettings(folder);
   SetUpDrives(folder, PlatformIni());
-  ProgramDir = "C:\\";
+  ProgramDir = std::string{kProgramDrive, ':', '\\'};
   if (AsksForBuild(argc, argv)) return RunBuildCommand(argc, argv);
 
   int status = RunOnTerminal("velkora-setup", [] {

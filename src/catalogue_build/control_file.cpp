@@ -9,6 +9,7 @@
 #include "catalogue_build/fixed_sections.h"
 #include "catalogue_build/menu_section.h"
 #include "catalogue_format/catalogue_decoder.h"
+#include "catalogue_format/order_form.h"
 #include "catalogue_format/run_length.h"
 #include "platform/text/cp437.h"
 #include "platform/dos/dos.h"
@@ -160,8 +161,8 @@ void WritePaymentMenus(std::string& file) {
   std::string payments;
   for (int i = 1; i <= 5; ++i) {
     if (ShipNames[i].empty()) continue;
-    AppendListEntry(payments, {ShipHotkeys[i], FixedWidth(ShipNames[i], 44), " » "_cp, ShipCosts[i],
-                               " ", Currency});
+    AppendListEntry(payments, {ShipHotkeys[i], FixedWidth(ShipNames[i], kPaymentNameWidth),
+                               kCostMark, ShipCosts[i], " ", Currency});
   }
   if (ForeignOrders != "J") ForeignCost = " 0.00";
   AppendRecord(file, payments);

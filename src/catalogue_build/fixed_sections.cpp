@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue_build/text_conversion.h"
+#include "catalogue_format/order_form.h"
 #include "catalogue_format/record_format.h"
 #include "catalogue_format/run_length.h"
 #include "platform/text/cp437.h"
@@ -61,10 +62,6 @@ constexpr std::array<const char*, 13> kOrderMenu{{
 }};
 
 constexpr const char* kOrderTypeMenu = "IInlandsbestellung|AAuslandsbestellung|";
-
-constexpr const char* kAddressForm =
-    "\x1b"
-    "0|3Kunden-Nr.►|3Name      ►|3Straße+Nr.►|3PLZ. + Ort►|3Telefonnr.►|3Geboren am►|0|";
 
 constexpr const char* kReaderKeyLine =
     "  [@F1@]INFO [@F4@]DRUCK [@F5@]WORTE [@F6@]SUCHE "
@@ -155,7 +152,7 @@ void WriteFixedSections(std::string& file) {
   AppendRecord(file, kMainMenuBar);
   AppendRecord(file, ListOf(kOrderMenu, ""));
   AppendRecord(file, kOrderTypeMenu);
-  AppendRecord(file, Cp437(kAddressForm));
+  AppendRecord(file, AddressFormRecord());
   AppendRecord(file, Cp437(kReaderKeyLine));
   AppendRecord(file, ListOf(kReaderHelp, "2"));
 

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   if (siteFolder.has_parent_path() && siteFolder.filename().empty())
     siteFolder = siteFolder.parent_path();
   fs::path folder = fs::current_path(error);
-  char drive = 'C';
+  char drive = kProgramDrive;
   if (IsDriveArgument(where)) {
     drive = static_cast<char>(where[0] & ~0x20);
   } else if (!where.empty()) {
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   fs::path here = fs::current_path(error);
   PlatformIni() = error ? ParsePlatformSettings("", folder) : LoadPlatformSettings(here);
   SetUpDrives(folder, PlatformIni());
-  ProgramDir = "C:\\";
+  ProgramDir = std::string{kProgramDrive, ':', '\\'};
   if (!DosDriveMounted(drive)) {
     std::fprintf(stderr, "velkora-view: Laufwerk %c: ist nicht eingerichtet (platform.ini)\n",
                  drive);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "catalogue_format/catalogue_decoder.h"
+#include "catalogue_format/order_form.h"
 #include "platform/text/cp437.h"
 #include "platform/dos/dos.h"
 #include "platform/text/runtime.h"
@@ -100,8 +101,7 @@ void ReadOrderTerms(const DecodedSection& colours, const DecodedSection& media,
     order.media.push_back(std::move(medium));
   }
 
-  // An entry is the hotkey, the name padded to 44, " » ", the cost and the currency.
-  static const std::string kCostMark = " » "_cp;
+  // An entry is the hotkey, the padded name, the cost mark, the cost and the currency.
   for (const std::string& entry : ListEntries(RecordOf(payments, 0))) {
     if (entry.empty()) continue;
     PaymentType type;

@@ -62,7 +62,7 @@ bool EnsureDiskette(int disk) {
 }  // namespace
 
 bool DriveHoldsWholeSet() {
-  return Viewer.drive == 'C';
+  return Viewer.drive == kProgramDrive;
 }
 
 bool DisketteAtHand(int disk) {

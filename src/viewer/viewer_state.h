@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos.h"
 #include "viewer/catalogue_model.h"
 
 struct ViewerState {
   Catalogue catalogue;
-  char drive = 'C';
+  char drive = kProgramDrive;
   int insertedDisk = 1;
   std::vector<std::string> words;
   bool ended = false;

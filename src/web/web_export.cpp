@@ -166,7 +166,7 @@ class Export {
                ? "liegt nicht in Laufwerk " + DriveName()
                                                : "in Laufwerk " + DriveName() + " ist nicht lesbar";
   }
-  bool WholeSetOnDrive() const { return drive_ == 'C'; }
+  bool WholeSetOnDrive() const { return drive_ == kProgramDrive; }
 
   std::string ReadCatalogue() {
     if (!WholeSetOnDrive()) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "catalogue_format/order_form.h"
 #include "platform/text/cp437.h"
 #include "platform/text/runtime.h"
 #include "web/web_escape.h"
@@ -27,12 +28,9 @@ std::string PlainHtml(std::string_view text) {
 // The six labels of the customer's address, without the field marks they end in.
 std::vector<std::string> AddressLabels(const Catalogue& catalogue) {
   std::vector<std::string> labels = catalogue.addressLabels;
-  if (labels.empty())
-    labels = {"Kunden-Nr."_cp, "Name"_cp,       "Straße+Nr."_cp,
-              "PLZ. + Ort"_cp, "Telefonnr."_cp, "Geboren am"_cp};
+  if (labels.empty()) labels.assign(kAddressLabels.begin(), kAddressLabels.end());
   for (std::string& label : labels) {
-    while (!label.empty() &&
-           (static_cast<unsigned char>(label.back()) == 16 || label.back() == ' '))
+    while (!label.empty() && (label.back() == kFieldMark || label.back() == ' '))
       label.pop_back();
   }
   return labels;

@@ -11,7 +11,7 @@
 namespace {
 
 struct DirRequest {
-  char drive = 'C';
+  char drive = kProgramDrive;
   std::string directory;  // DOS name relative to the root, empty for the root
   std::string pattern;    // 11 characters: base and extension, '?' matches anything
 };

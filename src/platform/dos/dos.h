@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+// The drive of the program folder, where the catalogue is set up and built.
+constexpr char kProgramDrive = 'C';
+
 struct DirEntry {
   std::string name;  // 8.3 name in capitals, e.g. "INFO.TXT"
   std::uint64_t sizeBytes = 0;
@@ -21,7 +24,7 @@ struct DirEntry {
 // A DOS path taken apart: drive letter (the current drive when none is given) and the name
 // relative to the drive's root ("SUB\FILE.TXT"). Fails on "..", wildcards, invalid 8.3 parts.
 struct DosPath {
-  char drive = 'C';
+  char drive = kProgramDrive;
   std::string name;  // upper case, backslash separated, no leading backslash; empty = root
 };
 std::optional<DosPath> SplitDosPath(std::string_view path);

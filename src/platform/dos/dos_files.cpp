@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::array<std::unique_ptr<Drive>, 26> drives;
-char currentDrive = 'C';
+char currentDrive = kProgramDrive;
 int lastError = 0;  // the cause of the last failure: an errno value or a kDosError value
 
 }  // namespace
@@ -25,7 +25,7 @@ void MountDrive(char letter, std::unique_ptr<Drive> drive) {
 
 void UnmountAllDrives() {
   for (auto& drive : drives) drive.reset();
-  currentDrive = 'C';
+  currentDrive = kProgramDrive;
 }
 
 Drive* DriveFor(char letter) {

@@ -102,6 +102,7 @@ PlatformSettings ParseSettingsLines(std::istream& in, const fs::path& folder) {
     bool used = true;
     if (section.rfind("drive ", 0) == 0 && section.size() == 7) {
       char letter = static_cast<char>(section[6] & ~0x20);
+      // C: is the program folder's (the DOS layer's kProgramDrive, one floor above the host's).
       if (letter < 'A' || letter > 'Z' || letter == 'C') {
         problem("Laufwerksbuchstabe muss A bis Z sein, nicht C");
         continue;

@@ -68,8 +68,7 @@ class BoxDrive : public DisketteDrive {
 DisketteCheck BoxDrive::PrepareBox() {
   struct stat info {};
   if (stat(path_.c_str(), &info) == 0) {
-    if (!S_ISDIR(info.st_mode))
-      return WrongKind(path_, info, PathKind::kImageBox);
+    if (!S_ISDIR(info.st_mode)) return WrongKind(path_, info, PathKind::kImageBox);
     return Check(DisketteState::kReady);
   }
   if (errno != ENOENT) return Check(DisketteState::kFailed, path_, errno);
@@ -94,8 +93,7 @@ DisketteCheck BoxDrive::PrepareImage() {
   struct stat info {};
   if (stat(image.c_str(), &info) != 0)
     return readOnly_ ? Check(DisketteState::kNoDiskette, image) : FormatImage();
-  if (!S_ISREG(info.st_mode))
-    return WrongKind(image, info, PathKind::kImage);
+  if (!S_ISREG(info.st_mode)) return WrongKind(image, info, PathKind::kImage);
   if (static_cast<std::uint64_t>(info.st_size) != ImageBytes())
     return Check(DisketteState::kUnreadable, image);
   return Check(DisketteState::kReady);
@@ -112,8 +110,7 @@ DisketteCheck BoxDrive::FormatImage() {
   bool made = false;
   int descriptor = -1;
   if (stat(image.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode))
-      return WrongKind(image, info, PathKind::kImage);
+    if (!S_ISREG(info.st_mode)) return WrongKind(image, info, PathKind::kImage);
     // No write bit stands for the write-protect tab (root could write the file anyway).
     if ((info.st_mode & 0222) == 0 || access(image.c_str(), W_OK) != 0)
       return Check(DisketteState::kWriteProtected, image);

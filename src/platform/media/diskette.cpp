@@ -48,8 +48,7 @@ DisketteCheck CheckFolderMedium(Drive* drive) {
     return errno == ENOENT || errno == ENOTDIR
                ? Check(DisketteState::kNoDevice, folder->Root())
                : Check(DisketteState::kFailed, folder->Root(), errno);
-  if (!S_ISDIR(info.st_mode))
-    return WrongKind(folder->Root(), info, PathKind::kFolder);
+  if (!S_ISDIR(info.st_mode)) return WrongKind(folder->Root(), info, PathKind::kFolder);
   if (NothingMountedAt(folder->Root(), info))
     return Check(DisketteState::kNothingMounted, folder->Root());
   return Check(DisketteState::kReady);

@@ -45,13 +45,13 @@ enum class DisketteState {
 // What the drive found, as data; the words are the caller's (error_texts for the causes).
 struct DisketteCheck {
   DisketteState state = DisketteState::kReady;
-  std::string path;     // host path named in the message (UTF-8)
-  int error = 0;        // kFailed, kHostFull: the cause (errno or kDosError value), 0 if unknown
+  std::string path;  // host path named in the message (UTF-8)
+  int error = 0;     // kFailed, kHostFull: the cause (errno or kDosError value), 0 if unknown
   PathKind found = PathKind::kOther;   // kWrongKind: what the path is
   PathKind wanted = PathKind::kOther;  // kWrongKind: what the drive needs there
-  bool device = false;  // the drive is a device, not a box of images
-  std::string group;    // kNoAccess: the group that may use the device (UTF-8); empty: none helps
-  std::string user;     // kNoAccess with a group: the dealer's user name (UTF-8), empty if unknown
+  bool device = false;                 // the drive is a device, not a box of images
+  std::string group;  // kNoAccess: the group that may use the device (UTF-8); empty: none helps
+  std::string user;   // kNoAccess with a group: the dealer's user name (UTF-8), empty if unknown
 };
 
 // The dealer puts diskette `number` into the drive to read it: afterwards the drive holds image

@@ -150,8 +150,7 @@ BatchCopy DisketteDrive::CopyFiles(const std::vector<DisketteFile>& files) {
   result.failed.clear();
   for (const auto& file : files) {
     auto found = sizes.find(file.name);
-    if (found == sizes.end() || found->second != file.sizeBytes)
-      result.failed.push_back(file.name);
+    if (found == sizes.end() || found->second != file.sizeBytes) result.failed.push_back(file.name);
   }
   return result;
 }

@@ -18,7 +18,8 @@
 // Every mtools call goes to Medium(): the image in the drive or the device.
 class DisketteDrive : public Drive {
  public:
-  DisketteDrive(std::filesystem::path path, int formatKb) : path_(std::move(path)), formatKb_(formatKb) {}
+  DisketteDrive(std::filesystem::path path, int formatKb)
+      : path_(std::move(path)), formatKb_(formatKb) {}
 
   // The dealer puts diskette `number` into the drive, to read it or (InsertNew) as a new
   // diskette of a set, formatted afresh with the label if DOS accepts it.

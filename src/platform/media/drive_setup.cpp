@@ -2,7 +2,7 @@
 
 void SetUpDrives(const std::filesystem::path& programFolder, const PlatformSettings& settings) {
   UnmountAllDrives();
-  MountDrive('C', std::make_unique<FolderDrive>(programFolder));
+  MountDrive(kProgramDrive, std::make_unique<FolderDrive>(programFolder));
   for (const auto& [letter, drive] : settings.drives) {
     if (drive.type == DriveSettings::Type::kFolder) {
       MountDrive(letter, std::make_unique<FolderDrive>(drive.path, drive.capacityBytes));
@@ -10,5 +10,5 @@ void SetUpDrives(const std::filesystem::path& programFolder, const PlatformSetti
       MountDrive(letter, std::move(diskette));
     }
   }
-  SelectDrive("C:");
+  SelectDrive(std::string{kProgramDrive, ':'});
 }
