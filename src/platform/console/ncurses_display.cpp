@@ -109,6 +109,7 @@ bool NcursesDisplay::Open() {
   cursorStyle_ = TerminalString("Ss");
   enterScreen_ = TerminalString("smcup");
   palette_.SetUp();
+  painter_.SetUp();
   PrepareResetSequence();
   taken = 1;
   lastInput_ = Clock::now();
@@ -149,10 +150,38 @@ void NcursesDisplay::PrepareResetSequence() {
   std::memcpy(resetSequence.data(), reset.data(), resetLength);
 }
 
+namespace {
+
+// Changes in at most this many rows go through the painter; more (a new screen, a scrolled text)
+// through ncurses, which can scroll.
+constexpr int kPaintedRows = 4;
+
+int ChangedRows(const VideoMemory& video,
+                const std::array<Cell, kScreenRows * kScreenColumns>& shown) {
+  int changed = 0;
+  for (int row = 0; row < kScreenRows; ++row) {
+    auto begin = static_cast<std::size_t>(row * kScreenColumns);
+    if (!std::equal(video.cells.begin() + begin, video.cells.begin() + begin + kScreenColumns,
+                    shown.begin() + begin))
+      ++changed;
+  }
+  return changed;
+}
+
+}  // namespace
+
+// A new screen and large changes go through ncurses, which clears the window as the terminal
+// wants it and scrolls where that pays; small changes through the painter, where the terminal
+// has what it needs. ncurses' window always holds every cell, so that it can take over.
 void NcursesDisplay::Paint(const VideoMemory& video) {
-  if (repaintAll_) {
-    attrset(A_NORMAL);
-    erase();
+  const bool painted =
+      !repaintAll_ && painter_.Usable() && ChangedRows(video, shown_) <= kPaintedRows;
+  if (!painted) {
+    painter_.HandBack();
+    if (repaintAll_) {
+      attrset(A_NORMAL);
+      erase();
+    }
   }
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
@@ -166,25 +195,38 @@ void NcursesDisplay::Paint(const VideoMemory& video) {
       // The bottom right cell reports an error, since the cursor cannot move on; it is set all
       // the same.
       mvadd_wch(row, column, &wide);
+      if (painted) painter_.Put(row, column, text[0], style);
       shown_[index] = cell;
     }
   }
-  ShowCursor(video);
-  repaintAll_ = false;
+  ShowCursor(video, painted);
   shownChanges_ = video.changes;
+  if (painted) {
+    painter_.Flush();
+    return;
+  }
+  repaintAll_ = false;
   wnoutrefresh(stdscr);
   doupdate();
+  int row = 0, column = 0;
+  getyx(stdscr, row, column);
+  painter_.NcursesDrew(row, column);
 }
 
 // The system's cursor shapes: its line cursor is the terminal's own; the field editor's underline
 // and a block are asked for with the cursor style request where the terminal has one.
-void NcursesDisplay::ShowCursor(const VideoMemory& video) {
+void NcursesDisplay::ShowCursor(const VideoMemory& video, bool painted) {
   shownCursorRow_ = video.cursorRow;
   shownCursorColumn_ = video.cursorColumn;
   int column = std::min(video.cursorColumn, kScreenColumns);
-  move(video.cursorRow - 1, column - 1);
+  if (painted) {
+    painter_.MoveCursor(video.cursorRow - 1, column - 1);
+  } else {
+    move(video.cursorRow - 1, column - 1);
+  }
   if (shownShape_ == video.cursorShape) return;
   shownShape_ = video.cursorShape;
+  if (painted) painter_.Flush();  // curs_set writes at once
   int style = 0;
   switch (video.cursorShape) {
     case CursorShape::kHidden:
@@ -205,7 +247,11 @@ void NcursesDisplay::ShowCursor(const VideoMemory& video) {
   }
   if (cursorStyle_.empty() || (style == 0 && !shapeRequested_)) return;
   if (const char* request = tiparm(cursorStyle_.c_str(), style)) {
-    putp(request);
+    if (painted) {
+      painter_.Append(request);
+    } else {
+      putp(request);
+    }
     shapeRequested_ = style != 0;
   }
 }
@@ -213,6 +259,7 @@ void NcursesDisplay::ShowCursor(const VideoMemory& video) {
 void NcursesDisplay::ShowTooSmall() {
   static constexpr const wchar_t* kMessage =
       L"Bitte das Terminal auf mindestens 80x25 Zeichen vergr\u00f6\u00dfern.";
+  painter_.HandBack();
   attrset(A_NORMAL);
   erase();
   curs_set(0);
@@ -235,6 +282,9 @@ void NcursesDisplay::ShowTooSmall() {
   }
   wnoutrefresh(stdscr);
   doupdate();
+  int cursorRow = 0, cursorColumn = 0;
+  getyx(stdscr, cursorRow, cursorColumn);
+  painter_.NcursesDrew(cursorRow, cursorColumn);
 }
 
 void NcursesDisplay::UpdateSize() {
@@ -295,6 +345,7 @@ void NcursesDisplay::Beep() {
 
 void NcursesDisplay::Suspend() {
   if (!open_ || suspended_) return;
+  painter_.HandBack();
   if (shapeRequested_) {
     if (const char* request = tiparm(cursorStyle_.c_str(), 0)) putp(request);
     shapeRequested_ = false;
@@ -322,6 +373,7 @@ void NcursesDisplay::Restore() {
   if (!open_) return;
   open_ = false;
   if (!suspended_) {
+    painter_.HandBack();
     if (shapeRequested_) {
       if (const char* request = tiparm(cursorStyle_.c_str(), 0)) putp(request);
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/console/frame_painter.h"
 #include "platform/console/key_decoder.h"
 #include "platform/console/palette.h"
 #include "platform/console/terminal.h"
@@ -39,7 +40,8 @@ class NcursesDisplay final : public TerminalDisplay {
   bool GiveUpOpening();
   void PrepareResetSequence();
   void Paint(const VideoMemory& video);
-  void ShowCursor(const VideoMemory& video);
+  // painted: the frame goes through the painter, not through ncurses.
+  void ShowCursor(const VideoMemory& video, bool painted);
   void ShowTooSmall();
   void UpdateSize();
   void TakeTerminalAgain();
@@ -63,6 +65,7 @@ class NcursesDisplay final : public TerminalDisplay {
 
   std::array<wchar_t, 256> glyphs_{};
   Palette palette_;
+  FramePainter painter_;
   std::string cursorStyle_;  // Ss, the cursor style request, when the terminal has it
   std::string enterScreen_;  // smcup, the alternate screen; empty on the Linux console
 
