@@ -190,6 +190,14 @@ bool TmuxTerminal::Signal(int signal) {
   return InPane(pid, panePid_) && kill(pid, signal) == 0;
 }
 
+bool TmuxTerminal::CloseWindow(bool wholeServer) {
+  pid_t pid = ProgramPid();
+  if (!InPane(pid, panePid_)) return false;
+  Tmux(wholeServer ? std::vector<std::string>{"kill-server"}
+                   : std::vector<std::string>{"kill-session", "-t", kPane});
+  return WaitFor([pid] { return kill(pid, 0) != 0 && errno == ESRCH; });
+}
+
 std::vector<std::string> TmuxTerminal::Rows() {
   std::vector<std::string> rows;
   std::istringstream text(Tmux({"capture-pane", "-p", "-t", kPane}));

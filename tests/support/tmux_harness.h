@@ -70,6 +70,10 @@ class TmuxTerminal {
   // Sends the signal to the running program (the last one started by the script); false when
   // there is none.
   bool Signal(int signal);
+  // Closes the window as a dealer does: the session killed (or the whole server), so that the
+  // terminal's side of the pty goes away. Then waits for the program to be gone; false when it
+  // still runs after the wait.
+  bool CloseWindow(bool wholeServer = false);
 
   // The screen: 25 rows without trailing blanks; one row (1 to 25); all rows joined with '\n'.
   std::vector<std::string> Rows();

@@ -65,6 +65,31 @@ TEST(SessionEnd, EverySignalThatEndsTheProcessGivesTheTerminalBack) {
   }
 }
 
+// The window closed for good (the session killed, or the whole tmux server): the terminal's side
+// of the pty is gone, and the edits are in VA004D17.SAV, which the next start offers.
+TEST(SessionEnd, AWindowClosedForGoodLeavesTheEditsInTheRecoveryFile) {
+  SKIP_WITHOUT_TMUX();
+  const std::string before = LongParameterFile("NANO");
+  for (bool wholeServer : {false, true}) {
+    SCOPED_TRACE(wholeServer ? "kill-server" : "kill-session");
+    TmuxTerminal t;
+    t.WriteFile("VA004D17.DAT", before);
+    t.Start();
+    ASSERT_NO_FATAL_FAILURE(t.OpenMainMenu());
+    ASSERT_NO_FATAL_FAILURE(ChangeTheEditorCommand(t));
+    ASSERT_TRUE(t.CloseWindow(wholeServer)) << "the program outlived its window";
+    EXPECT_EQ(t.ReadFile("VA004D17.DAT"), before);
+    EXPECT_EQ(t.ReadFile("VA004D17.SAV"), LongParameterFile("VI"));
+    EXPECT_FALSE(t.FileExists("VA004D17.SA$"));
+    // The next start offers it.
+    TmuxTerminal next;
+    next.WriteFile("VA004D17.DAT", before);
+    next.WriteFile("VA004D17.SAV", t.ReadFile("VA004D17.SAV"));
+    next.Start();
+    ASSERT_TRUE(next.WaitForText("VA004D17.SAV")) << next.Screen();
+  }
+}
+
 TEST(SessionEnd, AWindowClosedWhileTheEditorRunsKeepsTheEditsToo) {
   SKIP_WITHOUT_TMUX();
   TmuxTerminal t;

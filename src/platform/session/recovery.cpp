@@ -1,6 +1,8 @@
 #include "platform/session/recovery.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,7 +82,31 @@ void ForgetRecovery() {
   prepared = kNothing;
 }
 
+namespace {
+
+// Every signal held off while the recovery file is written outside a handler (the terminal gone:
+// read() gave its end): a SIGHUP that follows a closed window must not end the process between
+// the write and the rename, which left the whole set under the temporary name. Inside a handler
+// the signals are held off already.
+class SignalsHeldOff {
+ public:
+  SignalsHeldOff() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous_);
+  }
+  ~SignalsHeldOff() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeldOff(const SignalsHeldOff&) = delete;
+  SignalsHeldOff& operator=(const SignalsHeldOff&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
+}  // namespace
+
 void WriteRecoveryFromSignal() {
+  SignalsHeldOff heldOff;
   int what = prepared;
   if (what == kNothing) return;
   prepared = kNothing;  // once: a second signal finds nothing left to do
