@@ -239,6 +239,8 @@ int ConvertListedTexts(ListedTexts& texts) {
   // records before those go.
   std::array<TextInHand, kMostInHand> hands;
   EncodingWorkers workers(std::max<std::size_t>(encoders, 1));
+  // The frames come from the loading and the writing of each text, whole.
+  OwnFrames frames;
   auto handOver = [&texts, &workers](TextInHand& hand) {
     hand.n = OpenNextText(texts, hand.job.source) ? FileCount : 0;
     if (hand.n != 0) workers.Hand(hand.job);

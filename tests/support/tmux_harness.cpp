@@ -179,6 +179,10 @@ void TmuxTerminal::Resize(int columns, int rows) {
   Tmux({"resize-window", "-t", kPane, "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
+void TmuxTerminal::RecordOutput(const std::string& name) {
+  Tmux({"pipe-pane", "-O", "-t", kPane, "cat >> " + ShellWord((folder_ / name).string())});
+}
+
 void TmuxTerminal::OpenMainMenu(const std::string& answer) {
   ASSERT_TRUE(WaitForText("(J/N)")) << Screen();
   Keys(answer);

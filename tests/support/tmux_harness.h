@@ -67,6 +67,9 @@ class TmuxTerminal {
   void Paste(const std::string& utf8);
   // Resizes the window.
   void Resize(int columns, int rows);
+  // From now on, every byte the pane's program writes to the terminal is appended to the file
+  // name in the folder, as the terminal received it.
+  void RecordOutput(const std::string& name);
   // Sends the signal to the running program (the last one started by the script); false when
   // there is none.
   bool Signal(int signal);

@@ -9,6 +9,7 @@ KeySource* keySource = nullptr;
 std::chrono::steady_clock::time_point lastPresent{};
 std::uint64_t presentedChanges = ~0ull;
 unsigned paceCalls = 0;
+int ownFrames = 0;  // OwnFrames alive
 
 }  // namespace
 
@@ -40,8 +41,16 @@ bool PresentDue() {
   return (++paceCalls & 63) == 0 && PresentOverdue();
 }
 
+OwnFrames::OwnFrames() {
+  ++ownFrames;
+}
+
+OwnFrames::~OwnFrames() {
+  --ownFrames;
+}
+
 void PumpDisplay() {
-  if (!display) return;
+  if (!display || ownFrames > 0) return;
   if (!PresentDue()) return;
   if (Video().changes == presentedChanges) return;
   PresentNow();

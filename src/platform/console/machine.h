@@ -18,6 +18,16 @@ void PumpDisplay();
 bool PresentOverdue();
 bool PresentDue();
 
+// Work that presents its own frames at the pace (PresentOverdue, PresentNow), each whole: while
+// one is alive, PumpDisplay shows nothing, so that no frame catches rows half written.
+class OwnFrames {
+ public:
+  OwnFrames();
+  ~OwnFrames();
+  OwnFrames(const OwnFrames&) = delete;
+  OwnFrames& operator=(const OwnFrames&) = delete;
+};
+
 void Beep();
 // The display's RepaintAll and StopAsJob, for the keys Ctrl-L and Ctrl-Z of the viewer.
 void RepaintAll();
