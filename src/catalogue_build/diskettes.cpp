@@ -6,9 +6,11 @@
 #include "catalogue_build/build_progress.h"
 #include "catalogue_build/build_report.h"
 #include "catalogue_build/control_file.h"
+#include "catalogue_build/medium_close.h"
 #include "catalogue_build/diskette_checks.h"
 #include "catalogue_build/text_conversion.h"
 #include "platform/text/cp437.h"
+#include "platform/media/cd_drive.h"
 #include "platform/media/diskette.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/file_copy.h"
@@ -381,6 +383,8 @@ void ShowSet(int diskettes) {
   EndLine();
   WriteLine("  Der Diskettensatz hat "_cp + Number(diskettes) +
             (diskettes == 1 ? " Diskette."_cp : " Disketten."_cp));
+  if (std::string image = CdImage(TargetLetter()); !image.empty())
+    WriteLine("  Das CD-Abbild steht in "_cp + Utf8ToCp437(image) + "."_cp);
   std::string box = DisketteBox(TargetLetter());
   if (box.empty()) return;
   std::string images =
@@ -453,6 +457,7 @@ bool CreateDiskettes() {
     if (!AskForDisketteOrEscape(true))
       return StopDiskettes("  Das Diskettenverzeichnis fehlt auf der 1. Diskette."_cp);
   }
+  if (!CloseMedium(TargetLetter())) return StopDiskettes({});
   std::vector<KeptImage> kept = KeepOnlyDiskettes(TargetLetter(), diskettes);
   SelectDrive(ProgramDir.substr(0, 2));
   ShowSet(diskettes);

@@ -20,6 +20,7 @@
 #include "platform/console/machine.h"
 #include "platform/dos/dos.h"
 #include "platform/host/settings.h"
+#include "platform/media/cd_drive.h"
 #include "platform/media/diskette.h"
 #include "platform/session/run_guard.h"
 #include "platform/text/cp437.h"
@@ -170,6 +171,8 @@ void PrintSummary(char letter, const std::string& drive) {
                drive + ".");
   std::string box = DisketteBox(letter);
   if (!box.empty()) ProgressLine("Die Abbilder stehen in " + box + ".");
+  std::string image = CdImage(letter);
+  if (!image.empty()) ProgressLine("Das CD-Abbild steht in " + image + ".");
 }
 
 // The parameter set as the exit after F3 saves it; a build that did not complete saves only a

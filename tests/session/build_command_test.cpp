@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "build_command_run.h"
 #include "demo_catalogue.h"
 #include "diskette_images.h"
 #include "platform/console/keyboard.h"
@@ -31,64 +32,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::atomic<int> folderCounter{0};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A catalogue folder of its own for the command, removed at the end.
-class CommandFolder {
- public:
-  CommandFolder() {
-    path_ = fs::temp_directory_path() / ("velkora-build-command-" + std::to_string(getpid()) +
-                                         "-" + std::to_string(++folderCounter));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~CommandFolder() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-    fs::remove(Output(), error);
-    fs::remove(Errors(), error);
-  }
-  CommandFolder(const CommandFolder&) = delete;
-  CommandFolder& operator=(const CommandFolder&) = delete;
-  const fs::path& Path() const { return path_; }
-  fs::path Output() const { return path_.string() + ".out"; }
-  fs::path Errors() const { return path_.string() + ".err"; }
-
- private:
-  fs::path path_;
-};
-
-struct CommandRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-// velkora-setup with the arguments in folder, standard input and output no terminal.
-CommandRun RunCommand(const CommandFolder& folder, const std::string& arguments,
-                      const std::string& environment = {}) {
-  const fs::path program = fs::path(VELKORA_BINARY_DIR) / "velkora-setup";
-  std::string line = "cd " + Quoted(folder.Path()) + " && " + environment + " " +
-                     Quoted(program) + " " + arguments + " </dev/null >" +
-                     Quoted(folder.Output()) + " 2>" + Quoted(folder.Errors());
-  int status = std::system(line.c_str());
-  CommandRun run;
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadAll(folder.Output());
-  run.err = ReadAll(folder.Errors());
-  return run;
-}
 
 // The same command run by this test's own copy of the program in a child process, after
 // before() has changed the child (for what a real run cannot be given, such as no mtools).
@@ -118,13 +61,6 @@ CommandRun RunCommandInChild(const CommandFolder& folder, const std::function<vo
   run.out = ReadAll(folder.Output());
   run.err = ReadAll(folder.Errors());
   return run;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 // The files of a catalogue folder a build writes, by name (case as written).

@@ -29,6 +29,23 @@ TEST(PlatformSettings, DefaultsAndParsedValues) {
   EXPECT_NE(parsed.problems.find("Zeile 13"), std::string::npos);
   EXPECT_NE(parsed.problems.find("Zeile 14"), std::string::npos);
 
+  PlatformSettings cd = ParsePlatformSettings(
+      "[drive B]\ntype = cd\nsize = 700\nweb = yes\n[drive A]\ntype = cd\nfile = /srv/a.iso\n"
+      "size = 0\nweb = vielleicht\n[drive D]\ntype = folder\npath = /media/usb\nweb = ja\n",
+      folder);
+  EXPECT_EQ(cd.drives.at('B').type, DriveSettings::Type::kCd);
+  EXPECT_EQ(cd.drives.at('B').file, folder / "katalog.iso");
+  EXPECT_EQ(cd.drives.at('B').sizeMb, 700);
+  EXPECT_TRUE(cd.drives.at('B').web);
+  EXPECT_EQ(cd.drives.at('A').file, "/srv/a.iso");
+  EXPECT_EQ(cd.drives.at('A').sizeMb, 650);
+  EXPECT_FALSE(cd.drives.at('A').web);
+  EXPECT_TRUE(cd.drives.at('D').web);
+  EXPECT_NE(cd.problems.find("Zeile 8: unbekannte oder ung\u00fcltige Einstellung 'size'"),
+            std::string::npos)
+      << cd.problems;
+  EXPECT_NE(cd.problems.find("Zeile 9"), std::string::npos) << cd.problems;
+
   PlatformSettings web = ParsePlatformSettings(
       "[web]\nowner = Hans Muster\nemail = bestellung@example.de\nphone = 0621 123\n"
       "vat_id = DE123456789\ntext = Kleinunternehmer\naddress = https://example.de/katalog\n"

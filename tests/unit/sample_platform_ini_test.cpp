@@ -16,14 +16,16 @@ std::string SampleText() {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The sample with the commented section that starts with `header` (such as "#[drive A]") and
-// its settings taken in, as a dealer does who removes their "#".
-std::string WithSectionTakenIn(const std::string& text, const std::string& header) {
+// The sample with the commented section that starts with `header` (such as "#[drive A]"; the
+// occurrence-th of that header) and its settings taken in, as a dealer does who removes their "#".
+std::string WithSectionTakenIn(const std::string& text, const std::string& header,
+                               int occurrence = 1) {
   std::istringstream in(text);
   std::string line, result;
   bool inside = false;
+  int seen = 0;
   while (std::getline(in, line)) {
-    if (line == header) inside = true;
+    if (line == header && ++seen == occurrence) inside = true;
     else if (inside && (line.empty() || line.find(" = ") == std::string::npos)) inside = false;
     result += (inside ? line.substr(1) : line) + "\n";
   }
@@ -57,21 +59,25 @@ TEST(SamplePlatformIni, EachCommentedDriveTakenInWorksAsItsCommentSays) {
   const std::filesystem::path folder = "/katalog";
   struct Case {
     const char* header;
+    int occurrence;
     char letter;
     DriveSettings::Type type;
-    const char* path;
+    const char* path;  // for a cd drive: its image
   };
   const Case kCases[] = {
-      {"#[drive A]", 'A', DriveSettings::Type::kDevice, "/dev/fd0"},
-      {"#[drive B]", 'B', DriveSettings::Type::kFolder, "/media/usb"},
+      {"#[drive A]", 1, 'A', DriveSettings::Type::kDevice, "/dev/fd0"},
+      {"#[drive B]", 1, 'B', DriveSettings::Type::kFolder, "/media/usb"},
+      {"#[drive B]", 2, 'B', DriveSettings::Type::kCd, "/katalog/katalog.iso"},
   };
   for (const Case& c : kCases) {
-    const std::string changed = WithSectionTakenIn(text, c.header);
+    const std::string changed = WithSectionTakenIn(text, c.header, c.occurrence);
     ASSERT_NE(changed, text) << c.header << " is not in the sample";
     PlatformSettings settings = ParsePlatformSettings(changed, folder);
     EXPECT_EQ(settings.problems, "") << c.header;
-    EXPECT_EQ(settings.drives.at(c.letter).type, c.type) << c.header;
-    EXPECT_EQ(settings.drives.at(c.letter).path, c.path) << c.header;
+    const DriveSettings& drive = settings.drives.at(c.letter);
+    EXPECT_EQ(drive.type, c.type) << c.header;
+    EXPECT_EQ(drive.type == DriveSettings::Type::kCd ? drive.file : drive.path, c.path) << c.header;
+    EXPECT_TRUE(drive.web || c.type == DriveSettings::Type::kDevice) << c.header;
   }
   // The printer command instead of the file.
   const std::string changed = WithSectionTakenIn(text, "#command = lpr");

@@ -111,10 +111,21 @@ PlatformSettings ParseSettingsLines(std::istream& in, const fs::path& folder) {
       if (drive.path.empty())
         drive.path = folder / "diskettes" / std::string(1, Lower(std::string(1, letter))[0]);
       const std::string kind = Lower(value);
-      if (key == "type" && (kind == "diskette" || kind == "folder" || kind == "device")) {
+      if (key == "type" &&
+          (kind == "diskette" || kind == "folder" || kind == "device" || kind == "cd")) {
         drive.type = kind == "folder"   ? DriveSettings::Type::kFolder
                      : kind == "device" ? DriveSettings::Type::kDevice
+                     : kind == "cd"     ? DriveSettings::Type::kCd
                                         : DriveSettings::Type::kDiskette;
+        if (drive.file.empty()) drive.file = folder / "katalog.iso";
+      } else if (key == "file" && !value.empty()) {
+        drive.file = Resolve(folder, value);
+      } else if (key == "size" && !value.empty() && value.size() < 7 &&
+                 value.find_first_not_of("0123456789") == std::string::npos &&
+                 std::stoi(value) > 0) {
+        drive.sizeMb = std::stoi(value);
+      } else if (key == "web" && (kind == "yes" || kind == "no" || kind == "ja" || kind == "nein")) {
+        drive.web = kind == "yes" || kind == "ja";
       } else if (key == "path") {
         drive.path = Resolve(folder, value);
       } else if (key == "format" && (value == "360" || value == "720" || value == "1200" ||

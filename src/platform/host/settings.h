@@ -10,6 +10,10 @@
 //   format = 1440          diskette format in KB: 360, 720, 1200, 1440, 2880
 //   capacity = 1457664     for a folder drive: the bytes it may hold (default: the host's free
 //   space)
+//   type = cd              a CD-ROM image (ISO 9660 level 1) that takes the whole set at once:
+//   file = katalog.iso     the image, relative to the program folder or absolute
+//   size = 650             the medium's room in MB
+//   web = yes              a cd or folder drive also gets the web catalogue in WEB/
 //
 //   [printer]
 //   file = LPT1.PRN        LPT1: appends code page 437 bytes with CR LF to this file, or
@@ -32,11 +36,14 @@
 #include <string>
 
 struct DriveSettings {
-  enum class Type { kDiskette, kFolder, kDevice };
+  enum class Type { kDiskette, kFolder, kDevice, kCd };
   Type type = Type::kDiskette;
   std::filesystem::path path;
   int formatKb = 1440;
   std::optional<std::uint64_t> capacityBytes;
+  std::filesystem::path file;  // a cd drive's image (default: katalog.iso in the program folder)
+  int sizeMb = 650;
+  bool web = false;
 };
 
 // The [web] section: each value as written, empty when not set.

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/dos/drives.h"
+#include "platform/media/cd_drive.h"
 #include "platform/media/diskette_drive.h"
 #include "platform/media/diskette_tools.h"
 #include "platform/media/drive_setup.h"
@@ -105,6 +106,7 @@ void ReadDiskettesOnly() {
 DisketteCheck CheckInsertedDiskette(char drive, int number) {
   Drive* mounted = DriveFor(drive);
   if (!mounted || number < 1 || number > 999) return Check(DisketteState::kNotMounted);
+  if (auto cd = InsertCd(drive, number, false)) return *cd;
   if (auto* diskette = dynamic_cast<DisketteDrive*>(mounted)) return diskette->Insert(number);
   return CheckFolderMedium(mounted);
 }
@@ -112,6 +114,7 @@ DisketteCheck CheckInsertedDiskette(char drive, int number) {
 DisketteCheck InsertNewDiskette(char drive, int number, std::string_view label) {
   Drive* mounted = DriveFor(drive);
   if (!mounted || number < 1 || number > 999) return Check(DisketteState::kNotMounted);
+  if (auto cd = InsertCd(drive, number, true)) return *cd;
   if (auto* diskette = dynamic_cast<DisketteDrive*>(mounted))
     return diskette->InsertNew(number, label);
   return CheckFolderMedium(mounted);
@@ -147,7 +150,9 @@ BatchCopy CopyFilesToDiskette(char drive, const std::vector<DisketteFile>& files
 
 std::vector<MissingTool> MissingDisketteTools(char drive) {
   std::vector<MissingTool> missing;
-  if (DisketteDriveFor(drive)) {
+  if (IsCdDrive(drive)) {
+    if (FindDisketteTool("xorriso").empty()) missing.push_back({"xorriso", "xorriso"});
+  } else if (DisketteDriveFor(drive)) {
     for (const char* tool : {"mformat", "mlabel", "mcopy", "mdir", "mtype", "mdel"})
       if (FindDisketteTool(tool).empty()) missing.push_back({tool, "mtools"});
   } else if (!FatDeviceOfFolder(drive).empty() && FindDisketteTool("fatlabel").empty()) {

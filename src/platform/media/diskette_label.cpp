@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/text/cp437.h"
+#include "platform/media/cd_drive.h"
 #include "platform/media/diskette.h"
 #include "platform/media/diskette_tools.h"
 #include "platform/dos/drives.h"
@@ -129,6 +130,7 @@ LabelOutcome LabelNewDiskette(char drive, std::string_view label) {
   auto outcome = [](bool written) {
     return LabelOutcome{written ? LabelResult::kWritten : LabelResult::kFailed, {}};
   };
+  if (auto cd = LabelCd(drive, label)) return outcome(*cd);  // the image's volume id
   if (!FolderDriveFor(drive)) {
     // A new diskette of a set got its label with its format.
     if (FreshDisketteLabel(drive) == label) return outcome(true);

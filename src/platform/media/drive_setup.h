@@ -13,3 +13,6 @@ void SetUpDrives(const std::filesystem::path& programFolder, const PlatformSetti
 // floppy device. Only the default box inside the program folder is made with its parents.
 std::unique_ptr<Drive> CreateDisketteDrive(char letter, const DriveSettings& settings,
                                            const std::filesystem::path& programFolder);
+
+// A folder or CD drive whose set also gets the web catalogue in its folder WEB (web = yes).
+bool WebOnMedium(char drive);
