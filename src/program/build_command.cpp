@@ -86,7 +86,7 @@ int Fail(const std::string& why) {
 char TargetLetter() {
   if (TargetDrive.size() != 2 || TargetDrive[1] != ':') return 0;
   char letter = static_cast<char>(TargetDrive[0] & ~0x20);
-  if (letter < 'A' || letter > 'Z' || letter == 'C' || !DosDriveMounted(letter)) return 0;
+  if (letter < 'A' || letter > 'Z' || letter == kProgramDrive || !DosDriveMounted(letter)) return 0;
   return letter;
 }
 
@@ -273,7 +273,7 @@ int RunBuildCommand(int argc, char** argv) {
     std::error_code error;
     std::filesystem::path site = std::filesystem::absolute(*call.site, error).lexically_normal();
     if (site.has_parent_path() && site.filename().empty()) site = site.parent_path();
-    if (error || ExportWebSite('C', site.string(), stdout, stderr) != kWebExportWritten)
+    if (error || ExportWebSite(kProgramDrive, site.string(), stdout, stderr) != kWebExportWritten)
       return kBuildWebFailed;
   }
   return kBuildComplete;
