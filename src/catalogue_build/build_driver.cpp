@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "catalogue_build/build_log.h"
 #include "catalogue_build/build_report.h"
+#include "catalogue_build/build_report_pages.h"
 #include "catalogue_build/comparison_table.h"
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/diskette_checks.h"
@@ -83,19 +85,36 @@ AfterBuild RunBuild() {
   if (AnswerKey == "N") return AfterBuild::kMainMenu;
 
   ResetBuildReport();
-  // A phase that fails has said so and waited for the dealer; the menu comes back.
-  if (!ConvertWithListingRegistered()) return AfterBuild::kMainMenu;
+  // A phase that fails has said so and waited for the dealer; the menu comes back. The log
+  // then holds what was noticed up to there.
+  if (!ConvertWithListingRegistered()) {
+    WriteBuildLog(0);
+    return AfterBuild::kMainMenu;
+  }
   ShowComparisonTable();
-  if (!WriteControlFile()) return AfterBuild::kMainMenu;
+  if (!WriteControlFile()) {
+    WriteBuildLog(0);
+    return AfterBuild::kMainMenu;
+  }
   ShowControlFileWarnings();
 
   SetColour(12, 4);
   DrawFrame();
   if (!CreateDiskettes()) {
+    WriteBuildLog(0);
     EndLine();
     WriteLine("  Weiter mit RETURN..."_cp);
     WaitKey("\r");
     return AfterBuild::kMainMenu;
+  }
+  // The disk map ends with the number of diskettes of the set.
+  WriteBuildLog(DiskMap.empty() ? 0 : static_cast<unsigned char>(DiskMap.back()));
+  // After the report the question stands where it always does, below the phase's last words.
+  if (!BuildNotices().empty()) {
+    ShowBuildReport();
+    DrawFrame();
+    WriteLine("  So das war's..."_cp);
+    EndLine();
   }
 
   WriteLine("  Soll VELKORA.EXE gleich aufgerufen werden ?  (J/N)"_cp);

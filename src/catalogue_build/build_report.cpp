@@ -6,11 +6,17 @@ namespace {
 
 std::vector<std::string> Notices;
 BuildNoticeListener Listener;
+DosDateTime Started;
 
 }  // namespace
 
 void ResetBuildReport() {
   Notices.clear();
+  Started = DosNow();
+}
+
+DosDateTime BuildStartTime() {
+  return Started;
 }
 
 void AddBuildNotice(std::string notice) {

@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
-// Empties the list; the listener stays. Called as a build starts.
+#include "platform/dos/dos_clock.h"
+
+// Empties the list and notes the time; the listener stays. Called as a build starts.
 void ResetBuildReport();
+// When ResetBuildReport was last called: the build's date and time for VELKORA.LOG.
+DosDateTime BuildStartTime();
 // Adds one notice: one logical line of code page 437 text, without leading blanks (a screen may
 // wrap it). A notice equal to one already in the list is not added again. The listener, if any,
 // gets it at once.

@@ -117,6 +117,31 @@ OneCopy CopyOne(const std::string& name) {
   return OneCopy::kFailed;
 }
 
+// Before any diskette is asked for: the catalogue program's two files are there and can be
+// read, since without them the first diskette is no catalogue. VELKORA.PIC is optional.
+bool CheckProgramFiles() {
+  for (const char* name : {"VELKORA.EXE", "VELKORA.BIN"}) {
+    const std::string path = ProgramDir + name;
+    if (DosReadFile(path)) continue;
+    const bool missing = DosLastErrorIsNotFound();
+    const std::string cause = DosLastErrorText();
+    AddBuildNotice(std::string(name) +
+                   (missing ? " fehlt im Katalogordner - keine Disketten erstellt"_cp
+                            : " ist nicht lesbar ("_cp + cause + ") - keine Disketten erstellt"_cp));
+    EndLine();
+    if (missing)
+      WriteLine("  FEHLER: "_cp + name + " fehlt im Programmverzeichnis "_cp + ProgramDir + "."_cp);
+    else
+      WriteLine("  FEHLER: "_cp + path + " kann nicht gelesen werden ("_cp + cause + ")."_cp);
+    WriteLine("  VELKORA.EXE und VELKORA.BIN sind das Katalogprogramm und gehören auf die"_cp);
+    WriteLine("  1. Diskette. Sie kommen mit dem Katalogprogramm: bitte beide in den"_cp);
+    WriteLine("  Katalogordner (Laufwerk "_cp + ProgramDir.substr(0, 2) +
+              ") kopieren und den Aufbau wiederholen."_cp);
+    return StopDiskettes({});
+  }
+  return true;
+}
+
 // Before any diskette is asked for: every KAT file must fit on an empty diskette.
 bool CheckKatSizes() {
   auto empty = EmptyDisketteBytes(TargetLetter());
@@ -417,7 +442,7 @@ bool CreateDiskettes() {
   Diskette = DisketteInDrive{};
   Diskette.geometry = DisketteGeometryOf(TargetLetter());
   SelectDrive(TargetDrive);
-  if (!CheckKatSizes()) return false;
+  if (!CheckProgramFiles() || !CheckKatSizes()) return false;
 
   if (!StartDiskette() || !CopyProgramFiles()) return false;
   for (int n = 1; n <= FileCount; ++n)

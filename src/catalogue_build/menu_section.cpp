@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalogue_build/build_report.h"
 #include "catalogue_build/control_file_warnings.h"
 #include "catalogue_build/text_conversion.h"
 #include "catalogue_format/record_format.h"
@@ -99,6 +100,29 @@ void WarnOfLinuxLines(std::string_view line) {
   }
 }
 
+// A converted text that no written menu links to is on the diskettes, but no customer reaches
+// it: each is named in the build's report. A text beyond file 254 that a menu names has had its
+// own warning.
+void NameTextsInNoMenu() {
+  std::vector<bool> linked(static_cast<std::size_t>(FileCount) + 1, false);
+  std::vector<std::string> namedBeyondLinks;
+  for (int m = 1; m <= MenuCount; ++m) {
+    for (int n = 0; n <= MenuSizes[m]; ++n) {
+      const std::string& link = MenuLinks[m][n];
+      const int f = link.size() == 1 ? static_cast<unsigned char>(link[0]) : 0;
+      if (f >= 1 && f <= FileCount)
+        linked[static_cast<std::size_t>(f)] = true;
+      else if (!link.empty())
+        namedBeyondLinks.push_back(link);
+    }
+  }
+  for (int f = 1; f <= FileCount; ++f)
+    if (!linked[static_cast<std::size_t>(f)] &&
+        std::find(namedBeyondLinks.begin(), namedBeyondLinks.end(), FileTable[f][0]) ==
+            namedBeyondLinks.end())
+      AddBuildNotice(FileTable[f][0] + ".TXT (" + FileTable[f][1] + ".KAT) steht in keinem Menü"_cp);
+}
+
 }  // namespace
 
 bool WriteMenuSection(std::string& file) {
@@ -149,6 +173,7 @@ bool WriteMenuSection(std::string& file) {
   const bool readFailed = menuSource.ReadFailed();
   menuSource.Close();
   if (readFailed) return false;
+  NameTextsInNoMenu();
 
   AppendRecord(file, std::string(1, NumberByte(MenuCount)));
   AppendRecord(file, RubricList);

@@ -405,6 +405,7 @@ std::vector<std::string> Check(const Run& run, const Files& before, const Files&
   Files files = Snapshot(run.folder);
   bool differs = run.outcome != reference.outcome;
   for (const auto& [name, bytes] : files) {
+    if (name == "VELKORA.LOG") continue;  // holds the time of its build: never the same twice
     auto old = before.find(name);
     auto now = after.find(name);
     bool isOld = old != before.end() && old->second == bytes;
@@ -423,7 +424,7 @@ std::vector<std::string> Check(const Run& run, const Files& before, const Files&
       problems.push_back(name + " is not a complete control file");
   }
   for (const auto& [name, bytes] : after) {
-    if (files.count(name)) continue;
+    if (files.count(name) || name == "VELKORA.LOG") continue;
     differs = true;
     if (IsControlFile(name) && before.count(name)) problems.push_back(name + " is gone");
   }

@@ -18,6 +18,7 @@
 #include <random>
 
 #include "catalogue_build/build_driver.h"
+#include "catalogue_build/build_report.h"
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/text_conversion.h"
 #include "dealer_keys.h"
@@ -27,6 +28,7 @@
 #include "platform/dos/dos.h"
 #include "platform/media/drive_setup.h"
 #include "platform/console/machine.h"
+#include "platform/console/video.h"
 #include "platform/host/settings.h"
 #include "session.h"
 #include "small_tmpfs.h"
@@ -202,23 +204,67 @@ TEST_F(DiskettePhase, WithoutConvertedFilesOnlyTheProgramFilesGoOnOneDiskette) {
                             "  Kopiere...VELKORA.PIC", "", "  So das war's...", ""}));
 }
 
-TEST_F(DiskettePhase, MissingProgramFolderFilesAreNamedAndAskForNoDiskette) {
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(DiskettePhase, AMissingKatFileIsNamedAndTheSetGoesOn) {
   SKIP_WITHOUT_MTOOLS();
   KatFiles({100, 200, 300});
-  ProgramFiles(false);
+  ProgramFiles();
   fs::remove(session.Folder() / "002.KAT");
   session.Press(keys::kEnter);
   ASSERT_TRUE(Create());
   EXPECT_TRUE(
-      ShowsInOrder({"  Kopiere...VELKORA.BIN",
-                    "  ACHTUNG: VELKORA.BIN fehlt im Programmverzeichnis und wird nicht kopiert.",
-                    "  Kopiere...001.KAT", "  Kopiere...002.KAT",
+      ShowsInOrder({"  Kopiere...VELKORA.BIN", "  Kopiere...001.KAT", "  Kopiere...002.KAT",
                     "  ACHTUNG: 002.KAT fehlt im Programmverzeichnis und wird nicht kopiert.",
                     "  Kopiere...003.KAT", "", "  So das war's..."}));
   std::string listing = ImageListing(Image(1));
-  EXPECT_EQ(listing.find("VELKORA  BIN"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("002      KAT"), std::string::npos) << listing;
   EXPECT_EQ(Show(MapOnDiskette(3)), Show(Bytes({1, 1, 1, 1, 255})));
+  EXPECT_NE(std::find(BuildNotices().begin(), BuildNotices().end(),
+                      "ACHTUNG: 002.KAT fehlt im Programmverzeichnis und wird nicht kopiert."),
+            BuildNotices().end());
+}
+
+TEST_F(DiskettePhase, WithoutTheCatalogueProgramNoDisketteIsAskedForAndTheBoxStaysAsItWas) {
+  SKIP_WITHOUT_MTOOLS();
+  KatFiles({100});
+  ProgramFiles();
+  session.Press(keys::kEnter);
+  ASSERT_TRUE(Create());
+  const std::string earlierSet = ReadWhole(Image(1));
+  struct Case {
+    const char* file;
+    bool folderInstead;  // a folder of that name: there, but no file to read
+    const char* firstRow;
+  } cases[] = {
+      {"VELKORA.EXE", false, "  FEHLER: VELKORA.EXE fehlt im Programmverzeichnis C:\\."},
+      {"VELKORA.BIN", false, "  FEHLER: VELKORA.BIN fehlt im Programmverzeichnis C:\\."},
+      {"VELKORA.BIN", true, "  FEHLER: C:\\VELKORA.BIN kann nicht gelesen werden ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.folderInstead ? " as a folder" : " missing"));
+    ProgramFiles();
+    fs::remove(session.Folder() / c.file);
+    if (c.folderInstead) fs::create_directory(session.Folder() / c.file);
+    ResetBuildReport();
+    session.Call([] { ClearScreen(); });
+    EXPECT_FALSE(Create());
+    const std::string screen = session.Screen();
+    EXPECT_NE(screen.find(c.firstRow), std::string::npos) << screen;
+    EXPECT_NE(screen.find("  VELKORA.EXE und VELKORA.BIN sind das Katalogprogramm und geh"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("  Die Erstellung der Disketten wurde abgebrochen."), std::string::npos);
+    EXPECT_EQ(screen.find("Diskette ins Laufwerk"), std::string::npos) << "no diskette asked for";
+    EXPECT_EQ(ReadWhole(Image(1)), earlierSet) << "nothing formatted or labelled";
+    ASSERT_EQ(BuildNotices().size(), 1u);
+    EXPECT_EQ(Show(BuildNotices()[0]).substr(0, 11), std::string(c.file));
+    EXPECT_EQ(CurrentDrive(), 'C');
+    fs::remove_all(session.Folder() / c.file);
+  }
 }
 
 TEST_F(DiskettePhase, ProgramFilesLargerThanADisketteStopTheBuildInsteadOfMakingASetWithoutThem) {

@@ -119,28 +119,28 @@ TEST(FaultInjection, AParameterFileThatCannotBeWrittenKeepsTheOldOne) {
   }
 }
 
-TEST(FaultInjection, MissingCatalogueProgramAndMenuSourceAreNamedAndTheBuildGoesOn) {
+TEST(FaultInjection, AMissingMenuSourceIsNamedAndTheBuildGoesOn) {
   SKIP_WITHOUT_MTOOLS();
   Session session;
-  CopyDemo(session.Folder(), "A:", {"VELKORA.EXE", "VELKORA.MEN"});
+  CopyDemo(session.Folder(), "A:", {"VELKORA.MEN"});
   TypeBuild(session);
   session.Press(keys::kEnter);  // the warnings of the control file, then diskette 1
+  session.Press(keys::kEnter);  // the build's report
   EXPECT_FALSE(session.Run()) << "the script ends at the last question";
   ASSERT_EQ(ControlFileWarnings.size(), 1u);
   EXPECT_EQ(Show(ControlFileWarnings[0]),
             "  WARNUNG: [VELKORA.MEN] fehlt - der Katalog hat keine Menüs!");
-  EXPECT_TRUE(
-      Shows(session, "  ACHTUNG: VELKORA.EXE fehlt im Programmverzeichnis und wird nicht kopiert."))
-      << session.Screen();
-  EXPECT_TRUE(Shows(session, "  So das war's...")) << session.Screen();
+  EXPECT_TRUE(Shows(session, "Soll VELKORA.EXE gleich aufgerufen werden ?")) << session.Screen();
+  EXPECT_NE(session.ReadFile("VELKORA.LOG").find("WARNUNG: [VELKORA.MEN] fehlt - der Katalog hat keine Menüs!\n"),
+            std::string::npos)
+      << session.ReadFile("VELKORA.LOG");
   // Zero menus: the control file stays complete for the catalogue program.
   DecodedControlFile decoded = DecodeControlFile(session.ReadFile("VELKORA.ASS"));
   EXPECT_TRUE(decoded.complete);
   ASSERT_GE(decoded.sections.size(), 3u);
   EXPECT_EQ(Show(decoded.sections[2].records[0].bytes), Show(Bytes({0})));
   std::string listing = ImageListing(Image(session, 1));
-  EXPECT_EQ(listing.find("VELKORA  EXE"), std::string::npos) << listing;
-  for (const char* name : {"VELKORA  ASS", "VELKORA  BIN", "006      KAT"})
+  for (const char* name : {"VELKORA  EXE", "VELKORA  ASS", "VELKORA  BIN", "006      KAT"})
     EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
   EXPECT_TRUE(ImageIsSound(Image(session, 1)));
 }

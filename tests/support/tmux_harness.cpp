@@ -387,6 +387,22 @@ void RunDemoBuildToTheLastQuestion(TmuxTerminal& t, const std::vector<int>& disk
         << t.Screen();
     t.Keys("Enter");
   }
-  ASSERT_TRUE(t.WaitForText("  Soll VELKORA.EXE gleich aufgerufen werden ?  (J/N)", 60000ms))
-      << t.Screen();
+  const std::string question = "  Soll VELKORA.EXE gleich aufgerufen werden ?  (J/N)";
+  const std::string report = " zu diesem Aufbau";
+  // The build's report, when it has notices (texts in no menu, say), a page at a time.
+  for (;;) {
+    ASSERT_TRUE(t.WaitFor(
+        [&] {
+          std::string screen = t.Screen();
+          return screen.find(question) != std::string::npos ||
+                 (screen.find(report) != std::string::npos &&
+                  screen.find("  Weiter mit RETURN...") != std::string::npos);
+        },
+        60000ms))
+        << t.Screen();
+    const std::string page = t.Screen();
+    if (page.find(question) != std::string::npos) break;
+    t.Keys("Enter");
+    ASSERT_TRUE(t.WaitFor([&] { return t.Screen() != page; }, 30000ms)) << t.Screen();
+  }
 }

@@ -1,0 +1,11 @@
+#include "platform/dos/dos_clock.h"
+
+#include <ctime>
+
+DosDateTime DosNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (now == static_cast<std::time_t>(-1) || !localtime_r(&now, &local)) return {};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+          local.tm_hour,        local.tm_min,     local.tm_sec};
+}
