@@ -155,9 +155,14 @@ TEST_P(BuildCommandSet, GivesByteForByteTheFilesAndImagesOfF3) {
   auto byCommand = BuiltFiles(folder.Path());
   EXPECT_TRUE(atScreens.count("VELKORA.BAK") && atScreens.count("VA004D17.DAT"));
   EXPECT_EQ(atScreens.size(), byCommand.size());
+  // The build's log begins with its time, which two builds never share.
+  auto withoutTime = [](const std::string& log) { return log.substr(log.find('\n') + 1); };
   for (const auto& [name, bytes] : atScreens) {
     ASSERT_TRUE(byCommand.count(name)) << name;
-    EXPECT_TRUE(byCommand[name] == bytes) << name << " differs";
+    if (name == "VELKORA.LOG")
+      EXPECT_EQ(withoutTime(byCommand[name]), withoutTime(bytes));
+    else
+      EXPECT_TRUE(byCommand[name] == bytes) << name << " differs";
   }
   auto boxAtScreens = BoxContent(session.Folder() / "diskettes" / "a");
   auto boxByCommand = BoxContent(folder.Path() / "diskettes" / "a");
