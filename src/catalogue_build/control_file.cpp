@@ -23,6 +23,12 @@ std::string LabelPrefix;
 std::array<std::array<float, 10>, 11> MediaPrices{};
 std::array<std::string, 11> OrderAddressLines;
 
+void ResetControlFileTables() {
+  LabelPrefix.clear();
+  for (auto& row : MediaPrices) row.fill(0);
+  OrderAddressLines.fill({});
+}
+
 namespace {
 
 // ---- Section 1: customer address and printer controls ----

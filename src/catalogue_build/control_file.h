@@ -16,6 +16,8 @@ extern std::string LabelPrefix;
 // lines (0, 2 and 4 filled; 1 and 3 stay empty).
 extern std::array<std::array<float, 10>, 11> MediaPrices;
 extern std::array<std::string, 11> OrderAddressLines;
+// LabelPrefix, MediaPrices and OrderAddressLines as at the program's start.
+void ResetControlFileTables();
 
 // Backs the previous VELKORA.ASS up to VELKORA.BAK and writes VELKORA.ASS anew, each file
 // replaced whole or not at all; returns false when either could not be written (after a message

@@ -6,6 +6,10 @@
 
 std::vector<std::string> ControlFileWarnings;
 
+void ResetControlFileWarnings() {
+  ControlFileWarnings.clear();
+}
+
 namespace {
 
 void AddWarningLine(std::string line) {

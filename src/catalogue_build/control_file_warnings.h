@@ -6,6 +6,8 @@
 #include <vector>
 
 extern std::vector<std::string> ControlFileWarnings;
+// None, as at the program's start.
+void ResetControlFileWarnings();
 // Adds a warning (a line, and a second one that goes on with it) unless the same text is there
 // already; the build's report gets it as one notice.
 void AddControlFileWarning(std::string line, std::string more = {});

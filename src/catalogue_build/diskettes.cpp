@@ -49,6 +49,16 @@ struct DisketteInDrive {
 };
 DisketteInDrive Diskette;
 
+}  // namespace
+
+void ResetDiskettePhase() {
+  DiskNumber = 1;
+  DiskMap.clear();
+  Diskette = DisketteInDrive{};
+}
+
+namespace {
+
 std::string LastTwo(const std::string& text) {
   return text.size() <= 2 ? text : text.substr(text.size() - 2);
 }

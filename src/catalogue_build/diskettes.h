@@ -6,6 +6,8 @@
 // of the diskette that holds its KAT file, then the number of diskettes; live during the phase.
 extern int DiskNumber;
 extern std::string DiskMap;
+// Both, and the diskette in the drive, as at the program's start.
+void ResetDiskettePhase();
 
 // Fills the diskettes in TargetDrive as a new set: each diskette freshly formatted, the box of
 // images holding exactly the set afterwards. False when the build had to stop; the reason is on the

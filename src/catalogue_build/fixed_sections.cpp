@@ -13,6 +13,11 @@
 std::array<std::string, 17> KeyTable;
 std::array<std::string, 9> OrderFormTemplates;
 
+void ResetFixedSections() {
+  KeyTable.fill({});
+  OrderFormTemplates.fill({});
+}
+
 namespace {
 
 // ---- Section 8: key table ----

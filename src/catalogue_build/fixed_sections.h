@@ -8,6 +8,8 @@
 // (0 to 8) in their shortened form.
 extern std::array<std::string, 17> KeyTable;
 extern std::array<std::string, 9> OrderFormTemplates;
+// Both empty, as at the program's start.
+void ResetFixedSections();
 
 // Appends sections 8 to 12 to the control file's bytes.
 void WriteFixedSections(std::string& file);

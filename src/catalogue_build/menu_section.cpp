@@ -18,6 +18,14 @@ std::array<int, kMaxMenus + 1> MenuSizes{};
 std::array<std::string, kMaxMenus + 1> MenuTexts;
 std::array<std::array<std::string, kMaxMenuEntries + 1>, kMaxMenus + 1> MenuLinks;
 
+void ResetMenuSection() {
+  MenuCount = 0;
+  RubricList.clear();
+  MenuSizes.fill(0);
+  MenuTexts.fill({});
+  for (auto& links : MenuLinks) links.fill({});
+}
+
 namespace {
 
 constexpr char kRuleLine = static_cast<char>(196);   // ─

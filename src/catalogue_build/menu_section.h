@@ -13,6 +13,8 @@ extern std::string RubricList;
 extern std::array<int, kMaxMenus + 1> MenuSizes;
 extern std::array<std::string, kMaxMenus + 1> MenuTexts;
 extern std::array<std::array<std::string, kMaxMenuEntries + 1>, kMaxMenus + 1> MenuLinks;
+// All of them empty, as at the program's start.
+void ResetMenuSection();
 
 // Reads VELKORA.MEN and appends the records of section 3 to the control file's bytes. False when
 // reading it failed part-way (the cause in DosLastErrorText): the build must stop.

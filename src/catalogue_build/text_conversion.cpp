@@ -24,6 +24,11 @@
 std::array<std::array<std::string, 3>, kMaxFiles + 1> FileTable;
 int FileCount = 0;
 
+void ResetConversionTables() {
+  for (auto& row : FileTable) row.fill({});
+  FileCount = 0;
+}
+
 namespace {
 
 const std::string kBlankRow(kScreenColumns, ' ');

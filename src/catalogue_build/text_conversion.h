@@ -14,6 +14,8 @@ constexpr int kMaxFiles = 300;
 // text with one leading blank.
 extern std::array<std::array<std::string, 3>, kMaxFiles + 1> FileTable;
 extern int FileCount;
+// FileTable and FileCount as at the program's start.
+void ResetConversionTables();
 
 // Lists *.TXT into VELKORA.DIR and converts the listed files into 001.KAT, 002.KAT, ...; at the
 // end, the texts left out (and why), the UTF-8 texts with replaced characters and the texts

@@ -12,6 +12,11 @@
 bool ProgramEnded = false;
 int ProgramExitStatus = 0;
 
+void ResetExitSequence() {
+  ProgramEnded = false;
+  ProgramExitStatus = 0;
+}
+
 namespace {
 
 enum class AfterFailure { kTryAgain, kLeave, kMainMenu };

@@ -8,3 +8,5 @@ extern bool ProgramEnded;
 // The exit status for the host: 0 when the run ended with the parameter set saved, 1 when it
 // ended without (the dealer left after a failed save, or another window holds the catalogue).
 extern int ProgramExitStatus;
+// Both as at the program's start.
+void ResetExitSequence();

@@ -20,6 +20,15 @@ namespace {
 
 int lastKey = 0;
 
+}  // namespace
+
+void ResetFieldRules() {
+  CostValid = 1;
+  lastKey = 0;
+}
+
+namespace {
+
 constexpr char kBlank = ' ';
 constexpr std::uint8_t kCtrlU = 21;
 constexpr std::uint8_t kCtrlY = 25;

@@ -6,6 +6,8 @@
 extern const std::string FilterSet;
 // 1 after FormatCost when the amount was within 0 to 99.99, 0 when it had to be clamped.
 extern int CostValid;
+// CostValid and the key read last as at the program's start.
+void ResetFieldRules();
 
 // Edits value in place where it stands on the screen; the width is value's length (at least 1).
 // Ends with RETURN or ESC, keeping the content in both cases.

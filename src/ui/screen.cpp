@@ -8,6 +8,11 @@
 std::string KeyResult;
 std::string AnswerKey;
 
+void ResetScreenKeys() {
+  KeyResult.clear();
+  AnswerKey.clear();
+}
+
 std::string KeyText(Key key) {
   if (key.character != 0) return std::string(1, static_cast<char>(key.character));
   return std::string{'\0', static_cast<char>(key.scan)};

@@ -14,6 +14,8 @@
 // The last key WaitKey returned: one character, or character 0 and the scan code.
 extern std::string KeyResult;
 extern std::string AnswerKey;  // KeyResult in capitals
+// Both as at the program's start.
+void ResetScreenKeys();
 
 // The text form of a key as KeyResult holds it.
 std::string KeyText(Key key);

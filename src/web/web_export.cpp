@@ -31,6 +31,10 @@
 
 volatile std::sig_atomic_t WebExportStop = 0;
 
+void ResetWebExport() {
+  WebExportStop = 0;
+}
+
 namespace {
 
 // The file number a menu entry links, 0 when it opens no KAT file.

@@ -18,6 +18,8 @@ constexpr std::size_t kWebMaxTextLines = kKatMostRecords;
 
 // Set from a signal handler; the export stops at the next file and removes its temporary folder.
 extern volatile std::sig_atomic_t WebExportStop;
+// No stop asked for, as at the program's start.
+void ResetWebExport();
 
 // Writes the site; progress and summary go to `out`, problems and warnings to `err`, in German
 // (UTF-8). Returns one of the statuses above.

@@ -1,7 +1,10 @@
 #include "test_reset.h"
 
+#include "catalogue_build/build_report.h"
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/diskettes.h"
+#include "catalogue_build/fixed_sections.h"
+#include "catalogue_build/menu_section.h"
 #include "catalogue_build/text_conversion.h"
 #include "platform/command/catalogue_viewer.h"
 #include "platform/media/drive_setup.h"
@@ -10,19 +13,26 @@
 #include "platform/console/video.h"
 #include "parameter_set/parameters.h"
 #include "program/exit_sequence.h"
+#include "ui/fields.h"
 #include "ui/screen.h"
+#include "viewer/viewer_state.h"
+#include "web/web_export.h"
 
+// Each subsystem puts its own globals back, beside them; nothing is reset here by hand.
 void ResetSystemForTests() {
   ClearParameters();
-  KeyResult.clear();
-  AnswerKey.clear();
-  ProgramEnded = false;
-  ProgramExitStatus = 0;
-  for (auto& row : FileTable) row.fill({});
-  FileCount = 0;
-  LabelPrefix.clear();
-  DiskNumber = 1;
-  DiskMap.clear();
+  ResetScreenKeys();
+  ResetFieldRules();
+  ResetExitSequence();
+  ResetConversionTables();
+  ResetControlFileTables();
+  ResetControlFileWarnings();
+  ResetFixedSections();
+  ResetMenuSection();
+  ResetDiskettePhase();
+  ResetBuildReport();
+  ResetViewer();
+  ResetWebExport();
   SetCatalogueViewerFolders(
       std::vector<std::filesystem::path>{});  // no viewer unless a test sets one
 }
