@@ -8,6 +8,7 @@
 #include "platform/text/cp437.h"
 #include "platform/text/runtime.h"
 #include "ui/screen.h"
+#include "viewer/mouse.h"
 #include "viewer/open_entry.h"
 #include "viewer/search.h"
 #include "viewer/view_screen.h"
@@ -101,6 +102,8 @@ class HitList {
         Select(count - 1);
       } else if (KeyResult == "\r") {
         Open();
+      } else if (MouseKeyResult()) {
+        Mouse();
       } else {
         Beep();
       }
@@ -113,6 +116,23 @@ class HitList {
     selected_ = std::clamp(index, 0LL, std::max(0LL, count - 1));
     if (selected_ < top_) top_ = selected_;
     if (selected_ >= top_ + kListRows) top_ = selected_ - kListRows + 1;
+  }
+
+  // The wheel moves over the hits; a click on a hit opens it, one on the key line does what
+  // its key does.
+  void Mouse() {
+    if (int wheel = MouseWheel()) {
+      Select(selected_ + 3 * wheel);
+      return;
+    }
+    if (!MouseClicked()) return;
+    const MouseEvent& mouse = LastMouseEvent();
+    long long index = top_ + (mouse.row - kFirstListRow);
+    if (mouse.row >= kFirstListRow && mouse.row < kFirstListRow + kListRows &&
+        index < static_cast<long long>(search_.hits.size())) {
+      Select(index);
+      Open();
+    }
   }
 
   void Open() {

@@ -1,6 +1,7 @@
 #include "viewer/menus.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "platform/text/cp437.h"
@@ -9,6 +10,7 @@
 #include "ui/screen.h"
 #include "version.h"
 #include "viewer/hit_list.h"
+#include "viewer/mouse.h"
 #include "viewer/open_entry.h"
 #include "viewer/title_screen.h"
 #include "viewer/view_screen.h"
@@ -177,6 +179,8 @@ class MenuBar {
         Viewer.ended = AskToEndViewer();
       } else if (KeyResult == "/") {
         SearchAllTexts();
+      } else if (MouseKeyResult()) {
+        BarMouse();
       } else if (KeyResult == ExtendedKeyText(keys::kF1)) {
         ShowMenuHelp();
       } else if (KeyResult == ExtendedKeyText(keys::kLeft) ||
@@ -203,6 +207,24 @@ class MenuBar {
       }
     }
     return false;
+  }
+
+  // A click on an item of the bar opens it; one on the keys at its right end does what they do.
+  void BarMouse() {
+    if (!MouseClicked() || LastMouseEvent().row != kBarRow) return;
+    int column = LastMouseEvent().column;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (column >= items_[i].column && column < items_[i].column + items_[i].width) {
+        selected_ = static_cast<int>(i);
+        Activate();
+        return;
+      }
+    }
+    int keysWidth = static_cast<int>(WithoutMarks(kMenuKeys).size());
+    std::optional<std::string> label =
+        LabelAt(kMenuKeys, column - (kScreenColumns - keysWidth));
+    if (label == "/") SearchAllTexts();
+    if (label == "F1") ShowMenuHelp();
   }
 
   void DrawDesktop() {
@@ -306,6 +328,26 @@ int RunMenuBox(const std::vector<MenuEntry>& entries, int row, int column, int& 
     }
     if (KeyResult == ExtendedKeyText(keys::kF1)) {
       ShowMenuHelp();
+      continue;
+    }
+    if (MouseKeyResult()) {
+      // The wheel moves over the choices; a click on a choice takes it, one beside the box
+      // closes it.
+      if (int wheel = MouseWheel(); wheel != 0 && selected >= 0) {
+        selected = NextChoice(entries, selected, wheel);
+        continue;
+      }
+      if (!MouseClicked()) continue;
+      const MouseEvent& mouse = LastMouseEvent();
+      int index = mouse.row - place.row - 1;
+      bool inside = mouse.column >= place.column && mouse.column < place.column + place.width &&
+                    mouse.row >= place.row && mouse.row < place.row + place.height;
+      if (!inside) return -1;
+      if (index >= 0 && index < static_cast<int>(entries.size()) &&
+          IsChoice(entries[static_cast<std::size_t>(index)])) {
+        selected = index;
+        return selected;
+      }
       continue;
     }
     if (selected >= 0 &&

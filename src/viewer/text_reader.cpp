@@ -14,6 +14,7 @@
 #include "viewer/catalogue_search.h"
 #include "viewer/help.h"
 #include "viewer/hit_list.h"
+#include "viewer/mouse.h"
 #include "viewer/print.h"
 #include "viewer/search.h"
 #include "viewer/view_screen.h"
@@ -48,6 +49,7 @@ enum class Action {
   kPreviousHit,  // N
   kRedraw,     // Ctrl-L
   kStop,       // Ctrl-Z
+  kDone,       // the mouse did what it meant already
 };
 
 // A Linux reader's keys, as less has them, beside the key table's.
@@ -138,6 +140,15 @@ Action ActionOfKey(Key key) {
   return Action::kNone;
 }
 
+// The reader's own labels of its key line that the key table does not have.
+Action ActionOfReaderLabel(const std::string& label) {
+  Action action = ActionOfLabel(label);
+  if (action != Action::kNone || label.size() != 1) return action;
+  for (const auto& [letter, letterAction] : kReaderLetters)
+    if (letter == static_cast<std::uint8_t>(label[0])) return letterAction;
+  return Action::kNone;
+}
+
 // The key line the reader shows: its own where the control file holds the built one.
 std::string ReaderKeyLine() {
   const std::string& fromFile = Viewer.catalogue.keyLine;
@@ -167,7 +178,7 @@ class Reader {
       Key key = ReadKey();
       KeyResult = KeyText(key);
       AnswerKey = ToUpper(KeyResult);
-      Action action = ActionOfKey(key);
+      Action action = key == keys::kMouseKey ? MouseAction() : ActionOfKey(key);
       // ESC always leads out, whatever a damaged key table says.
       if (action == Action::kEnd || key == keys::kEscape || Viewer.ended) return std::nullopt;
       Do(action);
@@ -217,6 +228,25 @@ class Reader {
     state_.current = std::clamp(line, 0LL, std::max(0LL, Count() - 1));
     if (state_.current < state_.top) state_.top = state_.current;
     if (state_.current >= state_.top + kReaderRows) state_.top = state_.current - kReaderRows + 1;
+  }
+
+  // The wheel scrolls three lines; a click on a text line makes it the current one, a click on
+  // a key of the key line does what the key does.
+  Action MouseAction() {
+    if (int wheel = MouseWheel()) {
+      for (int i = 0; i < 3; ++i) Scroll(wheel);
+      return Action::kDone;
+    }
+    if (!MouseClicked()) return Action::kDone;
+    const MouseEvent& mouse = LastMouseEvent();
+    if (mouse.row == kKeyLineRow) {
+      std::optional<std::string> label = LabelAt(ReaderKeyLine(), mouse.column);
+      return label ? ActionOfReaderLabel(*label) : Action::kDone;
+    }
+    long long line = state_.top + (mouse.row - kFirstTextRow);
+    if (mouse.row >= kFirstTextRow && mouse.row < kFirstTextRow + kReaderRows && line < Count())
+      Show(line);
+    return Action::kDone;
   }
 
   // A line found or opened off the page comes to the top of the page.
@@ -301,6 +331,8 @@ class Reader {
         break;
       case Action::kStop:
         StopAsJob();
+        break;
+      case Action::kDone:
         break;
       case Action::kNone:
       case Action::kEnd:

@@ -131,5 +131,8 @@ void ShowMessage(const std::vector<std::string>& lines) {
   shown.push_back("");
   shown.push_back("Weiter mit beliebiger Taste"_cp);
   DrawMessageBox(shown);
-  WaitKey("");
+  // Any key or a click goes on; a turn of the wheel does not.
+  do WaitKey("");
+  while (KeyResult == ExtendedKeyText(keys::kMouseScan) &&
+         LastMouseEvent().kind != MouseEvent::Kind::kClick);
 }

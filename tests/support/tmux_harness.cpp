@@ -210,6 +210,13 @@ std::vector<std::string> TmuxTerminal::Rows() {
   return rows;
 }
 
+std::vector<std::string> TmuxTerminal::AllRows() {
+  std::vector<std::string> rows;
+  std::istringstream text(Tmux({"capture-pane", "-p", "-t", kPane}));
+  for (std::string line; std::getline(text, line);) rows.push_back(WithoutTrailingBlanks(line));
+  return rows;
+}
+
 std::string TmuxTerminal::Row(int row) {
   if (row < 1 || row > 25) return "";
   return Rows()[static_cast<std::size_t>(row - 1)];

@@ -80,6 +80,8 @@ class TmuxTerminal {
 
   // The screen: 25 rows without trailing blanks; one row (1 to 25); all rows joined with '\n'.
   std::vector<std::string> Rows();
+  // Every row of a window of any size, without trailing blanks.
+  std::vector<std::string> AllRows();
   std::string Row(int row);
   std::string Screen();
   // The colours of every cell, and of one cell (row and column from 1).

@@ -333,3 +333,28 @@ TEST(KeyDecoder, GarbageNeverStallsTheDecoder) {
 }
 
 }  // namespace
+
+// SGR mouse reports: a press of the left button and the wheel are the mouse key with the cell
+// (column, row from 1); releases, other buttons and motion are nothing; the keys around stay.
+TEST(KeyDecoder, SgrMouseReportsBecomeTheMouseKeyWithTheirCell) {
+  using Kind = MouseEvent::Kind;
+  auto mouse = [](Kind kind, int row, int column) {
+    return DecodedKey{keys::kMouseKey, false, MouseEvent{kind, row, column}};
+  };
+  const Burst kCases[] = {
+      {"\x1b[<0;12;5M", {mouse(Kind::kClick, 5, 12)}},
+      {"\x1b[<0;12;5M\x1b[<0;12;5m", {mouse(Kind::kClick, 5, 12)}},  // the release is nothing
+      {"\x1b[<64;1;1M", {mouse(Kind::kWheelUp, 1, 1)}},
+      {"\x1b[<65;80;25M", {mouse(Kind::kWheelDown, 25, 80)}},
+      {"\x1b[<16;3;4M", {mouse(Kind::kClick, 4, 3)}},     // with Ctrl
+      {"\x1b[<2;3;4M\x1b[<1;3;4M", {}},                  // right and middle button
+      {"\x1b[<32;3;4M\x1b[<35;9;9M", {}},                // motion
+      {"a\x1b[<0;200;60Mb", {{Char('a')}, mouse(Kind::kClick, 60, 200), {Char('b')}}},
+      {"\x1b[<0;1M", {}},                                 // too few numbers
+      {"\x1b[<0;1;2;3M", {}},                             // too many
+  };
+  for (const Burst& test : kCases) {
+    auto decoded = DecodeKeys(test.bytes);
+    EXPECT_EQ(decoded, test.expected) << Escaped(test.bytes) << " gave " << Describe(decoded);
+  }
+}

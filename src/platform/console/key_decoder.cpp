@@ -183,9 +183,43 @@ Parameters ParseParameters(std::string_view text) {
   return parameters;
 }
 
+// An SGR mouse report, CSI < button ; column ; row M (press) or m (release): a press of the left
+// button and the wheel are the mouse key, the rest (releases, other buttons, motion) nothing.
+std::optional<DecodedKey> SgrMouseKey(std::string_view parameterText, char final) {
+  std::array<int, 3> values{0, 0, 0};
+  std::size_t index = 0;
+  for (char c : parameterText.substr(1)) {
+    if (c >= '0' && c <= '9') {
+      if (values[index] < 100000) values[index] = values[index] * 10 + (c - '0');
+    } else if (c == ';' && index < 2) {
+      ++index;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (index != 2 || final != 'M') return std::nullopt;
+  int button = values[0] & ~(4 | 8 | 16);  // without Shift, Alt and Ctrl
+  MouseEvent event;
+  if (button == 0) {
+    event.kind = MouseEvent::Kind::kClick;
+  } else if (button == 64) {
+    event.kind = MouseEvent::Kind::kWheelUp;
+  } else if (button == 65) {
+    event.kind = MouseEvent::Kind::kWheelDown;
+  } else {
+    return std::nullopt;
+  }
+  event.column = values[1];
+  event.row = values[2];
+  return DecodedKey{keys::kMouseKey, false, event};
+}
+
 // Key of a complete CSI sequence: parameters, intermediates and final byte.
 std::optional<DecodedKey> CsiKey(std::string_view parameterText, std::string_view intermediates,
                                  char final) {
+  if (!parameterText.empty() && parameterText[0] == '<' && intermediates.empty() &&
+      (final == 'M' || final == 'm'))
+    return SgrMouseKey(parameterText, final);
   Parameters parameters = ParseParameters(parameterText);
   if (parameters.privateMarker || !intermediates.empty()) return std::nullopt;
   int first = parameters.values[0];

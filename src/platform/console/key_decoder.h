@@ -1,7 +1,8 @@
 #pragma once
 // Turns the raw bytes a terminal sends into BIOS key pairs: UTF-8 characters into their code page
 // 437 byte, and the escape sequences of xterm, tmux, screen and the Linux console, and Alt with a
-// character, into extended keys. It knows no terminal, so it can be fed from a test.
+// character, into extended keys; the terminal's SGR mouse reports (a click of the left button,
+// the wheel) into the mouse key with its event, other mouse reports into nothing. It knows no terminal, so it can be fed from a test.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 struct DecodedKey {
   Key key;
   bool refused = false;  // a character code page 437 lacks, or a broken UTF-8 sequence: beep
+  // key is keys::kMouseKey: what the mouse did, at the terminal's cell (from 1)
+  std::optional<MouseEvent> mouse = std::nullopt;
   bool operator==(const DecodedKey&) const = default;
 };
 

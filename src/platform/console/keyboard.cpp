@@ -10,6 +10,20 @@ std::deque<Key> typeAhead;
 constexpr std::size_t kTypeAheadKeys = 15;
 void (*keyWaitHook)() = nullptr;
 std::optional<std::string> expectedKeys;
+std::deque<MouseEvent> mouseEvents;
+MouseEvent lastMouse;
+constexpr std::size_t kMostMouseEvents = 64;
+
+// The event of a mouse key being handed on; none for one that came without (a script).
+Key Handed(Key key) {
+  if (key != keys::kMouseKey) return key;
+  lastMouse = MouseEvent{};
+  if (!mouseEvents.empty()) {
+    lastMouse = mouseEvents.front();
+    mouseEvents.pop_front();
+  }
+  return key;
+}
 
 // Moves keys that the user has already typed into the buffer, as the BIOS would have.
 void CollectTyped() {
@@ -45,10 +59,18 @@ Key ReadKey() {
   if (!typeAhead.empty()) {
     Key key = typeAhead.front();
     typeAhead.pop_front();
-    return key;
+    return Handed(key);
   }
   if (!source) throw ScriptEnded();
-  return source->WaitForKey();
+  return Handed(source->WaitForKey());
+}
+
+const MouseEvent& LastMouseEvent() {
+  return lastMouse;
+}
+
+void QueueMouseEvent(const MouseEvent& event) {
+  if (mouseEvents.size() < kMostMouseEvents) mouseEvents.push_back(event);
 }
 
 bool KeyWaiting() {
@@ -59,6 +81,7 @@ bool KeyWaiting() {
 void StuffKeyboard(std::string_view pairs) {
   CollectTyped();
   typeAhead.clear();
+  mouseEvents.clear();
   for (std::size_t i = 0; i + 1 < pairs.size() && typeAhead.size() < kTypeAheadKeys; i += 2) {
     typeAhead.push_back(
         Key{static_cast<std::uint8_t>(pairs[i]), static_cast<std::uint8_t>(pairs[i + 1])});
@@ -68,6 +91,7 @@ void StuffKeyboard(std::string_view pairs) {
 std::vector<Key> TakeTypeAhead() {
   std::vector<Key> keys(typeAhead.begin(), typeAhead.end());
   typeAhead.clear();
+  mouseEvents.clear();
   return keys;
 }
 
@@ -83,6 +107,7 @@ bool TakeTypedEscape() {
 
 void ClearTypeAhead() {
   typeAhead.clear();
+  mouseEvents.clear();
 }
 
 void ExpectKeys(std::optional<std::string_view> allowed) {

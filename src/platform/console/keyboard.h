@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,10 +31,33 @@ constexpr Key Extended(std::uint8_t scan) {
   return Key{0, scan};
 }
 constexpr Key kEnter{13, 0}, kEscape{27, 0}, kBackspace{8, 0}, kTab{9, 0};
+// What the mouse did arrives as this pair, beside the keyboard's: a scan code no key of the PC
+// keyboard has. Only a program that turns mouse reporting on (the viewer) ever gets it.
+constexpr std::uint8_t kMouseScan = 0xF0;
+constexpr Key kMouseKey{0, kMouseScan};
 constexpr Key F(int n) {
   return Key{0, static_cast<std::uint8_t>(kF1 + n - 1)};
 }
 }  // namespace keys
+
+// A click of the left mouse button or a turn of the wheel, at a cell of the 80x25 picture (from 1;
+// 0 where it fell outside the picture).
+struct MouseEvent {
+  enum class Kind { kClick, kWheelUp, kWheelDown };
+  Kind kind = Kind::kClick;
+  int row = 0;
+  int column = 0;
+  bool operator==(const MouseEvent&) const = default;
+};
+
+// What becomes of keys typed while the screen cannot be seen (a terminal window too small for
+// it): the set-up program keeps them for when it can be seen again; the viewer drops them, and
+// Esc, q and Ctrl-C typed then end it (the key source throws EndWhileHidden).
+enum class HiddenKeys { kKept, kDropped };
+class EndWhileHidden : public std::runtime_error {
+ public:
+  EndWhileHidden() : std::runtime_error("beendet, während der Bildschirm verdeckt war") {}
+};
 
 // Where keys come from: the terminal, or a script in the tests.
 class KeySource {
@@ -46,6 +70,14 @@ class KeySource {
   // Blocks while the dealer cannot see the screen (a terminal window too small for it), so that
   // no key, typed or stuffed, is acted on unseen. Keys typed meanwhile are kept.
   virtual void WaitUntilScreenSeen() {}
+  // The rule for keys typed while the screen cannot be seen; kKept unless a program says so.
+  void SetHiddenKeys(HiddenKeys rule) { hiddenKeys_ = rule; }
+  HiddenKeys HiddenKeysRule() const { return hiddenKeys_; }
+  // Turns the terminal's mouse reports on or off (where it has them).
+  virtual void WantMouse(bool wanted) { (void)wanted; }
+
+ private:
+  HiddenKeys hiddenKeys_ = HiddenKeys::kKept;
 };
 
 // Thrown when a script of keys is used up, so that a test session ends instead of hanging.
@@ -75,6 +107,10 @@ Key ReadKey();
 // The program's idle routine: runs each time ReadKey is asked for a key, before it waits.
 void SetKeyWaitHook(void (*hook)());
 bool KeyWaiting();                           // true when a key can be read at once
+// The mouse event of the last keys::kMouseKey that ReadKey returned (row 0 when it had none).
+const MouseEvent& LastMouseEvent();
+// The key source queues the event of each mouse key it hands on, in the keys' order.
+void QueueMouseEvent(const MouseEvent& event);
 void StuffKeyboard(std::string_view pairs);  // (character, scan) byte pairs, at most 15 keys
 std::vector<Key> TakeTypeAhead();  // empties the buffer (the host entry runs what it held)
 void ClearTypeAhead();

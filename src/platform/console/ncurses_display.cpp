@@ -15,6 +15,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <cwchar>
 
 #include "platform/console/terminal_io.h"
@@ -24,6 +25,10 @@
 using namespace terminal_state;
 
 namespace {
+
+// SGR mouse reports of clicks (1000) in the SGR form (1006), on and off.
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1000l";
 
 // Sets an environment variable for a while; the old value comes back with the object.
 class EnvironmentFor {
@@ -46,6 +51,27 @@ class EnvironmentFor {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+const char* Variable(const char* name) {
+  return std::getenv(name);
+}
+
+// The type of the same family with 256 colours where TERM promises fewer than the terminal draws
+// (see RicherTerminalType), when this machine has its description.
+std::optional<std::string> RicherType() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return std::nullopt;
+  int error = 0;
+  if (setupterm(term, STDOUT_FILENO, &error) != OK) return std::nullopt;
+  int colours = tigetnum(const_cast<char*>("colors"));
+  del_curterm(cur_term);
+  cur_term = nullptr;
+  std::optional<std::string> richer = RicherTerminalType(term, colours, Variable);
+  if (!richer || setupterm(richer->c_str(), STDOUT_FILENO, &error) != OK) return std::nullopt;
+  del_curterm(cur_term);
+  cur_term = nullptr;
+  return richer;
+}
 
 }  // namespace
 
@@ -71,6 +97,7 @@ bool NcursesDisplay::Open() {
   }
   // Before ncurses starts, so that ncurses leaves SIGWINCH, SIGINT and SIGTERM to the run.
   Call(hooks.opening);
+  std::optional<std::string> richer;
   {
     // ncurses takes the size of a window larger than it is to keep from LINES and COLUMNS.
     std::optional<EnvironmentFor> rowsVariable, columnsVariable;
@@ -81,7 +108,8 @@ bool NcursesDisplay::Open() {
       rowsVariable.emplace("LINES", std::to_string(tracked->ws_row));
       columnsVariable.emplace("COLUMNS", std::to_string(tracked->ws_col));
     }
-    screen_ = newterm(nullptr, stdout, stdin);
+    richer = RicherType();
+    screen_ = newterm(richer ? richer->c_str() : nullptr, stdout, stdin);
   }
   if (screen_ == nullptr) return GiveUpOpening();
   // A terminal without cursor addressing (TERM=dumb) cannot show a full screen.
@@ -108,7 +136,7 @@ bool NcursesDisplay::Open() {
   }
   cursorStyle_ = TerminalString("Ss");
   enterScreen_ = TerminalString("smcup");
-  palette_.SetUp();
+  palette_.SetUp(richer.has_value());
   painter_.SetUp();
   PrepareResetSequence();
   taken = 1;
@@ -145,9 +173,25 @@ void NcursesDisplay::PrepareResetSequence() {
     if (style) reset += style;
   }
   reset += TerminalString("rmkx");
+  if (mouseOn_) reset += kMouseOff;
   reset += TerminalString("rmcup");
   resetLength = std::min(reset.size(), resetSequence.size());
   std::memcpy(resetSequence.data(), reset.data(), resetLength);
+}
+
+// The cells around the picture in a larger window, black as the PC's border.
+void NcursesDisplay::PaintMargins() {
+  CellStyle style = palette_.StyleOf(0x07);
+  std::array<wchar_t, 2> blank{L' ', L'\0'};
+  cchar_t wide{};
+  setcchar(&wide, blank.data(), style.attributes, style.pair, nullptr);
+  for (int row = 0; row < LINES; ++row) {
+    bool inside = row >= rowOffset_ && row < rowOffset_ + kScreenRows;
+    for (int column = 0; column < COLS; ++column) {
+      if (inside && column == columnOffset_) column += kScreenColumns;
+      if (column < COLS) mvadd_wch(row, column, &wide);
+    }
+  }
 }
 
 namespace {
@@ -181,6 +225,7 @@ void NcursesDisplay::Paint(const VideoMemory& video) {
     if (repaintAll_) {
       attrset(A_NORMAL);
       erase();
+      if (rowOffset_ > 0 || columnOffset_ > 0) PaintMargins();
     }
   }
   for (int row = 0; row < kScreenRows; ++row) {
@@ -194,8 +239,8 @@ void NcursesDisplay::Paint(const VideoMemory& video) {
       setcchar(&wide, text.data(), style.attributes, style.pair, nullptr);
       // The bottom right cell reports an error, since the cursor cannot move on; it is set all
       // the same.
-      mvadd_wch(row, column, &wide);
-      if (painted) painter_.Put(row, column, text[0], style);
+      mvadd_wch(row + rowOffset_, column + columnOffset_, &wide);
+      if (painted) painter_.Put(row + rowOffset_, column + columnOffset_, text[0], style);
       shown_[index] = cell;
     }
   }
@@ -220,9 +265,9 @@ void NcursesDisplay::ShowCursor(const VideoMemory& video, bool painted) {
   shownCursorColumn_ = video.cursorColumn;
   int column = std::min(video.cursorColumn, kScreenColumns);
   if (painted) {
-    painter_.MoveCursor(video.cursorRow - 1, column - 1);
+    painter_.MoveCursor(video.cursorRow - 1 + rowOffset_, column - 1 + columnOffset_);
   } else {
-    move(video.cursorRow - 1, column - 1);
+    move(video.cursorRow - 1 + rowOffset_, column - 1 + columnOffset_);
   }
   if (shownShape_ == video.cursorShape) return;
   shownShape_ = video.cursorShape;
@@ -290,6 +335,11 @@ void NcursesDisplay::ShowTooSmall() {
 void NcursesDisplay::UpdateSize() {
   if (std::optional<winsize> size = TrackedSize()) resizeterm(size->ws_row, size->ws_col);
   tooSmall_ = LINES < kScreenRows || COLS < kScreenColumns;
+  // A size beyond what ncurses is told of is no window anyone sees whole (stty rows 3000): its
+  // middle is unknown, so the picture keeps the top left corner there.
+  bool centred = !tooSmall_ && LINES < kMaxTerminalRows && COLS < kMaxTerminalColumns;
+  rowOffset_ = centred ? (LINES - kScreenRows) / 2 : 0;
+  columnOffset_ = centred ? (COLS - kScreenColumns) / 2 : 0;
   repaintAll_ = true;
   clearok(curscr, TRUE);
   if (tooSmall_) {
@@ -308,6 +358,10 @@ void NcursesDisplay::TakeTerminalAgain() {
   taken = 1;
   palette_.Define();
   shownShape_.reset();
+  // Whoever had the terminal meanwhile may have turned the reports off (the way out of a stop
+  // does): on again, whatever the flag says.
+  mouseOn_ = false;
+  if (mouseWanted_) SendMouseMode(true);
   UpdateSize();
 }
 
@@ -351,6 +405,7 @@ void NcursesDisplay::Suspend() {
     shapeRequested_ = false;
   }
   shownShape_.reset();
+  if (mouseOn_) SendMouseMode(false);  // the host program gets a terminal without mouse reports
   taken = 0;  // the child owns the terminal now; endwin has given it back
   Call(hooks.lending);
   endwin();
@@ -378,6 +433,7 @@ void NcursesDisplay::Restore() {
       if (const char* request = tiparm(cursorStyle_.c_str(), 0)) putp(request);
     }
     curs_set(1);
+    if (mouseOn_) SendMouseMode(false);
     // The alternate screen is cleared before it is left: a terminal whose window grew meanwhile
     // (tmux, xterm) pulls rows of it back onto the normal screen, where they would stand above
     // the farewell.
@@ -400,6 +456,33 @@ void NcursesDisplay::Restore() {
     close(fd);
     fd = -1;
   }
+}
+
+// Mouse reports where the terminal has them (its terminfo names the mouse's key sequence, as
+// xterm's, tmux's and screen's do); the sequence for a dying process follows.
+void NcursesDisplay::SendMouseMode(bool on) {
+  if (on && TerminalString("kmous").empty()) return;
+  if (on == mouseOn_) return;
+  WriteToTerminal(on ? kMouseOn : kMouseOff);
+  mouseOn_ = on;
+  PrepareResetSequence();
+}
+
+void NcursesDisplay::WantMouse(bool wanted) {
+  mouseWanted_ = wanted;
+  if (open_ && !suspended_) SendMouseMode(wanted);
+}
+
+void NcursesDisplay::RepaintAll() {
+  repaintAll_ = true;
+  clearok(curscr, TRUE);
+}
+
+// As the terminal's Ctrl-Z would: the whole process group stops; the run's handler gives the
+// terminal back first and takes it again when the job goes on.
+void NcursesDisplay::StopAsJob() {
+  if (!open_ || suspended_) return;
+  kill(0, SIGTSTP);
 }
 
 std::unique_ptr<TerminalDisplay> OpenTerminal() {

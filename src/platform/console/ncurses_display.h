@@ -35,6 +35,9 @@ class NcursesDisplay final : public TerminalDisplay {
   Key WaitForKey() override;
   bool PollKey(Key& key) override;
   void WaitUntilScreenSeen() override;
+  void WantMouse(bool wanted) override;
+  void RepaintAll() override;
+  void StopAsJob() override;
 
  private:
   bool GiveUpOpening();
@@ -47,7 +50,11 @@ class NcursesDisplay final : public TerminalDisplay {
   void TakeTerminalAgain();
   void HandleWakeUps();
   void ReadInput(int timeoutMs);
+  int InputTimeoutMs() const;
   std::optional<Key> TakeKey();
+  void DropHiddenKeys();
+  void PaintMargins();
+  void SendMouseMode(bool on);
 
   SCREEN* screen_ = nullptr;
   bool open_ = false;
@@ -55,6 +62,11 @@ class NcursesDisplay final : public TerminalDisplay {
   bool tooSmall_ = false;
   bool repaintAll_ = true;
   const VideoMemory* video_ = nullptr;
+  // Where the 80x25 picture stands in a larger window: centred, the rest in black.
+  int rowOffset_ = 0;
+  int columnOffset_ = 0;
+  bool mouseWanted_ = false;  // the program wants mouse reports
+  bool mouseOn_ = false;      // they are on now
 
   std::array<Cell, kScreenRows * kScreenColumns> shown_{};
   std::uint64_t shownChanges_ = 0;

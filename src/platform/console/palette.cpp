@@ -59,12 +59,67 @@ short NearestXterm256(Rgb wanted) {
   return best;
 }
 
+// Perceived brightness of a VGA colour, 0 to 255.
+int Brightness(int pc) {
+  const Rgb& c = kVgaPalette[static_cast<std::size_t>(pc)];
+  return (299 * c.red + 587 * c.green + 114 * c.blue) / 1000;
+}
+
+// ANSI green, yellow, cyan and white are light grounds; black, red, blue and magenta dark ones.
+bool LightAnsi(int ansi) {
+  return ansi == 2 || ansi == 3 || ansi == 6 || ansi == 7;
+}
+
 }  // namespace
 
-void Palette::SetUp() {
+FixedColours FixedColoursOf(std::uint8_t attribute, int colours) {
+  int foreground = attribute & 0x0F;
+  int background = (attribute >> 4) & 0x0F;
+  bool sixteen = colours >= 16;
+  if (!sixteen) background &= 7;
+  int ground = background & 7;
+  int groundAnsi = background == 6 ? 1 : kAnsiOfPc[static_cast<std::size_t>(ground)];
+  int textAnsi = kAnsiOfPc[static_cast<std::size_t>(foreground & 7)];
+  bool bright = foreground >= 8;
+  FixedColours fixed;
+  fixed.background = static_cast<short>(groundAnsi + (sixteen && background >= 8 ? 8 : 0));
+  bool samePc = foreground == background || (!sixteen && foreground == ground);
+  if (textAnsi == groundAnsi && !samePc) {
+    textAnsi = LightAnsi(groundAnsi) ? 0 : 7;
+    bright = textAnsi == 7 && foreground != 8;  // dark grey text stays dim
+  }
+  fixed.foreground = static_cast<short>(textAnsi + (sixteen && bright ? 8 : 0));
+  fixed.bold = !sixteen && bright;
+  return fixed;
+}
+
+attr_t MonochromeAttributes(std::uint8_t attribute) {
+  int foreground = attribute & 0x0F;
+  int background = (attribute >> 4) & 0x0F;
+  attr_t attributes = A_NORMAL;
+  if (Brightness(background) > Brightness(foreground)) attributes |= A_REVERSE;
+  if (foreground >= 8) attributes |= A_BOLD;
+  return attributes;
+}
+
+std::optional<std::string> RicherTerminalType(const std::string& term, int colours,
+                                              const char* (*getVariable)(const char*)) {
+  if (colours >= 256) return std::nullopt;
+  std::string family = term.substr(0, term.find_first_of("-."));
+  if (family != "xterm" && family != "screen" && family != "tmux") return std::nullopt;
+  bool drawsMore = false;
+  for (const char* name : {"COLORTERM", "XTERM_VERSION", "VTE_VERSION", "KONSOLE_VERSION"}) {
+    const char* value = getVariable(name);
+    if (value && *value) drawsMore = true;
+  }
+  if (!drawsMore) return std::nullopt;
+  return family + "-256color";
+}
+
+void Palette::SetUp(bool raisedTo256) {
   if (!has_colors() || start_color() == ERR) return;
   int colours = COLORS;
-  bool canChange = can_change_color();
+  bool canChange = can_change_color() && !raisedTo256;
   for (int pc = 0; pc < 16; ++pc) {
     auto ansi = static_cast<short>(kAnsiOfPc[static_cast<std::size_t>(pc & 7)] + (pc & 8));
     colourIndex_[static_cast<std::size_t>(pc)] = ansi;
@@ -120,15 +175,28 @@ CellStyle Palette::StyleOf(std::uint8_t attribute) {
   CellStyle style;
   switch (mode_) {
     case ColourMode::kMonochrome:
-      if (background == 7 || background >= 8) style.attributes |= A_REVERSE;
-      if (foreground >= 8) style.attributes |= A_BOLD;
+      style.attributes = MonochromeAttributes(attribute);
       break;
     case ColourMode::kEight:
+      if (!redefine_) {
+        FixedColours fixed = FixedColoursOf(attribute, 8);
+        style.pair = PairFor(fixed.foreground, fixed.background);
+        if (fixed.bold) style.attributes |= A_BOLD;
+        break;
+      }
       style.pair = PairFor(colourIndex_[static_cast<std::size_t>(foreground & 7)],
                            colourIndex_[static_cast<std::size_t>(background & 7)]);
       if (foreground >= 8) style.attributes |= A_BOLD;
       break;
     case ColourMode::kSixteen:
+      if (!redefine_) {
+        FixedColours fixed = FixedColoursOf(attribute, 16);
+        style.pair = PairFor(fixed.foreground, fixed.background);
+        break;
+      }
+      style.pair = PairFor(colourIndex_[static_cast<std::size_t>(foreground)],
+                           colourIndex_[static_cast<std::size_t>(background)]);
+      break;
     case ColourMode::kXterm256:
       style.pair = PairFor(colourIndex_[static_cast<std::size_t>(foreground)],
                            colourIndex_[static_cast<std::size_t>(background)]);

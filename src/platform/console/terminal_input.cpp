@@ -80,14 +80,44 @@ void NcursesDisplay::ReadInput(int timeoutMs) {
     throw std::runtime_error("das Terminal ist nicht mehr da");
 }
 
-// The next decoded key; characters code page 437 lacks are refused with a beep here.
+// The next decoded key; characters code page 437 lacks are refused with a beep here. A mouse
+// event is counted in the 80x25 picture wherever it stands, and queued beside its key.
 std::optional<Key> NcursesDisplay::TakeKey() {
   bool paused = Clock::now() - lastInput_ >= std::chrono::milliseconds(kEscapeDelayMs);
   while (auto decoded = decoder_.Next(paused)) {
+    if (decoded->mouse) {
+      if (!mouseOn_) continue;  // a report from before reporting was turned off
+      MouseEvent event = *decoded->mouse;
+      event.row -= rowOffset_;
+      event.column -= columnOffset_;
+      if (event.row < 1 || event.row > kScreenRows || event.column < 1 ||
+          event.column > kScreenColumns)
+        event.row = event.column = 0;
+      QueueMouseEvent(event);
+      return decoded->key;
+    }
     if (!decoded->refused) return decoded->key;
     Beep();
   }
   return std::nullopt;
+}
+
+// How long the key wait may sleep: without end, unless a lone Esc or a sequence that has only
+// begun waits for the input to pause.
+int NcursesDisplay::InputTimeoutMs() const {
+  if (!decoder_.HoldsIncomplete()) return -1;
+  auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastInput_);
+  return std::max(0, kEscapeDelayMs - static_cast<int>(waited.count())) + 1;
+}
+
+// While the screen cannot be seen, under the viewer's rule: keys are dropped as they come, and
+// Esc, q and Ctrl-C end the program.
+void NcursesDisplay::DropHiddenKeys() {
+  while (auto key = TakeKey()) {
+    if (*key == keys::kEscape || *key == keys::Char('q') || *key == keys::Char('Q') ||
+        *key == keys::Char(3))
+      throw EndWhileHidden();
+  }
 }
 
 Key NcursesDisplay::WaitForKey() {
@@ -95,27 +125,32 @@ Key NcursesDisplay::WaitForKey() {
   for (;;) {
     if (!tooSmall_) {
       if (auto key = TakeKey()) return *key;
+    } else if (HiddenKeysRule() == HiddenKeys::kDropped) {
+      DropHiddenKeys();
     }
-    int timeoutMs = -1;
-    if (!tooSmall_ && decoder_.HoldsIncomplete()) {
-      auto waited =
-          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastInput_);
-      timeoutMs = std::max(0, kEscapeDelayMs - static_cast<int>(waited.count())) + 1;
-    }
-    ReadInput(timeoutMs);
+    bool dropping = tooSmall_ && HiddenKeysRule() == HiddenKeys::kDropped;
+    ReadInput(!tooSmall_ || dropping ? InputTimeoutMs() : -1);
   }
 }
 
 void NcursesDisplay::WaitUntilScreenSeen() {
   Call(hooks.beforeKeyWait);
-  while (open_ && !suspended_ && tooSmall_) ReadInput(-1);
+  bool dropping = HiddenKeysRule() == HiddenKeys::kDropped;
+  while (open_ && !suspended_ && tooSmall_) {
+    if (dropping) DropHiddenKeys();
+    ReadInput(dropping ? InputTimeoutMs() : -1);
+    if (dropping && tooSmall_) DropHiddenKeys();
+  }
 }
 
 bool NcursesDisplay::PollKey(Key& key) {
   Call(hooks.beforeKeyWait);
   if (!open_ || suspended_) return false;
   ReadInput(0);
-  if (tooSmall_) return false;
+  if (tooSmall_) {
+    if (HiddenKeysRule() == HiddenKeys::kDropped) DropHiddenKeys();
+    return false;
+  }
   auto typed = TakeKey();
   if (!typed) return false;
   key = *typed;
