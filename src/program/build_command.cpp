@@ -1,8 +1,10 @@
 #include "program/build_command.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "platform/console/display.h"
 #include "platform/console/machine.h"
 #include "platform/dos/dos.h"
+#include "platform/host/host_process.h"
 #include "platform/host/settings.h"
 #include "platform/media/cd_drive.h"
 #include "platform/media/diskette.h"
@@ -145,6 +148,20 @@ int CheckBeforeBuild(const BuildCall& call, std::string& loadedTarget) {
   return kBuildComplete;
 }
 
+// A signal ends the command as it would have, after its helpers and temporary files are gone.
+void EndOnSignal(int signal) {
+  CleanUpHostFromSignal();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void CatchEndingSignals() {
+  struct sigaction action {};
+  sigfillset(&action.sa_mask);
+  action.sa_handler = EndOnSignal;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
+}
+
 // What a build that did not complete leaves, in one sentence.
 std::string WhatIsLeft(const std::string& drive) {
   BuildReached reached = Reached();
@@ -218,6 +235,7 @@ int RunBuildCommand(int argc, char** argv) {
   if (!settings.problems.empty()) std::fputs(settings.problems.c_str(), stderr);
   Currency = "DM";
   CatchFileSizeLimit();
+  CatchEndingSignals();
   switch (LockFolder(ProgramDir + kParameterFileName)) {
     case FolderLock::kInUse:
       return Fail("Dieser Katalog ist schon in einem anderen Fenster geöffnet. Bitte dort "

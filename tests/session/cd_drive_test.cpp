@@ -164,7 +164,10 @@ TEST(CdDrive, TheViewerReadsTheCdDrive) {
   fs::remove_all(site);
 }
 
-TEST(CdDrive, ABuildKilledWhileTheImageIsWrittenLeavesThePreviousImageWhole) {
+class CdImageWrite : public ::testing::TestWithParam<int> {};
+
+TEST_P(CdImageWrite, ABuildEndedBySignalWhileTheImageIsWrittenLeavesThePreviousImageWhole) {
+  const int signal = GetParam();
   SKIP_WITHOUT_MTOOLS();
   SKIP_WITHOUT_CD_READERS();
   CommandFolder folder;
@@ -197,13 +200,21 @@ TEST(CdDrive, ABuildKilledWhileTheImageIsWrittenLeavesThePreviousImageWhole) {
   while (!fs::exists(started) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  kill(build, SIGKILL);
+  kill(build, signal);
   int status = 0;
   waitpid(build, &status, 0);
   const std::string helper = ReadAll(started);
   if (!helper.empty()) kill(std::stoi(helper), SIGKILL);
   ASSERT_TRUE(fs::exists(started)) << "the image was never written";
-  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
   EXPECT_TRUE(ReadAll(image) == previous) << "the previous image was changed";
+  // A signal the program sees also takes the half image away; SIGKILL leaves it beside.
+  int halfImages = 0;
+  for (const auto& entry : fs::directory_iterator(folder.Path()))
+    if (entry.path().filename().string().starts_with(".katalog.iso.neu-")) ++halfImages;
+  EXPECT_EQ(halfImages, signal == SIGKILL ? 1 : 0);
   fs::remove_all(tools);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, CdImageWrite, ::testing::Values(SIGKILL, SIGTERM),
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });

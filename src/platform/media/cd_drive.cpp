@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host/host_process.h"
 #include "platform/host/temporary_folder.h"
 #include "platform/media/diskette_drive.h"
 #include "platform/media/diskette_tools.h"
@@ -113,6 +114,12 @@ class CdDrive : private CdFiles, public FolderDrive {
     fchmod(descriptor, 0644);
     close(descriptor);
     const std::string written(name.data());
+    // A signal during the write removes the half image; the image in place is never touched.
+    const int slot = RegisterTemporaryPath(written);
+    struct Forget {
+      int slot;
+      ~Forget() { ForgetTemporaryPath(slot); }
+    } forget{slot};
     std::vector<std::string> arguments{"xorriso", "-as", "mkisofs", "-quiet", "-iso-level", "1"};
     if (withWebNames_) arguments.insert(arguments.end(), {"-J", "-R"});
     arguments.insert(arguments.end(),
