@@ -181,40 +181,114 @@ std::string StyleSheet() {
 
 std::string SearchScript() {
   return R"JS("use strict";
-// The offline search: the words of ?q= (up to three) in the lines of the texts, in any mix of
-// small and capital letters, as whole or partial words. The texts come in the parts of the
-// search index (suchindex.js, then the part each one names), each a script that hands its texts
-// to VELKORA_TEIL; scripts load from file:// where fetching files does not. The index is loaded
-// only when there is a query, so the search page alone loads nothing; the parts load one after
-// the other, so the hits show and grow while the rest is still loading.
+// The offline search by word. The words of ?q= (up to three, of two letters or more) are looked
+// up in the parts of the index their first two letters name; a word finds the words it begins.
+// Texts that hold every word come first, with the lines that hold all of them; a text's line
+// positions and lines are loaded only when the text is shown, a few texts at a time. Parts are
+// scripts that hand their data to the functions below (scripts load from file://).
 (function () {
-  var limit = 500;
+  var perRound = 5, perText = 50;
+  var form = document.querySelector("form[role=search]");
   var query = (new URLSearchParams(window.location.search).get("q") || "").trim();
   var field = document.getElementById("q");
   var note = document.getElementById("hinweis");
   var list = document.getElementById("treffer");
+  form.hidden = false;
   field.value = query;
-  if (!query) {
-    note.textContent = "Bis zu drei Suchworte eingeben. Gefunden werden die Zeilen, " +
-        "die alle Worte enthalten, auch als Teil eines Wortes, gleich ob in kleinen " +
-        "oder gro\u00dfen Buchstaben.";
+  var letters = "0123456789abcdefghijklmnopqrstuvwxyz\u00e7\u00fc\u00e9\u00e2\u00e4\u00e0\u00e5" +
+      "\u00ea\u00eb\u00e8\u00ef\u00ee\u00ec\u00e6\u00f4\u00f6\u00f2\u00fb\u00f9\u00ff\u00e1" +
+      "\u00ed\u00f3\u00fa\u00f1\u00df";
+  var words = [];
+  var word = "";
+  (query.toLowerCase() + " ").split("").forEach(function (c) {
+    if (letters.indexOf(c) >= 0) { word += c; return; }
+    if (word.length >= 2 && words.indexOf(word) < 0) words.push(word);
+    word = "";
+  });
+  words = words.slice(0, 3);
+  if (!words.length) {
+    note.textContent = (query ? "Suchworte brauchen mindestens zwei Buchstaben. " : "") +
+        "Bis zu drei Suchworte eingeben. Gefunden werden die Texte und Zeilen, die alle Worte " +
+        "enthalten, auch als Anfang eines l\u00e4ngeren Wortes, gleich ob in kleinen oder " +
+        "gro\u00dfen Buchstaben.";
     return;
   }
-  var words = query.split(/\s+/).slice(0, 3).map(function (w) { return w.toUpperCase(); });
-  // Appends the line with each place of a word marked. A capital can be longer than its small
-  // letter (\u00df becomes SS), so each place in the capitals is led back to the line's own.
+  var loaded = [];
+  var waiting = {}, have = {};
+  function load(name, done) {
+    if (have[name]) { done(); return; }
+    if (waiting[name]) { waiting[name].push(done); return; }
+    waiting[name] = [done];
+    loaded.push(name);
+    list.setAttribute("data-geladen", loaded.join(" "));
+    var script = document.createElement("script");
+    script.src = name;
+    script.onload = function () { script.remove(); };
+    script.onerror = function () {
+      script.remove();
+      note.textContent = "Der Teil " + name + " des Suchindex fehlt; die Suche ist nicht m\u00f6glich.";
+    };
+    document.body.appendChild(script);
+  }
+  function arrived(name) {
+    have[name] = true;
+    var calls = waiting[name] || [];
+    delete waiting[name];
+    calls.forEach(function (call) { call(); });
+  }
+  var base = list.getAttribute("data-index").replace(/\.js$/, "");
+  var index = null, parts = {}, places = {}, lines = {};
+  function hex(text) {
+    return Array.prototype.map.call(new TextEncoder().encode(text), function (b) {
+      return (b < 16 ? "0" : "") + b.toString(16);
+    }).join("");
+  }
+  window.VELKORA_INDEX = function (data) { index = data; arrived(base + ".js"); };
+  window.VELKORA_WORTE = function (part, data) { parts[part] = data; arrived(base + "-w-" + part + ".js"); };
+  // The part that holds the words of a key, 0 for none.
+  function partOf(key) {
+    for (var i = 0; i < index.w.length; ++i) if (index.w[i].indexOf(key) >= 0) return i + 1;
+    return 0;
+  }
+  window.VELKORA_STELLEN = function (file, data) { places[file] = data; arrived(partName("p", file)); };
+  window.VELKORA_ZEILEN = function (file, chunk, data) {
+    lines[file + "-" + chunk] = data;
+    arrived(partName("z", file, chunk));
+  };
+  function three(file) { return ("00" + file).slice(-3); }
+  function partName(kind, file, chunk) {
+    return base + "-" + kind + "-" + three(file) + (chunk ? "-" + chunk : "") + ".js";
+  }
+  // For each word, the texts that hold a word it begins: file -> lines counted.
+  function textsOf(word) {
+    var found = {};
+    var part = parts[partOf(hex(word.slice(0, 2)))] || {};
+    Object.keys(part).forEach(function (entry) {
+      if (entry.indexOf(word) !== 0) return;
+      part[entry].split(",").forEach(function (pair) {
+        var at = pair.indexOf(":");
+        var file = pair.slice(0, at);
+        found[file] = (found[file] || 0) + Number(pair.slice(at + 1));
+      });
+    });
+    return found;
+  }
+  function linesOf(file, word) {
+    var set = {};
+    var data = places[file];
+    Object.keys(data).forEach(function (entry) {
+      if (entry.indexOf(word) !== 0) return;
+      var line = 0;
+      data[entry].split(",").forEach(function (step) { line += parseInt(step, 36); set[line] = true; });
+    });
+    return set;
+  }
   function appendMarked(parent, line) {
-    var upper = "";
-    var from = [];
-    for (var i = 0; i < line.length; ++i) {
-      var capital = line[i].toUpperCase();
-      upper += capital;
-      for (var k = 0; k < capital.length; ++k) from.push(i);
-    }
+    var lower = line.toLowerCase();
     var marks = [];
-    words.forEach(function (word) {
-      for (var at = upper.indexOf(word); at >= 0; at = upper.indexOf(word, at + 1))
-        marks.push([from[at], from[at + word.length - 1] + 1]);
+    words.forEach(function (w) {
+      for (var at = lower.indexOf(w); at >= 0; at = lower.indexOf(w, at + 1))
+        marks.push([at, at + w.length]);
     });
     marks.sort(function (a, b) { return a[0] - b[0]; });
     var done = 0;
@@ -228,69 +302,119 @@ std::string SearchScript() {
     });
     parent.appendChild(document.createTextNode(line.slice(done)));
   }
-  var hits = 0;
-  function lineCount(count) {
-    return count + (count === 1 ? " Zeile" : " Zeilen");
-  }
-  function searchTexts(texts) {
-    texts.forEach(function (text) {
-      var lines = text.z.split("\n");
-      var found = [];
-      lines.forEach(function (line, index) {
-        var upper = line.toUpperCase();
-        if (words.every(function (word) { return upper.indexOf(word) >= 0; })) found.push(index);
+  var titles = {};
+  var all = [], some = [];
+  var shown = 0;
+  var more = document.createElement("button");
+  more.type = "button";
+  more.textContent = "Weitere Texte zeigen";
+  more.addEventListener("click", function () { more.remove(); showRound(); });
+  function showText(file, next) {
+    load(partName("p", file), function () {
+      var found = null;
+      words.forEach(function (w) {
+        var set = linesOf(file, w);
+        if (!found) { found = set; return; }
+        var both = {};
+        Object.keys(found).forEach(function (line) { if (set[line]) both[line] = true; });
+        found = both;
       });
-      if (!found.length) return;
-      hits += found.length;
-      if (list.childElementCount >= limit) return;
+      var numbers = Object.keys(found).map(Number).sort(function (a, b) { return a - b; });
       var item = document.createElement("li");
       var title = document.createElement("a");
-      title.href = text.p;
-      title.textContent = text.t;
+      title.href = "text-" + three(file) + ".html";
+      title.textContent = titles[file];
       item.appendChild(title);
-      var lineList = document.createElement("ul");
-      found.slice(0, 50).forEach(function (index) {
-        var entry = document.createElement("li");
-        var link = document.createElement("a");
-        link.href = text.p + "#z" + (index + 1);
-        link.textContent = "Zeile " + (index + 1);
-        entry.appendChild(link);
-        entry.appendChild(document.createTextNode(": "));
-        appendMarked(entry, lines[index].trim());
-        lineList.appendChild(entry);
-      });
-      if (found.length > 50) {
-        var more = document.createElement("li");
-        more.textContent = "\u2026 und " + (found.length - 50) + " weitere Zeilen";
-        lineList.appendChild(more);
-      }
-      item.appendChild(lineList);
       list.appendChild(item);
+      if (!numbers.length) {
+        item.appendChild(document.createTextNode(" \u2013 alle Worte im Text, aber in verschiedenen Zeilen"));
+        next();
+        return;
+      }
+      var chunks = [];
+      numbers.slice(0, perText).forEach(function (line) {
+        var chunk = Math.floor((line - 1) / index.n) + 1;
+        if (chunks.indexOf(chunk) < 0) chunks.push(chunk);
+      });
+      var left = chunks.length;
+      chunks.forEach(function (chunk) {
+        load(partName("z", file, chunk), function () {
+          if (--left) return;
+          var lineList = document.createElement("ul");
+          numbers.slice(0, perText).forEach(function (line) {
+            var entry = document.createElement("li");
+            var link = document.createElement("a");
+            link.href = "text-" + three(file) + ".html#z" + line;
+            link.textContent = "Zeile " + line;
+            entry.appendChild(link);
+            entry.appendChild(document.createTextNode(": "));
+            var chunk = lines[file + "-" + (Math.floor((line - 1) / index.n) + 1)];
+            appendMarked(entry, chunk[(line - 1) % index.n].trim());
+            lineList.appendChild(entry);
+          });
+          if (numbers.length > perText) {
+            var rest = document.createElement("li");
+            rest.textContent = "\u2026 und " + (numbers.length - perText) + " weitere Zeilen";
+            lineList.appendChild(rest);
+          }
+          item.appendChild(lineList);
+          next();
+        });
+      });
     });
   }
-  function load(name) {
-    var script = document.createElement("script");
-    script.src = name;
-    script.onload = function () { script.remove(); };
-    script.onerror = function () {
-      script.remove();
-      note.textContent = "Der Teil " + name + " des Suchindex fehlt; " + (hits ?
-          "bis dahin " + lineCount(hits) + " gefunden." : "die Suche ist nicht m\u00f6glich.");
-    };
-    document.body.appendChild(script);
+  function showRound() {
+    var round = all.slice(shown, shown + perRound);
+    shown += round.length;
+    var i = 0;
+    (function next() {
+      if (i < round.length) { showText(round[i++], next); return; }
+      if (shown < all.length) { list.parentNode.insertBefore(more, list.nextSibling); return; }
+      if (some.length) {
+        var item = document.createElement("li");
+        item.textContent = "Nur einen Teil der Worte enthalten: ";
+        some.forEach(function (file, k) {
+          if (k) item.appendChild(document.createTextNode(", "));
+          var link = document.createElement("a");
+          link.href = "text-" + three(file) + ".html";
+          link.textContent = titles[file];
+          item.appendChild(link);
+        });
+        list.appendChild(item);
+      }
+    })();
   }
-  window.VELKORA_TEIL = function (texts, next) {
-    searchTexts(texts);
-    if (next) {
-      note.textContent = "Die Suche l\u00e4uft \u2026 bisher " + lineCount(hits) + " gefunden.";
-      load(next);
-      return;
+  function search() {
+    index.t.forEach(function (text) { titles[text[0]] = text[1]; });
+    var counts = words.map(textsOf);
+    index.t.forEach(function (text) {
+      var file = String(text[0]);
+      var holding = counts.filter(function (c) { return c[file]; }).length;
+      if (holding === words.length) all.push(file);
+      else if (holding) some.push(file);
+    });
+    if (!all.length) {
+      note.textContent = words.length > 1 ? "Kein Text enth\u00e4lt alle Suchworte." :
+          "Kein Text enth\u00e4lt das Suchwort.";
+    } else {
+      note.textContent = (all.length === 1 ? "1 Text enth\u00e4lt " : all.length + " Texte enthalten ") +
+          (words.length > 1 ? "alle Suchworte." : "das Suchwort.");
     }
-    note.textContent = hits ? lineCount(hits) + " gefunden." :
-        (words.length > 1 ? "Keine Zeile enth\u00e4lt alle Suchworte." : "Keine Zeile enth\u00e4lt das Suchwort.");
-  };
+    showRound();
+  }
   note.textContent = "Die Suche l\u00e4uft \u2026";
-  load("suchindex.js");
+  load(base + ".js", function () {
+    var wanted = [];
+    words.forEach(function (w) {
+      var part = partOf(hex(w.slice(0, 2)));
+      if (part && wanted.indexOf(part) < 0) wanted.push(part);
+    });
+    var left = wanted.length;
+    if (!left) { search(); return; }
+    wanted.forEach(function (part) {
+      load(base + "-w-" + part + ".js", function () { if (!--left) search(); });
+    });
+  });
 })();
 )JS";
 }

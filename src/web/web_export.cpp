@@ -315,7 +315,7 @@ class Export {
                      RubricPage(catalogue_, r, plan.entryFiles[r], plan.titleFiles[r])))
         return false;
     return WritePage(kWebOrderPage, OrderPage(catalogue_)) &&
-           WritePage(kWebSearchPage, SearchPage(catalogue_)) &&
+           WritePage(kWebSearchPage, SearchPage(catalogue_, SearchIndexName(version_))) &&
            WritePage(kWebImpressumPage, ImpressumPage(catalogue_)) &&
            WritePage(kWebNotFoundPage, NotFoundPage(catalogue_));
   }
@@ -327,7 +327,6 @@ class Export {
     std::stable_sort(order.begin(), order.end(), [&](const WebText* a, const WebText* b) {
       return DiskOf(a->file) < DiskOf(b->file);
     });
-    if (!StartIndexPart()) return Unwritable();
     std::size_t done = 0;
     for (const WebText* text : order) {
       if (Stopped()) return Cancelled();
@@ -335,29 +334,11 @@ class Export {
         std::fprintf(out_, "\r  Text %zu von %zu: %03d.KAT", ++done, order.size(), text->file);
         std::fflush(out_);
       }
-      if (indexPartBytes_ >= WebSearchPartBytes) {
-        if (!EndIndexPart(SearchIndexPartName(indexPart_ + 1)) || !StartIndexPart())
-          return Unwritable();
-      }
       int status = WriteText(*text);
       if (status != kWebExportWritten) return status;
     }
-    if (!EndIndexPart("")) return Unwritable();
+    if (!index_.Finish()) return Unwritable();
     return kWebExportWritten;
-  }
-
-  bool StartIndexPart() {
-    ++indexPart_;
-    indexPartBytes_ = 0;
-    written_.push_back(SearchIndexPartName(indexPart_));
-    return site_.Create(SearchIndexPartName(indexPart_), index_) && index_.Write(SearchIndexHead());
-  }
-  bool EndIndexPart(const std::string& next) {
-    return index_.Write(SearchIndexFoot(next)) && index_.Close();
-  }
-  bool WriteIndex(const std::string& bytes) {
-    indexPartBytes_ += bytes.size();
-    return index_.Write(bytes);
   }
 
   int DiskOf(int file) const {
@@ -415,24 +396,19 @@ class Export {
     std::string firstLines;
     for (std::size_t i = 0; i < count && firstLines.size() < 400; ++i) firstLines += kat.Line(i) + " ";
     std::string html = TextPageHead(catalogue_, text, count, DescriptionText(firstLines));
-    std::string entry = SearchIndexEntryHead(text, indexPartBytes_ == 0);
+    if (!index_.BeginText(text)) return Unwritable();
     for (std::size_t i = 0; i < count; ++i) {
       const std::string& line = kat.Line(i);
       AppendTextLine(html, i, line);
-      AppendSearchIndexLine(entry, line, i == 0);
+      if (!index_.AddLine(i, line)) return Unwritable();
       if (html.size() >= kChunkBytes) {
         if (ownPage && !page.Write(html)) return Unwritable();
         html.clear();
       }
-      if (entry.size() >= kChunkBytes) {
-        if (!WriteIndex(entry)) return Unwritable();
-        entry.clear();
-      }
     }
     if (kat.ReadFailed()) return ReadFailure(name, disk);
     html += TextPageFoot(catalogue_, text);
-    entry += SearchIndexEntryFoot();
-    if ((ownPage && (!page.Write(html) || !page.Close())) || !WriteIndex(entry)) return Unwritable();
+    if ((ownPage && (!page.Write(html) || !page.Close())) || !index_.EndText()) return Unwritable();
     return kWebExportWritten;
   }
 
@@ -455,14 +431,13 @@ class Export {
   bool progress_ = false;
   Catalogue catalogue_;
   SiteFolder site_;
-  SiteFile index_;  // the part of the search index being written
-  int indexPart_ = 0;
-  std::uint64_t indexPartBytes_ = 0;
+  std::string version_ = NewSearchIndexVersion();
   int disk_ = 0;
   int pages_ = 0;
   std::vector<std::string> written_;     // every file of the site, for its manifest
   std::set<std::string> dealerNames_;    // the dealer's own files in it
   std::vector<std::string> replaced_;    // generated files the dealer's stand instead of
+  WordIndex index_{site_, version_, written_};
 };
 
 }  // namespace

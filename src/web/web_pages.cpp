@@ -17,7 +17,6 @@ const char* const kWebOrderPage = "bestellen.html";
 const char* const kWebSearchPage = "suche.html";
 const char* const kWebStyleSheet = "stil.css";
 const char* const kWebSearchScript = "suche.js";
-const char* const kWebSearchIndex = "suchindex.js";
 const char* const kWebImpressumPage = "impressum.html";
 const char* const kWebNotFoundPage = "404.html";
 const char* const kWebOrderScript = "bestellen.js";
@@ -196,19 +195,20 @@ std::string RubricPage(const Catalogue& catalogue, std::size_t rubric,
   return out;
 }
 
-std::string SearchPage(const Catalogue& catalogue) {
+std::string SearchPage(const Catalogue& catalogue, const std::string& index) {
   std::string out = PageStart({"Suche &#8211; " + CatalogueName(catalogue),
                                "Suche in allen Texten des Katalogs " + CatalogueName(catalogue) + ".",
                                kWebSearchPage, "suche"});
   out +=
       "<section class=\"seite\">\n<h1>Suche in allen Texten</h1>\n"
-      "<form action=\"suche.html\" method=\"get\" role=\"search\">\n"
+      // Without script the form would do nothing: it shows only when the script runs.
+      "<form action=\"suche.html\" method=\"get\" role=\"search\" hidden>\n"
       "<label for=\"q\">Suchworte</label>\n"
       "<input id=\"q\" name=\"q\" type=\"search\" size=\"30\" maxlength=\"100\">\n"
       "<button type=\"submit\">Suchen</button>\n</form>\n"
       "<p id=\"hinweis\">Die Suche braucht JavaScript. Ohne Skript \u00f6ffnen Sie einen "
       "Text \u00fcber die Rubriken und suchen darin mit der Suchfunktion des Browsers "
-      "(Strg+F).</p>\n<ul id=\"treffer\"></ul>\n</section>\n"
+      "(Strg+F).</p>\n<ul id=\"treffer\" data-index=\"" + index + "\"></ul>\n</section>\n"
       "<script src=\"suche.js\"></script>\n";
   out += PageEnd();
   return out;

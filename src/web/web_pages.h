@@ -15,7 +15,6 @@ extern const char* const kWebOrderPage;   // bestellen.html
 extern const char* const kWebSearchPage;  // suche.html
 extern const char* const kWebStyleSheet;  // stil.css
 extern const char* const kWebSearchScript;
-extern const char* const kWebSearchIndex;
 extern const char* const kWebImpressumPage;  // impressum.html
 extern const char* const kWebNotFoundPage;   // 404.html
 extern const char* const kWebOrderScript;    // bestellen.js
@@ -42,7 +41,8 @@ std::string RubricPage(const Catalogue& catalogue, std::size_t rubric,
                        const std::vector<int>& entryFiles, int titleFile);
 std::string OrderPage(const Catalogue& catalogue);
 std::string OrderScript();
-std::string SearchPage(const Catalogue& catalogue);
+// `index`: the first part of the search index, which the search loads once there is a query.
+std::string SearchPage(const Catalogue& catalogue, const std::string& index);
 // The dealer's Impressum and what it still lacks of what the law asks (German, for the summary).
 std::string ImpressumPage(const Catalogue& catalogue);
 std::vector<std::string> ImpressumMissing(const Catalogue& catalogue);

@@ -1,62 +1,232 @@
 #include "web/web_search_index.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 
+#include "platform/text/cp437.h"
 #include "web/web_escape.h"
 
-std::size_t WebSearchPartBytes = std::size_t{4} << 20;
+namespace {
 
-std::string SearchIndexPartName(int part) {
-  return part <= 1 ? kWebSearchIndex : "suchindex-" + std::to_string(part) + ".js";
-}
+constexpr std::size_t kLongestWord = 40;
 
-std::string SearchIndexHead() {
-  return "// Part of the search index of the catalogue's texts: page, title, lines joined by line\n"
-         "// ends; then the name of the next part.\n"
-         "VELKORA_TEIL([\n";
-}
-
-std::string SearchIndexEntryHead(const WebText& text, bool first) {
-  std::string out = first ? "{p:\"" : ",\n{p:\"";
-  out += TextPageName(text.file);
-  out += "\",t:\"";
-  AppendScript(out, text.title);
-  out += "\",z:\"";
-  return out;
-}
-
-void AppendSearchIndexLine(std::string& out, std::string_view cp437Line, bool first) {
-  if (!first) out += "\\n";
-  // The search looks for words: a run of blanks is kept as one blank, a longer run of another
-  // character that is no letter or digit (rules, frames) as three of it.
-  static const std::array<std::size_t, 256> kLongestRun = [] {
-    std::array<std::size_t, 256> longest{};
-    for (int b = 0; b < 256; ++b) {
-      bool word = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-                  (b >= 128 && b <= 165) || b == 225;
-      longest[static_cast<std::size_t>(b)] = b == ' ' ? 1 : word ? ~std::size_t{0} : 3;
-    }
-    return longest;
+// Each byte folded to the small letter the index keeps, 0 for a byte that is no part of a word.
+const std::array<unsigned char, 256>& FoldTable() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> fold{};
+    for (int b = '0'; b <= '9'; ++b) fold[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
+    for (int b = 'a'; b <= 'z'; ++b) fold[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
+    for (int b = 'A'; b <= 'Z'; ++b)
+      fold[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b - 'A' + 'a');
+    // The letters of code page 437: 128 to 154 and 160 to 165, and the sharp s.
+    for (int b = 128; b <= 154; ++b) fold[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
+    for (int b = 160; b <= 165; ++b) fold[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
+    fold[225] = 225;
+    const std::pair<int, int> kCapitals[] = {{128, 135}, {142, 132}, {143, 134}, {144, 130},
+                                             {146, 145}, {153, 148}, {154, 129}, {165, 164}};
+    for (auto [capital, small] : kCapitals)
+      fold[static_cast<std::size_t>(capital)] = static_cast<unsigned char>(small);
+    return fold;
   }();
-  const auto& table = ScriptBytes();
-  const auto& plain = PlainBytes();
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < cp437Line.size(); ++i) {
-    auto byte = static_cast<unsigned char>(cp437Line[i]);
-    run = i > 0 && cp437Line[i - 1] == cp437Line[i] ? run + 1 : 1;
-    if (run > kLongestRun[byte]) continue;
-    if (plain[byte]) {
-      out += cp437Line[i];
-    } else {
-      out += table[byte];
-    }
+  return table;
+}
+
+void AppendBase36(std::string& out, std::uint32_t value) {
+  char digits[8];
+  int count = 0;
+  do {
+    std::uint32_t digit = value % 36;
+    digits[count++] = static_cast<char>(digit < 10 ? '0' + digit : 'a' + digit - 10);
+    value /= 36;
+  } while (value);
+  while (count) out += digits[--count];
+}
+
+// The key of a word's part: the hex of the UTF-8 of its first two letters.
+std::string KeyOf(std::string_view word) {
+  std::string utf8 = Cp437ToUtf8(word.substr(0, 2));
+  std::string key;
+  char hex[4];
+  for (unsigned char c : utf8) {
+    std::snprintf(hex, sizeof hex, "%02x", c);
+    key += hex;
   }
+  return key;
 }
 
-std::string SearchIndexEntryFoot() {
-  return "\"}";
+}  // namespace
+
+std::string SearchIndexName(const std::string& version) {
+  return "suchindex-" + version + ".js";
 }
 
-std::string SearchIndexFoot(const std::string& next) {
-  return "\n], \"" + next + "\");\n";
+std::string NewSearchIndexVersion() {
+  // The time in milliseconds, and a count for two exports of one process in the same one.
+  static std::uint32_t count = 0;
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::string version;
+  AppendBase36(version, static_cast<std::uint32_t>(
+                            std::chrono::duration_cast<std::chrono::milliseconds>(now).count() &
+                            0xffffffffu) + count++);
+  return version;
+}
+
+std::vector<std::string> SearchWords(std::string_view cp437Line) {
+  const auto& fold = FoldTable();
+  std::vector<std::string> words;
+  std::string word;
+  for (std::size_t i = 0; i <= cp437Line.size(); ++i) {
+    unsigned char folded = i < cp437Line.size() ? fold[static_cast<unsigned char>(cp437Line[i])] : 0;
+    if (folded) {
+      if (word.size() < kLongestWord) word += static_cast<char>(folded);
+      continue;
+    }
+    if (word.size() >= 2) words.push_back(word);
+    word.clear();
+  }
+  return words;
+}
+
+std::string WordIndex::Name(const std::string& what) const {
+  return "suchindex-" + version_ + "-" + what + ".js";
+}
+
+bool WordIndex::BeginText(const WebText& text) {
+  file_ = text.file;
+  std::string title;
+  AppendScript(title, text.title);
+  texts_.emplace_back(text.file, std::move(title));
+  lines_.clear();
+  chunk_number_ = 0;
+  return StartChunk();
+}
+
+bool WordIndex::StartChunk() {
+  char what[32];
+  std::snprintf(what, sizeof what, "z-%03d-%d", file_, ++chunk_number_);
+  std::string name = Name(what);
+  written_.push_back(name);
+  chunkLines_ = 0;
+  buffer_ = "VELKORA_ZEILEN(" + std::to_string(file_) + "," + std::to_string(chunk_number_) + ",[";
+  return site_.Create(name, chunk_);
+}
+
+bool WordIndex::EndChunk() {
+  buffer_ += "]);\n";
+  bool written = chunk_.Write(buffer_) && chunk_.Close();
+  buffer_.clear();
+  return written;
+}
+
+bool WordIndex::AddLine(std::size_t index, std::string_view line) {
+  if (chunkLines_ == kWebSearchChunkLines && (!EndChunk() || !StartChunk())) return false;
+  buffer_ += chunkLines_++ ? ",\"" : "\"";
+  AppendScript(buffer_, line);
+  buffer_ += '"';
+  // The words of the line, each line once per word.
+  const auto& fold = FoldTable();
+  const auto number = static_cast<std::uint32_t>(index + 1);
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    unsigned char folded = i < line.size() ? fold[static_cast<unsigned char>(line[i])] : 0;
+    if (folded) {
+      if (word_.size() < kLongestWord) word_ += static_cast<char>(folded);
+      continue;
+    }
+    if (word_.size() >= 2) {
+      std::vector<std::uint32_t>& at = lines_[word_];
+      if (at.empty() || at.back() != number) at.push_back(number);
+    }
+    word_.clear();
+  }
+  if (buffer_.size() >= (1u << 16)) {
+    if (!chunk_.Write(buffer_)) return false;
+    buffer_.clear();
+  }
+  return true;
+}
+
+bool WordIndex::EndText() {
+  if (!EndChunk()) return false;
+  char what[16];
+  std::snprintf(what, sizeof what, "p-%03d", file_);
+  std::string name = Name(what);
+  written_.push_back(name);
+  std::vector<const std::pair<const std::string, std::vector<std::uint32_t>>*> sorted;
+  sorted.reserve(lines_.size());
+  for (const auto& entry : lines_) sorted.push_back(&entry);
+  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
+  std::string out = "VELKORA_STELLEN(" + std::to_string(file_) + ",{";
+  bool first = true;
+  for (const auto* entry : sorted) {
+    out += first ? "\"" : ",\"";
+    first = false;
+    AppendScript(out, entry->first);
+    out += "\":\"";
+    std::uint32_t previous = 0;
+    for (std::size_t i = 0; i < entry->second.size(); ++i) {
+      if (i) out += ',';
+      AppendBase36(out, entry->second[i] - previous);  // the distance to the line before
+      previous = entry->second[i];
+    }
+    out += '"';
+    std::string& texts = words_[entry->first];
+    texts += std::to_string(file_) + ":" + std::to_string(entry->second.size()) + ",";
+  }
+  out += "});\n";
+  lines_.clear();
+  return site_.WriteFile(name, out);
+}
+
+bool WordIndex::Finish() {
+  // Words of neighbouring keys share a part up to kPartBytes, so that a small catalogue has few
+  // parts and a query still loads little; the list of texts names each part's keys.
+  constexpr std::size_t kPartBytes = 64 * 1024;
+  std::vector<std::vector<std::string>> partKeys;
+  std::string part, key;
+  auto flush = [&]() {
+    if (part.empty()) return true;
+    part += "});\n";
+    std::string name = Name("w-" + std::to_string(partKeys.size()));
+    written_.push_back(name);
+    bool ok = site_.WriteFile(name, part);
+    part.clear();
+    return ok;
+  };
+  for (auto& [word, texts] : words_) {
+    std::string wordKey = KeyOf(word);
+    if (wordKey != key) {
+      if (part.size() >= kPartBytes && !flush()) return false;
+      key = wordKey;
+      if (part.empty()) {
+        partKeys.emplace_back();
+        part = "VELKORA_WORTE(" + std::to_string(partKeys.size()) + ",{";
+      } else {
+        part += ',';
+      }
+      partKeys.back().push_back(key);
+    } else {
+      part += ',';
+    }
+    part += '"';
+    AppendScript(part, word);
+    texts.pop_back();  // the last comma
+    part += "\":\"" + texts + "\"";
+  }
+  if (!flush()) return false;
+  std::vector<std::string> keys;
+  for (const std::vector<std::string>& inPart : partKeys) {
+    std::string list;
+    for (const std::string& one : inPart) list += (list.empty() ? "\"" : ",\"") + one + "\"";
+    keys.push_back("[" + list + "]");
+  }
+  std::string out = "VELKORA_INDEX({t:[";
+  for (std::size_t i = 0; i < texts_.size(); ++i)
+    out += (i ? ",[" : "[") + std::to_string(texts_[i].first) + ",\"" + texts_[i].second + "\"]";
+  out += "],w:[";
+  for (std::size_t i = 0; i < keys.size(); ++i) out += (i ? "," : "") + keys[i];
+  out += "],n:" + std::to_string(kWebSearchChunkLines) + "});\n";
+  written_.push_back(SearchIndexName(version_));
+  return site_.WriteFile(SearchIndexName(version_), out);
 }

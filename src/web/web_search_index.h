@@ -1,24 +1,61 @@
 #pragma once
-// The search index of the web site, in parts of about WebSearchPartBytes, so that the search
-// shows its first hits while the rest loads: each part is a script that hands an array of texts
-// to the search and names the part after it (none after the last).
-// A part is a head, one entry per text (its page, its title and its lines joined by line ends,
-// from 0), and a foot. An entry is built a line at a time, so that a long text costs one line at
-// a time.
+// The search index of the web site, by word, so that a query loads only what its words need:
+//   suchindex-V.js          the texts (file number, title) and the keys of each word part
+//   suchindex-V-w-N.js      the words whose first two letters are one of the part's keys (the
+//                           hex of their UTF-8), each with the texts that hold it and in how
+//                           many lines
+//   suchindex-V-p-NNN.js    per text: each of its words with the lines that hold it
+//   suchindex-V-z-NNN-C.js  per text: its lines in chunks of kWebSearchChunkLines, for the hits
+//                           shown
+// Words are runs of letters and digits, folded to small letters (umlauts kept); V is the export's
+// version, so that a browser never mixes parts of two exports. Each part is a script that hands
+// its data to the search (scripts load from file://, where fetching files does not).
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "web/site_folder.h"
 #include "web/web_pages.h"
 
-// A part ends after the text that brings it to this size (tests make it small).
-extern std::size_t WebSearchPartBytes;
+constexpr std::size_t kWebSearchChunkLines = 1000;
 
-// Part 1 is suchindex.js, the page's first; then suchindex-2.js, ...
-std::string SearchIndexPartName(int part);
-std::string SearchIndexHead();
-std::string SearchIndexEntryHead(const WebText& text, bool first);
-void AppendSearchIndexLine(std::string& out, std::string_view cp437Line, bool first);
-std::string SearchIndexEntryFoot();
-// `next` is the name of the part after this one, empty for the last.
-std::string SearchIndexFoot(const std::string& next);
+// The name of the first part, which the search page names.
+std::string SearchIndexName(const std::string& version);
+// A new version for an export: different for each run.
+std::string NewSearchIndexVersion();
+// The words of a line as the index keeps them (code page 437, folded), for tests.
+std::vector<std::string> SearchWords(std::string_view cp437Line);
+
+class WordIndex {
+ public:
+  // Every file written is added to `written`.
+  WordIndex(SiteFolder& site, std::string version, std::vector<std::string>& written)
+      : site_(site), version_(std::move(version)), written_(written) {}
+  bool BeginText(const WebText& text);
+  bool AddLine(std::size_t index, std::string_view cp437Line);
+  bool EndText();
+  // The word parts and the list of the texts.
+  bool Finish();
+
+ private:
+  bool StartChunk();
+  bool EndChunk();
+  std::string Name(const std::string& what) const;
+
+  SiteFolder& site_;
+  std::string version_;
+  std::vector<std::string>& written_;
+  std::vector<std::pair<int, std::string>> texts_;  // file number, title as script text
+  int file_ = 0;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> lines_;  // of the text's words
+  std::map<std::string, std::string> words_;  // word -> "file:count,..." over all texts
+  SiteFile chunk_;
+  std::string buffer_;
+  std::size_t chunkLines_ = 0;
+  int chunk_number_ = 0;
+  std::string word_;  // the word being read
+};

@@ -228,7 +228,8 @@ TEST_F(WebBrowser, TitlePageShowsTheRubricsAndTheSearchFindsTheLinesOfTheTexts) 
     EXPECT_NE(index.find(link), std::string::npos) << link;
   }
 
-  // The word's lines, found as the viewer finds them: in any mix of small and capital letters.
+  // The word's lines: those with a word that begins with it, in any mix of small and capital
+  // letters.
   const std::string word = "preis";
   std::set<std::string> expected;
   for (const auto& entry : fs::directory_iterator(site_)) {
@@ -236,8 +237,8 @@ TEST_F(WebBrowser, TitlePageShowsTheRubricsAndTheSearchFindsTheLinesOfTheTexts) 
     if (!name.starts_with("text-")) continue;
     std::vector<std::string> lines = ReadKatFile(session_.ReadFile(name.substr(5, 3) + ".KAT"));
     for (std::size_t i = 0; i < lines.size(); ++i)
-      if (ToUpper(lines[i]).find("PREIS") != std::string::npos)
-        expected.insert(name + "#z" + std::to_string(i + 1));
+      for (const std::string& found : SearchWords(lines[i]))
+        if (found.starts_with(word)) expected.insert(name + "#z" + std::to_string(i + 1));
   }
   ASSERT_FALSE(expected.empty());
   ASSERT_LT(expected.size(), 50u);
@@ -253,36 +254,30 @@ TEST_F(WebBrowser, TitlePageShowsTheRubricsAndTheSearchFindsTheLinesOfTheTexts) 
   std::string search = DumpDom("suche.html?q=" + word);
   EXPECT_EQ(linesFound(search), expected) << search;
   EXPECT_NE(search.find("<mark>"), std::string::npos);
-  EXPECT_NE(search.find(std::to_string(expected.size()) + " Zeilen gefunden."), std::string::npos)
+  std::set<std::string> texts;
+  for (const std::string& hit : expected) texts.insert(hit.substr(0, hit.find('#')));
+  EXPECT_NE(search.find(std::to_string(texts.size()) + " Texte enthalten das Suchwort."),
+            std::string::npos)
       << search;
   std::string nothing = DumpDom("suche.html?q=xyzzyquux");
-  EXPECT_NE(nothing.find("Keine Zeile enthält das Suchwort."), std::string::npos) << nothing;
-  // A word is marked in a line whose capitals are longer than the line (ß becomes SS).
-  std::string sharp = DumpDom("suche.html?q=stab");
-  EXPECT_NE(sharp.find("Maß<mark>stab</mark>"), std::string::npos) << sharp;
+  EXPECT_NE(nothing.find("Kein Text enthält das Suchwort."), std::string::npos) << nothing;
+  // An umlaut or ß stays itself in a word, in any case.
+  std::string sharp = DumpDom("suche.html?q=MA%C3%9FST");
+  EXPECT_NE(sharp.find("<mark>Maßst</mark>ab"), std::string::npos) << sharp;
   // Without a query the page loads no part of the index.
   std::string empty = DumpDom("suche.html");
   EXPECT_NE(empty.find("Bis zu drei Suchworte eingeben."), std::string::npos) << empty;
-  EXPECT_EQ(empty.find("suchindex"), std::string::npos) << empty;
+  EXPECT_EQ(empty.find("src=\"suchindex"), std::string::npos) << empty;
 
-  // The same search over an index in many parts, one loaded after the other; a missing part is
-  // told with the hits found before it.
-  const std::size_t partBytes = WebSearchPartBytes;
-  WebSearchPartBytes = 2048;
-  std::FILE* quiet = std::fopen("/dev/null", "w");
-  int status = ExportWebSite('C', site_.string(), quiet, quiet);
-  std::fclose(quiet);
-  WebSearchPartBytes = partBytes;
-  ASSERT_EQ(status, kWebExportWritten);
-  ASSERT_TRUE(fs::exists(site_ / "suchindex-4.js"));
+  // The parts loaded are let go; a missing part is told.
+  EXPECT_EQ(search.find("<script src=\"suchindex"), std::string::npos) << search;
+  std::smatch first;
+  std::string searchPage = Contents(site_ / "suche.html");
+  ASSERT_TRUE(std::regex_search(searchPage, first, std::regex("data-index=\"(suchindex-[0-9a-z]+)\\.js\"")));
+  std::string missing = first[1].str() + "-p-" + texts.begin()->substr(5, 3) + ".js";
+  ASSERT_TRUE(fs::remove(site_ / missing)) << missing;
   search = DumpDom("suche.html?q=" + word);
-  EXPECT_EQ(linesFound(search), expected) << search;
-  EXPECT_NE(search.find(std::to_string(expected.size()) + " Zeilen gefunden."), std::string::npos)
-      << search;
-  EXPECT_EQ(search.find("<script src=\"suchindex"), std::string::npos) << search;  // let go
-  fs::remove(site_ / "suchindex-4.js");
-  search = DumpDom("suche.html?q=" + word);
-  EXPECT_NE(search.find("Der Teil suchindex-4.js des Suchindex fehlt"), std::string::npos)
+  EXPECT_NE(search.find("Der Teil " + missing + " des Suchindex fehlt"), std::string::npos)
       << search;
 
   for (auto [page, name, size] : {std::tuple{"index.html", "titel.png", "1280,1000"},
@@ -419,13 +414,17 @@ TEST_F(WebBrowser, TwoWordsFindOnlyTheLinesHoldingBoth) {
     if (!name.starts_with("text-")) continue;
     std::vector<std::string> lines = ReadKatFile(session_.ReadFile(name.substr(5, 3) + ".KAT"));
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      std::string upper = ToUpper(lines[i]);
-      if (upper.find("SHAREWARE") != std::string::npos && upper.find("45") != std::string::npos)
-        expected.insert(name + "#z" + std::to_string(i + 1));
+      bool shareware = false, price = false;
+      for (const std::string& found : SearchWords(lines[i])) {
+        shareware = shareware || found.starts_with("shareware");
+        price = price || found.starts_with("45");
+      }
+      if (shareware && price) expected.insert(name + "#z" + std::to_string(i + 1));
     }
   }
   ASSERT_FALSE(expected.empty());
   std::string search = DumpDom("suche.html?q=shareware+45");
+  EXPECT_NE(search.find("alle Suchworte."), std::string::npos) << search;
   std::set<std::string> found;
   std::regex hit("href=\"(text-[0-9]+\\.html#z[0-9]+)\"");
   for (std::sregex_iterator at(search.begin(), search.end(), hit), end; at != end; ++at)

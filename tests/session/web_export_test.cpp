@@ -108,38 +108,27 @@ std::vector<std::string> BrokenLinks(const Site& site) {
   return broken;
 }
 
-// The parts of the search index in the order the search loads them: suchindex.js first, then
-// the part each one names. Each part is a call of VELKORA_TEIL with its texts and the next name.
-std::vector<std::string> SearchIndexParts(const Site& site) {
-  std::vector<std::string> parts;
-  for (std::string name = kWebSearchIndex; !name.empty();) {
-    if (!site.count(name) || parts.size() > site.size()) {
-      parts.push_back(name + " (missing)");
-      break;
-    }
-    parts.push_back(name);
-    const std::string& part = site.at(name);
-    std::smatch foot;
-    if (!part.starts_with("// ") || part.find("\nVELKORA_TEIL([\n") == std::string::npos ||
-        !std::regex_search(part, foot, std::regex("\n\\], \"([^\"]*)\"\\);\n$"))) {
-      parts.push_back(name + " (no part of the index)");
-      break;
-    }
-    name = foot[1];
-  }
-  return parts;
+// The first part of the search index, as the search page names it ("suchindex-V.js").
+std::string IndexNamedBySearchPage(const Site& site) {
+  std::smatch name;
+  auto page = site.find("suche.html");
+  if (page == site.end() ||
+      !std::regex_search(page->second, name, std::regex("data-index=\"(suchindex-[0-9a-z]+\\.js)\"")))
+    return "";
+  return name[1];
 }
 
-// The texts of the whole index, as one string.
+// Every part of the index of one export, as one string.
 std::string SearchIndex(const Site& site) {
+  std::string first = IndexNamedBySearchPage(site);
+  if (first.empty()) return "";
+  std::string base = first.substr(0, first.size() - 3);
   std::string all;
-  for (const std::string& part : SearchIndexParts(site))
-    if (site.count(part)) all += site.at(part);
+  for (const auto& [name, bytes] : site)
+    if (name == first || name.starts_with(base + "-")) all += bytes;
   return all;
 }
 
-// Bytes HTML forbids or that would run: controls other than the line end, and script elements
-// other than the site's own two.
 std::vector<std::string> UnsafeBytes(const Site& site) {
   std::vector<std::string> found;
   for (const auto& [name, bytes] : site) {
@@ -212,7 +201,10 @@ class WebExport : public ::testing::Test {
         at = plain != std::string::npos ? plain : bytes.find(drawing, at);
         ASSERT_NE(at, std::string::npos) << name << " line " << i + 1 << ": " << line;
       }
-      EXPECT_NE(SearchIndex(site).find("{p:\"" + name + "\""), std::string::npos) << name;
+      std::string base = IndexNamedBySearchPage(site);
+      base.resize(base.size() - 3);
+      EXPECT_TRUE(site.count(base + "-p-" + name.substr(5, 3) + ".js")) << name;
+      EXPECT_TRUE(site.count(base + "-z-" + name.substr(5, 3) + "-1.js")) << name;
     }
     EXPECT_GT(pages, 0);
   }
@@ -229,18 +221,19 @@ TEST_F(WebExport, DemoCatalogueBecomesASiteWhoseLinksAllResolve) {
   Catalogue catalogue = ReadCatalogue();
 
   for (const char* name :
-       {"index.html", "bestellen.html", "suche.html", "stil.css", "suche.js", "suchindex.js"})
+       {"index.html", "bestellen.html", "suche.html", "stil.css", "suche.js", "impressum.html",
+        "404.html", "favicon.svg", "velkora-dateien.txt"})
     EXPECT_TRUE(site.count(name)) << name;
   for (std::size_t r = 0; r < catalogue.menus.size(); ++r)
     EXPECT_TRUE(site.count(RubricPageName(r))) << r;
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
   EXPECT_EQ(UnsafeBytes(site), std::vector<std::string>{});
   ExpectTextPagesHoldTheirKatFiles(site, session_.Folder());
-  EXPECT_EQ(SearchIndexParts(site), std::vector<std::string>{kWebSearchIndex});
+  EXPECT_TRUE(site.count(IndexNamedBySearchPage(site))) << IndexNamedBySearchPage(site);
   // The search page itself loads no index: the search script loads it once there is a query.
   // Without script, the page says how to search with the browser.
   const std::string& search = site["suche.html"];
-  EXPECT_EQ(search.find("suchindex"), std::string::npos);
+  EXPECT_EQ(search.find("src=\"suchindex"), std::string::npos);
   EXPECT_NE(search.find("<form action=\"suche.html\" method=\"get\""), std::string::npos);
   EXPECT_NE(search.find("<p id=\"hinweis\">Die Suche braucht JavaScript."), std::string::npos);
   EXPECT_NE(search.find("(Strg+F)"), std::string::npos);
@@ -289,8 +282,6 @@ TEST_F(WebExport, DemoCatalogueBecomesASiteWhoseLinksAllResolve) {
   EXPECT_NE(output_.find(" Seiten "), std::string::npos) << output_;
 }
 
-// A large index comes in parts, each naming the next: every part is in the chain, no part is
-// empty, each text is in exactly one part.
 // An empty text says so on its page, as the reader says it.
 TEST_F(WebExport, AnEmptyTextSaysSo) {
   BuildDemo(session_);
@@ -305,35 +296,52 @@ TEST_F(WebExport, AnEmptyTextSaysSo) {
   EXPECT_EQ(BrokenLinks(site), std::vector<std::string>{});
 }
 
-TEST_F(WebExport, SearchIndexComesInPartsThatNameEachOther) {
+// The index by word: each word of a text (folded to small letters, umlauts kept) stands in the
+// part its first two letters name, with the text and its count of lines, and in the text's part
+// of places with each line that holds it. Each export has its own version in the parts' names,
+// and the parts of the export before are gone.
+TEST_F(WebExport, SearchIndexComesInPartsByWordAndText) {
   BuildDemo(session_);
-  const std::size_t partBytes = WebSearchPartBytes;
-  WebSearchPartBytes = 4096;
-  int status = Export('C', SiteFolder());
-  WebSearchPartBytes = partBytes;
-  ASSERT_EQ(status, kWebExportWritten) << errors_;
+  ASSERT_EQ(Export('C', SiteFolder()), kWebExportWritten) << errors_;
   Site site = ReadSite(SiteFolder());
-  std::vector<std::string> parts = SearchIndexParts(site);
-  std::set<std::string> written;
-  for (const auto& [name, bytes] : site)
-    if (name.starts_with("suchindex")) written.insert(name);
-  EXPECT_EQ(std::set<std::string>(parts.begin(), parts.end()), written);
-  EXPECT_GT(parts.size(), 2u);
-  EXPECT_EQ(parts[1], "suchindex-2.js");
-  std::map<std::string, int> partsOfText;
-  for (const std::string& part : parts) {
-    if (!site.count(part)) continue;
-    const std::string& bytes = site.at(part);
-    EXPECT_NE(bytes.find("VELKORA_TEIL([\n{p:\""), std::string::npos) << part;  // no empty part
-    std::regex entry("\\{p:\"([^\"]*)\"");
-    for (std::sregex_iterator at(bytes.begin(), bytes.end(), entry), end; at != end; ++at)
-      ++partsOfText[(*at)[1]];
+  std::string first = IndexNamedBySearchPage(site);
+  ASSERT_TRUE(site.count(first)) << first;
+  std::string base = first.substr(0, first.size() - 3);
+  EXPECT_TRUE(site[first].starts_with("VELKORA_INDEX({t:[[")) << site[first];
+  EXPECT_EQ(SearchWords("Gr\x94\xe1" "e \x8e \x99L-Preis 45,00 DM x"),
+            (std::vector<std::string>{"gr\x94\xe1" "e", "\x94l", "preis", "45", "00", "dm"}));
+  std::vector<std::string> lines = ReadKatFile(session_.ReadFile("001.KAT"));
+  std::map<std::string, std::set<std::size_t>> placesOf;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    for (const std::string& word : SearchWords(lines[i])) placesOf[word].insert(i + 1);
+  ASSERT_GT(placesOf.size(), 20u);
+  const std::string& places = site[base + "-p-001.js"];
+  for (const auto& [word, at] : placesOf) {
+    std::string utf8 = Cp437ToUtf8(word);
+    std::string part;
+    for (const auto& [name, bytes] : site)
+      if (name.starts_with(base + "-w-") && bytes.find("\"" + utf8 + "\":") != std::string::npos)
+        part = bytes;
+    std::smatch texts;
+    ASSERT_TRUE(std::regex_search(part, texts, std::regex("\"" + utf8 + "\":\"([0-9:,]+)\"")))
+        << utf8 << " in no part";
+    EXPECT_NE(("," + texts[1].str() + ",").find(",1:" + std::to_string(at.size()) + ","),
+              std::string::npos)
+        << utf8 << ": " << texts[1];
+    std::smatch steps;
+    ASSERT_TRUE(std::regex_search(places, steps, std::regex("\"" + utf8 + "\":\"([0-9a-z,]+)\"")))
+        << utf8;
+    std::set<std::size_t> decoded;
+    std::size_t line = 0;
+    std::string list = steps[1].str() + ",";
+    for (std::size_t from = 0, comma; (comma = list.find(',', from)) != std::string::npos; from = comma + 1)
+      decoded.insert(line += std::stoul(list.substr(from, comma - from), nullptr, 36));
+    EXPECT_EQ(decoded, at) << utf8;
   }
-  for (const auto& [name, bytes] : site)
-    if (name.starts_with("text-")) {
-      EXPECT_EQ(partsOfText[name], 1) << name;
-    }
-  ExpectTextPagesHoldTheirKatFiles(site, session_.Folder());
+  ASSERT_EQ(Export('C', SiteFolder()), kWebExportWritten) << errors_;
+  Site again = ReadSite(SiteFolder());
+  EXPECT_NE(IndexNamedBySearchPage(again), first);
+  for (const auto& [name, bytes] : again) EXPECT_FALSE(name.starts_with(base)) << name;
 }
 
 TEST_F(WebExport, TwoDisketteSetIsReadDisketteByDiskette) {

@@ -105,8 +105,12 @@ TEST_F(WebSite, ATargetHoldingFilesNoExportWroteIsRefusedAndKeptWhole) {
   }
 
   // A site of before the manifest: its index.html carries the mark, its files the export's names.
-  for (const char* newer : {kWebManifest, "impressum.html", "404.html", "favicon.svg"})
-    fs::remove(Target() / newer);
+  for (const auto& [name, bytes] : ReadTree(Target()))
+    if (!std::regex_match(name, std::regex("(index|bestellen|suche|rubrik-[0-9]+|text-[0-9]+)\\.html|"
+                                           "stil\\.css|suche\\.js")))
+      fs::remove(Target() / name);
+  Write(Target() / "suchindex.js", "VELKORA_TEIL([], \"suchindex-2.js\");\n");
+  Write(Target() / "suchindex-2.js", "VELKORA_TEIL([], \"\");\n");
   Write(Target() / "docs/vertrag.txt", "Vertrag");
   Site before = ReadTree(Target());
   EXPECT_EQ(Export(Target()), kWebExportUnwritable);
