@@ -35,9 +35,14 @@ bool FramePainter::SetUp() {
   colours_ = has_colors();
   // Without msgr a move with attributes on may smear them; with am and no xenl the bottom right
   // cell scrolls the screen. ncurses knows its ways around both: it draws every frame there.
-  usable_ = !cup_.empty() && !sgr0_.empty() && HasFlag("msgr") &&
-            (!HasFlag("am") || HasFlag("xenl")) &&
-            (!colours_ || (!setaf_.empty() && !setab_.empty()));
+  // Bold and reverse with colours where the terminal cannot show them together (ncv) are
+  // ncurses' to leave out, as are attributes the terminal has only through sgr.
+  constexpr int kNoColourBoldOrReverse = 32 | 4;
+  const int noColourVideo = tigetnum("ncv");
+  usable_ = !cup_.empty() && !sgr0_.empty() && !bold_.empty() && !reverse_.empty() &&
+            HasFlag("msgr") && (!HasFlag("am") || HasFlag("xenl")) &&
+            (!colours_ || (!setaf_.empty() && !setab_.empty() &&
+                           (noColourVideo <= 0 || (noColourVideo & kNoColourBoldOrReverse) == 0)));
   pairColours_.assign(static_cast<std::size_t>(colours_ ? COLOR_PAIRS : 0), std::nullopt);
   return usable_;
 }
