@@ -5,9 +5,12 @@
 // exports) and under 64 MB.
 //
 //   web-export-bench [rounds]      default 3 rounds; the best and the worst are shown
+//   WEB_EXPORT_BENCH_SEARCH=1      also searches the site in headless chromium: what each query
+//                                  loads of the index and when its first hits show
 //
 // The target holds for the worst round. On a busy machine the wall time varies; the processor
 // time says what the export itself costs.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <string>
 #include <vector>
 
@@ -117,6 +121,72 @@ Measure ExportInChild(const fs::path& folder, const fs::path& site) {
   return measure;
 }
 
+// Runs a program and returns its output.
+std::string Output(std::vector<std::string> arguments) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return "";
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeEnds[1], 1);
+    close(pipeEnds[0]);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 2);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  std::string text;
+  char buffer[65536];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  close(pipeEnds[0]);
+  waitpid(child, nullptr, 0);
+  return text;
+}
+
+std::string Attribute(const std::string& dom, const std::string& name) {
+  std::size_t at = dom.find(name + "=\"");
+  if (at == std::string::npos) return "";
+  at += name.size() + 2;
+  return dom.substr(at, dom.find('"', at) - at);
+}
+
+// Searches of the site in headless chromium: what each query loaded of the index and when its
+// first hits showed.
+void SearchInBrowser(const fs::path& site) {
+  for (const char* query : {"xyzzy", "programm", "programm+spiel", "diskette+farben", "t"}) {
+    std::vector<std::string> arguments = {"chromium", "--headless", "--disable-gpu",
+                                          "--no-first-run", "--virtual-time-budget=20000",
+                                          "--user-data-dir=" + (site.parent_path() / "profil").string(),
+                                          "--dump-dom",
+                                          "file://" + (site / "suche.html").string() + "?q=" + query};
+    if (geteuid() == 0) arguments.insert(arguments.begin() + 1, "--no-sandbox");
+    std::string dom = Output(arguments);
+    if (dom.empty()) {
+      std::printf("search: chromium did not run\n");
+      return;
+    }
+    std::uint64_t loaded = 0;
+    std::string names = Attribute(dom, "data-geladen") + " ";
+    int parts = 0;
+    for (std::size_t from = 0, space; (space = names.find(' ', from)) != std::string::npos;
+         from = space + 1) {
+      std::string name = names.substr(from, space - from);
+      if (name.empty()) continue;
+      std::error_code error;
+      loaded += fs::file_size(site / name, error);
+      ++parts;
+    }
+    std::string first = Attribute(dom, "data-erste");
+    std::printf("search \"%s\": %d parts, %.2f MB loaded, first hits at %s\n", query, parts,
+                static_cast<double>(loaded) / 1048576.0,
+                first.empty() ? "(none)" : (first + " ms").c_str());
+  }
+}
+
 // The best of three copies of the site with cp -r, in seconds.
 double CopySeconds(const fs::path& site) {
   double best = 1e9;
@@ -179,6 +249,7 @@ int main(int argc, char** argv) {
   int files = 0;
   std::uint64_t siteBytes = FolderBytes(folder / "web", &files);
   double copySeconds = CopySeconds(folder / "web");
+  if (std::getenv("WEB_EXPORT_BENCH_SEARCH")) SearchInBrowser(folder / "web");
   std::error_code error;
   if (std::getenv("WEB_EXPORT_BENCH_KEEP")) {
     std::printf("kept: %s\n", folder.c_str());

@@ -326,6 +326,8 @@ std::string SearchScript() {
       title.textContent = titles[file];
       item.appendChild(title);
       list.appendChild(item);
+      if (!list.hasAttribute("data-erste"))  // when the first hit showed, for the benchmark
+        list.setAttribute("data-erste", Math.round(performance.now()));
       if (!numbers.length) {
         item.appendChild(document.createTextNode(" \u2013 alle Worte im Text, aber in verschiedenen Zeilen"));
         next();
