@@ -21,9 +21,10 @@ class BuildAnswers : public KeySource {
  public:
   struct Choices {
     bool printTable = false;  // the comparison table to LPT1: as well
-    // A drive of real diskettes (a device): each diskette is asked for. With a terminal the
-    // dealer is asked there (RETURN or ESC); without one only the first diskette counts as in
-    // the drive, and a set that needs more stops before the first is written.
+    // A drive whose media are changed by hand (a device, or a folder drive such as a stick's):
+    // each medium is asked for. With a terminal the dealer is asked there (RETURN or ESC);
+    // without one only the first counts as in the drive, and a set that needs more stops (on a
+    // device before the first is written).
     bool deviceDrive = false;
     bool terminal = false;
   };

@@ -254,7 +254,10 @@ int RunBuildCommand(int argc, char** argv) {
 
   BuildAnswers::Choices choices;
   choices.printTable = call.printTable;
-  choices.deviceDrive = DisketteGeometryOf(letter).has_value() && DisketteBox(letter).empty();
+  // A box of images and a CD take their media themselves; a device's diskettes and a folder's
+  // stick are changed by hand.
+  const bool diskettes = DisketteGeometryOf(letter).has_value();
+  choices.deviceDrive = diskettes ? DisketteBox(letter).empty() : !IsCdDrive(letter);
   choices.terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   BuildAnswers answers(choices, Tell, [letter] { return DiskettesNeeded(letter); });
   InstallKeySource(&answers);

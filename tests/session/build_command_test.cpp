@@ -377,3 +377,22 @@ TEST(BuildCommand, ADisketteTheDriveCannotTakeIsToldOnStandardErrorAndEndsWithSt
   EXPECT_EQ(ReadAll(folder.Path() / "diskettes" / "a" / "disk01.img"), notADiskette);
   EXPECT_EQ(run.out.find("Fertig"), std::string::npos);
 }
+
+TEST(BuildCommand, AFolderDriveWhoseSetNeedsASecondStickStopsWithoutATerminal) {
+  SKIP_WITHOUT_MTOOLS();
+  CommandFolder folder;
+  PrepareCatalogue(folder.Path(), true);
+  const fs::path stick = folder.Path().string() + "-stick";
+  fs::create_directories(stick);
+  WriteAll(folder.Path() / "platform.ini",
+           "[drive A]\ntype = folder\npath = " + stick.string() + "\ncapacity = 300000\n");
+  CommandRun run = RunCommand(folder, "--build");
+  EXPECT_EQ(run.code, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("Ohne Terminal kann niemand die 2. Diskette einlegen."), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("der Diskettensatz im Laufwerk A: ist nicht vollständig"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find("Fertig"), std::string::npos);
+  fs::remove_all(stick);
+}
