@@ -190,7 +190,8 @@ void WriteTitleLogo(std::string& file) {
 }
 
 // A phase that cannot write its file stops the build; the dealer reads why and presses RETURN.
-void ShowFailure(const std::string& failure, const std::string& cause, bool previousKept) {
+void ShowControlFileFailure(const std::string& failure, const std::string& cause,
+                            bool previousKept) {
   Beep();
   WriteLine(failure);
   WriteLine("  Ursache: " + cause + ".");
@@ -209,14 +210,15 @@ bool BackUpControlFile(const std::string& path, const std::string& backupPath) {
   // memory nor replaced; the dealer removes or renames it.
   if (std::optional<std::uint64_t> length = DosFileLength(path);
       length && *length > kMaxControlFileBytes) {
-    ShowFailure("  FEHLER: " + path + " ist keine Steuerdatei und wird nicht ersetzt!",
-                std::to_string(*length) + " Bytes, viel mehr als jede Steuerdatei hat"_cp, true);
+    ShowControlFileFailure(
+        "  FEHLER: " + path + " ist keine Steuerdatei und wird nicht ersetzt!",
+        std::to_string(*length) + " Bytes, viel mehr als jede Steuerdatei hat"_cp, true);
     return false;
   }
   std::optional<std::string> previous = DosReadFile(path);
   if (!previous) {
-    ShowFailure("  FEHLER: " + path + " kann nicht gelesen und gesichert werden!",
-                DosLastErrorText(), false);
+    ShowControlFileFailure("  FEHLER: " + path + " kann nicht gelesen und gesichert werden!",
+                           DosLastErrorText(), false);
     return false;
   }
   // A control file cut short (by a crash, or an earlier version of this program on a full disk)
@@ -231,13 +233,13 @@ bool BackUpControlFile(const std::string& path, const std::string& backupPath) {
   }
   const std::string failure = "  FEHLER: " + backupPath + " konnte nicht geschrieben werden!";
   if (!DosReplaceFile(backupPath, *previous)) {
-    ShowFailure(failure, DosLastErrorText(), true);
+    ShowControlFileFailure(failure, DosLastErrorText(), true);
     return false;
   }
   std::optional<std::string> copy = DosReadFile(backupPath);
   if (copy != previous) {
-    ShowFailure(failure, copy ? "die Kopie weicht beim Zurücklesen ab"_cp : DosLastErrorText(),
-                true);
+    ShowControlFileFailure(
+        failure, copy ? "die Kopie weicht beim Zurücklesen ab"_cp : DosLastErrorText(), true);
     return false;
   }
   return true;
@@ -258,8 +260,8 @@ bool WriteControlFile() {
   WriteCatalogueParameters(file);
   if (!WriteMenuSection(file)) {
     const std::string cause = DosLastErrorText();
-    ShowFailure("  FEHLER: " + ProgramDir + "VELKORA.MEN kann nicht gelesen werden!", cause,
-                DosFileExists(path));
+    ShowControlFileFailure("  FEHLER: " + ProgramDir + "VELKORA.MEN kann nicht gelesen werden!",
+                           cause, DosFileExists(path));
     return false;
   }
   WriteColourMenu(file);
@@ -271,8 +273,8 @@ bool WriteControlFile() {
   // The new file takes the old one's place only once it is complete on the disk.
   bool previousKept = DosFileExists(path);
   if (!DosReplaceFile(path, file)) {
-    ShowFailure("  FEHLER: " + path + " konnte nicht vollständig geschrieben werden!"_cp,
-                DosLastErrorText(), previousKept);
+    ShowControlFileFailure("  FEHLER: " + path + " konnte nicht vollständig geschrieben werden!"_cp,
+                           DosLastErrorText(), previousKept);
     return false;
   }
   ReportBuildProgress(BuildStep::kControlFileWritten);

@@ -70,7 +70,7 @@ std::string LeftOutLine(const LeftOutFile& file) {
   return "  " + name + reason;
 }
 
-// what, then its cause in brackets.
+// A conversion that cannot go on: the screen says what failed, then its cause in brackets.
 void ShowFailure(const std::string& what, const std::string& cause) {
   ClearScreen();
   EndLine();

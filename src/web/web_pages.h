@@ -36,7 +36,7 @@ struct WebText {
 
 // The title screen in its colours (rows 1 to 25 of the video memory as drawn), and the rubrics.
 std::string IndexPage(const Catalogue& catalogue, const VideoMemory& titleScreen);
-// A rubric's file menu; `textOf(entry)` gives the file number whose page an entry links, 0 none.
+// A rubric's file menu; entryFiles[i] is the file number whose page entry i links, 0 none.
 std::string RubricPage(const Catalogue& catalogue, std::size_t rubric,
                        const std::vector<int>& entryFiles, int titleFile);
 std::string OrderPage(const Catalogue& catalogue);

@@ -14,6 +14,7 @@
 #include "demo_catalogue.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/video.h"
+#include "screen_keys.h"
 #include "session.h"
 #include "parameter_set/parameters.h"
 #include "viewer/viewer.h"
@@ -22,63 +23,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The keys the screens act on, the ones they ignore, and characters code page 437 has and lacks.
+// The screens' keys without F6 (no host editor may start here), now and then any byte.
 std::vector<Key> RandomKeys(unsigned seed, int count) {
-  using namespace keys;
-  static const std::vector<Key> kKeys = {kEnter,
-                                         kEnter,
-                                         kEnter,
-                                         kEscape,
-                                         kBackspace,
-                                         kTab,
-                                         Char('J'),
-                                         Char('N'),
-                                         Char('j'),
-                                         Char('n'),
-                                         Char('1'),
-                                         Char('0'),
-                                         Char('2'),
-                                         Char(' '),
-                                         Char(0x81),
-                                         Char(0x94),
-                                         Char(0xE1),
-                                         Char('|'),
-                                         Char('@'),
-                                         Char('A'),
-                                         Char(':'),
-                                         Char(0),
-                                         Char(26),
-                                         Char(255),
-                                         F(1),
-                                         F(2),
-                                         F(3),
-                                         F(4),
-                                         F(5),
-                                         F(7),
-                                         F(8),
-                                         F(9),
-                                         F(10),
-                                         Extended(kHome),
-                                         Extended(kUp),
-                                         Extended(kPageUp),
-                                         Extended(kLeft),
-                                         Extended(kRight),
-                                         Extended(kEnd),
-                                         Extended(kDown),
-                                         Extended(kPageDown),
-                                         Extended(kInsert),
-                                         Extended(kDelete),
-                                         Extended(kCtrlLeft),
-                                         Extended(kCtrlRight),
-                                         Extended(kCtrlPageDown),
-                                         Extended(kCtrlPageUp),
-                                         Extended(1),
-                                         Extended(255)};
+  static const std::vector<Key> kKeys = ScreenKeys(false);
   std::mt19937 random(seed);
   std::vector<Key> script;
   for (int i = 0; i < count; ++i) {
     // Mostly keys of the list, now and then any byte typed as a character.
-    script.push_back(random() % 8 == 0 ? Char(static_cast<std::uint8_t>(random()))
+    script.push_back(random() % 8 == 0 ? keys::Char(static_cast<std::uint8_t>(random()))
                                        : kKeys[random() % kKeys.size()]);
   }
   return script;
