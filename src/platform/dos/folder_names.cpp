@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -91,6 +92,9 @@ void TakeInEvents(NameCache& cache) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;
     std::size_t size = static_cast<std::size_t>(got);
+    // A read that left room for the longest event took all that was queued: no further read
+    // is needed to learn that the queue is empty.
+    const bool drained = size + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer;
     for (std::size_t at = 0; at + sizeof(inotify_event) <= size;) {
       inotify_event event;
       std::memcpy(&event, buffer + at, sizeof event);
@@ -111,6 +115,7 @@ void TakeInEvents(NameCache& cache) {
       if (event.mask & (IN_CREATE | IN_MOVED_TO)) AddName(names->second, host);
       if (event.mask & (IN_DELETE | IN_MOVED_FROM)) RemoveName(names->second, host);
     }
+    if (drained) return;
   }
 }
 
