@@ -162,7 +162,6 @@ bool StoreKatFile(int n, const EncodedText& text) {
   // then takes its own, so that a failure or a signal never leaves a short KAT file under its
   // name, where a diskette would take it.
   const std::string target = ProgramDir + FileTable[n][1] + ".KAT";
-  DosDeleteFile(target);
   if (text.count > 0) PutCounter(21, 60, "Schreibe Satz:", text.count, "    ");
   // A frame due now shows this text whole, with the last record written on row 23, before the
   // screen is cleared for the next one.
@@ -170,7 +169,7 @@ bool StoreKatFile(int n, const EncodedText& text) {
     if (text.count > 0) ShowRecord(LastRecord(text.Records()));
     PresentNow();
   }
-  bool written = DosReplaceFileUnflushed(target, text.Records());
+  bool written = DosRemakeFileUnflushed(target, text.Records());
   PutText(23, 1, kBlankRow);
   PutText(24, 1, kBlankRow);
   return written;

@@ -43,6 +43,12 @@ bool DosReplaceFile(std::string_view dosPath, std::string_view bytes);
 // whole new one, never a part, but a power cut may lose it. For files that every build makes anew
 // (the KAT files), where a flush each would cost several times what making them costs.
 bool DosReplaceFileUnflushed(std::string_view dosPath, std::string_view bytes);
+// Makes a file anew without the flushes: the old file is deleted first (a file renamed over
+// another makes ext4 flush it at once), then the bytes are written under the temporary name and
+// take the file's name, so that after a failure or a signal the file is the whole new one or
+// missing, never a part. For the files every build makes anew (the KAT files). The same as
+// DosDeleteFile then DosReplaceFileUnflushed, with the file looked up once.
+bool DosRemakeFileUnflushed(std::string_view dosPath, std::string_view bytes);
 bool DosAppendFile(std::string_view path, std::string_view bytes);
 bool DosOverwriteAt(std::string_view path, std::uint64_t offset, std::string_view bytes);
 bool DosDeleteFile(std::string_view path);

@@ -68,6 +68,11 @@ bool DosReplaceFileUnflushed(std::string_view dosPath, std::string_view bytes) {
   return at && at->drive->Replace(at->name, bytes, false);
 }
 
+bool DosRemakeFileUnflushed(std::string_view dosPath, std::string_view bytes) {
+  auto at = LocateDosPath(dosPath);
+  return at && at->drive->Remake(at->name, bytes);
+}
+
 int DosRegisterTemporaryFile(std::string_view path) {
   auto host = DosHostPath(path);
   return host ? RegisterTemporaryPath(*host) : -1;

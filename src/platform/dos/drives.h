@@ -2,6 +2,8 @@
 // The drives behind the DOS namespace (internal to the platform): the interface of one drive,
 // the folder drive, the drive table and the host file behind a DOS path. The system's code sees
 // only platform/dos.h.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -24,6 +26,11 @@ class Drive {
   virtual bool Replace(std::string_view name, std::string_view bytes, bool flush) {
     (void)flush;
     return WriteAll(name, bytes);
+  }
+  // Deletes the file, then replaces it unflushed (see DosRemakeFileUnflushed).
+  virtual bool Remake(std::string_view name, std::string_view bytes) {
+    Delete(name);
+    return Replace(name, bytes, false);
   }
   virtual bool Append(std::string_view name, std::string_view bytes) = 0;
   virtual bool OverwriteAt(std::string_view name, std::uint64_t offset, std::string_view bytes) = 0;
@@ -56,6 +63,7 @@ class FolderDrive : public Drive {
   std::optional<std::string> ReadAll(std::string_view name) override;
   bool WriteAll(std::string_view name, std::string_view bytes) override;
   bool Replace(std::string_view name, std::string_view bytes, bool flush) override;
+  bool Remake(std::string_view name, std::string_view bytes) override;
   bool Append(std::string_view name, std::string_view bytes) override;
   bool OverwriteAt(std::string_view name, std::uint64_t offset, std::string_view bytes) override;
   bool Delete(std::string_view name) override;
@@ -80,6 +88,10 @@ class FolderDrive : public Drive {
   // Opens a name beneath the root (every link kept beneath it); -1 with the cause recorded.
   int OpenBeneath(std::string_view name, int flags, unsigned mode = 0);
   bool HasRoomFor(std::string_view name, std::size_t sizeBytes);
+  // Writes bytes under the temporary name beside name in folder and renames them into place;
+  // existed with old: the file there before, whose owners and permission bits the new one keeps.
+  bool WriteInPlace(int folder, const std::string& name, const std::filesystem::path& folderPath,
+                    const struct stat* old, std::string_view bytes, bool flush);
   std::filesystem::path root_;
   std::unique_ptr<RootFolder> folder_;  // the root held by its descriptor
   std::optional<std::uint64_t> capacityBytes_;

@@ -209,12 +209,33 @@ bool FolderDrive::Replace(std::string_view name, std::string_view bytes, bool fl
   // A link inside the drive stays a link: the file it leads to is replaced.
   auto place = folder_->PlaceOf(*relative, true);
   if (!place) return RecordErrno();
-  const int folder = place->folder;
-  const struct stat info = place->info;
-  const bool existed = place->exists;
-  if (existed && !S_ISREG(info.st_mode)) return RecordDosError(kDosErrorNotAFile);
-  const mode_t mode = existed ? (info.st_mode & 07777) : 0666;
-  const std::string temporary = TemporaryName(place->name);
+  if (place->exists && !S_ISREG(place->info.st_mode)) return RecordDosError(kDosErrorNotAFile);
+  return WriteInPlace(place->folder, place->name, place->folderPath,
+                      place->exists ? &place->info : nullptr, bytes, flush);
+}
+
+bool FolderDrive::Remake(std::string_view name, std::string_view bytes) {
+  auto relative = Relative(name);
+  if (!relative || !HasRoomFor(name, bytes.size())) return false;
+  auto place = folder_->PlaceOf(*relative, false);
+  if (!place) return RecordErrno();
+  // A link or anything but a plain file in the name's place takes the two steps one by one.
+  if (place->exists && !S_ISREG(place->info.st_mode)) return Drive::Remake(name, bytes);
+  if (!place->exists)
+    return WriteInPlace(place->folder, place->name, place->folderPath, nullptr, bytes, false);
+  if (unlinkat(place->folder, place->name.c_str(), 0) != 0) {
+    RecordErrno();
+    return Replace(name, bytes, false);
+  }
+  // The new file takes the name a file made anew gets, also where the old one differed in case.
+  const std::string made = HostNameOfDosName(SplitDosComponents(name).back());
+  return WriteInPlace(place->folder, made, place->folderPath, nullptr, bytes, false);
+}
+
+bool FolderDrive::WriteInPlace(int folder, const std::string& name, const fs::path& folderPath,
+                               const struct stat* old, std::string_view bytes, bool flush) {
+  const mode_t mode = old ? (old->st_mode & 07777) : 0666;
+  const std::string temporary = TemporaryName(name);
 
   // A temporary file left by an earlier run is taken away; anything else in its place stops.
   struct stat left {};
@@ -226,13 +247,13 @@ bool FolderDrive::Replace(std::string_view name, std::string_view bytes, bool fl
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (file < 0) return RecordErrno();
   // A signal meanwhile must not leave the temporary file behind.
-  int slot = RegisterTemporaryPath(place->folderPath / temporary);
+  int slot = RegisterTemporaryPath(folderPath / temporary);
   bool done = WriteWhole(file, bytes);
   // The old file's owner, group and permission bits, whatever the umask took away.
-  if (done && existed && fchmod(file, KeepOwners(file, info)) != 0) done = RecordErrno();
+  if (done && old && fchmod(file, KeepOwners(file, *old)) != 0) done = RecordErrno();
   if (done && flush && fsync(file) != 0) done = RecordErrno();
   if (close(file) != 0 && done) done = RecordErrno();
-  if (done && renameat(folder, temporary.c_str(), folder, place->name.c_str()) != 0)
+  if (done && renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
     done = RecordErrno();
   if (!done) unlinkat(folder, temporary.c_str(), 0);
   ForgetTemporaryPath(slot);
