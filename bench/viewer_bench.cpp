@@ -6,24 +6,32 @@
 // hole that reads as zero bytes: the time to the first page, the time to scan it to its end, and
 // the peak memory of the whole run.
 //
+// With --catalogue, a catalogue of that many such texts (default 300) in a temporary folder:
+// the time of a search across all texts to its list of hits, and per record beside the search
+// of one text.
+//
 //   viewer-bench [rounds]      default 20 rounds
 //   viewer-bench --big [MB]
+//   viewer-bench --catalogue [texts]
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/console/display.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/machine.h"
+#include "viewer/catalogue_search.h"
 #include "viewer/kat_text.h"
 #include "viewer/search.h"
 #include "viewer/text_reader.h"
@@ -90,11 +98,63 @@ int BigFile(long megabytes) {
   return 0;
 }
 
+// Every tenth text holds the word once, in its middle line.
+int WholeCatalogue(int texts) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path folder = fs::temp_directory_path() / ("viewer-bench-" + std::to_string(getpid()));
+  fs::create_directories(folder, error);
+  std::string kat = LargestKatFile();
+  std::vector<LinkedText> linked;
+  for (int t = 1; t <= texts; ++t) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.KAT", t);
+    std::string bytes = kat;
+    if (t % 10 == 0) bytes.replace(2500 * 81, 9, "Nadelwald");
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+    linked.push_back({"Text " + std::to_string(t), name, 1});
+  }
+  MountDrive('C', std::make_unique<FolderDrive>(folder));
+  NullDisplay display;
+  InstallDisplay(&display);
+  const std::vector<std::string> words = {"nadelwald"};
+  SearchPlace place{"C:", {}};
+  constexpr int kRounds = 3;
+  CatalogueSearch search;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRounds; ++i) search = SearchTexts(linked, words, place);
+  double allMs = MillisecondsSince(start) / kRounds;
+  // Today's search of one text, for the cost per record beside it.
+  KatText one;
+  one.OpenBytes(kat);
+  one.ScanAll();
+  const std::vector<std::string> absent = {"nadelwald"};
+  start = std::chrono::steady_clock::now();
+  long long found = 0;
+  for (int i = 0; i < 20; ++i) found += FindLine(one, absent, 0);
+  double oneMs = MillisecondsSince(start) / 20;
+  InstallDisplay(nullptr);
+  UnmountAllDrives();
+  fs::remove_all(folder, error);
+
+  std::printf("catalogue: %d texts of %zu records (%zu KB each)\n", texts, one.Count(),
+              kat.size() / 1024);
+  std::printf("search of all texts to the list: %.0f ms, %zu records, %zu hits in %zu texts\n",
+              allMs, search.records, search.hitCount, search.textsWithHits);
+  std::printf("per record: %.0f ns across texts (files read), %.0f ns in one text in memory "
+              "(found %lld)\n",
+              allMs * 1e6 / static_cast<double>(search.records),
+              oneMs * 1e6 / static_cast<double>(one.Count()), found / 20);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--big")
     return BigFile(argc > 2 ? std::atol(argv[2]) : 2048);
+  if (argc > 1 && std::string(argv[1]) == "--catalogue")
+    return WholeCatalogue(argc > 2 ? std::max(1, std::atoi(argv[2])) : 300);
   int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
   if (rounds < 1) rounds = 1;
   NullDisplay display;

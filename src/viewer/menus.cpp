@@ -154,7 +154,8 @@ void ShowMenuHelp() {
                "RETURN, \x19    Menü öffnen, Eintrag lesen"_cp,
                "Buchstabe      den Eintrag mit diesem Buchstaben wählen"_cp,
                "/              in allen Texten suchen"_cp,
-               "ESC            eine Ebene zurück; im Menübalken: Katalog verlassen"_cp});
+               "ESC            eine Ebene zurück; im Menübalken: Katalog verlassen"_cp,
+               "Maus           Balken, Einträge und Tastenzeile anklicken, Rad blättert"_cp});
 }
 
 void ShowNoInstall() {
