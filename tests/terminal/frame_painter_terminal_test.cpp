@@ -2,8 +2,9 @@
 // ncurses. A run of small changes (a typed field, a changed row, a row changed and changed back)
 // with large changes between them must leave the screen exactly as one frame of the end screen
 // leaves it, in characters and colours, the rows the small changes wrote and a large one put back
-// included. The test binary is its own program in the pane: with VELKORA_PAINT_PROBE set it draws
-// instead of testing.
+// included; in a window of 80x25 and in a larger one, where the picture stands in the middle. The
+// test binary is its own program in the pane: with VELKORA_PAINT_PROBE set it draws instead of
+// testing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,6 +45,10 @@ void Probe(const std::string& mode) {
   auto terminal = OpenRunTerminal();
   ASSERT_TRUE(terminal);
   SetCursorShape(CursorShape::kUnderline);
+  // The test may change the window's size first.
+  WriteTextAttr(1, 1, "BEREIT", 0x07);
+  terminal->Present(Video());
+  terminal->WaitForKey();
   if (mode == "steps") {
     DrawScreen(0);
     terminal->Present(Video());
@@ -75,20 +80,34 @@ void Probe(const std::string& mode) {
 }
 
 struct Shown {
-  std::vector<std::string> rows;
+  std::vector<std::string> rows;  // of the whole window
   TmuxTerminal::ColourGrid colours;
   std::pair<int, int> cursor;
 };
 
-Shown RunProbe(const std::string& mode, const std::string& term) {
+// rowOffset: 0 in a window of 80x25; 2 in one of 100x30, where the picture starts in row 3 and
+// column 11.
+Shown RunProbe(const std::string& mode, const std::string& term, int rowOffset) {
   TmuxTerminal terminal;
   terminal.RunBefore(std::string("export ") + kProbe + "=" + mode);
   terminal.Start({PaneProgram{"velkora-terminal-tests",
                               {"--gtest_filter=FramePainter.*"}, "STATUS"}},
                  term);
   Shown shown;
-  EXPECT_TRUE(terminal.WaitForText("FERTIG25")) << terminal.Screen();
-  shown.rows = terminal.Rows();
+  EXPECT_TRUE(terminal.WaitForText("BEREIT")) << terminal.Screen();
+  if (rowOffset > 0) {
+    terminal.Resize(100, 30);
+    EXPECT_TRUE(terminal.WaitFor([&] {
+      return terminal.AllRows().size() >= 3 && terminal.AllRows()[2].find("BEREIT") == 10;
+    })) << terminal.Screen();
+  }
+  terminal.Keys("g");
+  EXPECT_TRUE(terminal.WaitFor([&] {
+    auto rows = terminal.AllRows();
+    return rows.size() >= static_cast<std::size_t>(25 + rowOffset) &&
+           rows[static_cast<std::size_t>(24 + rowOffset)].find("FERTIG25") != std::string::npos;
+  })) << terminal.Screen();
+  shown.rows = terminal.AllRows();
   shown.colours = terminal.Colours();
   shown.cursor = terminal.Cursor();
   terminal.Keys("q");
@@ -103,19 +122,34 @@ TEST(FramePainter, SmallAndLargeChangesLeaveTheScreenAsOneFrameOfItDoes) {
     return;
   }
   SKIP_WITHOUT_TMUX();
-  for (const char* term : {"tmux-256color", "xterm-256color", "linux", "xterm"}) {
-    Shown steps = RunProbe("steps", term);
-    Shown direct = RunProbe("direct", term);
-    ASSERT_EQ(steps.rows.size(), 25u) << term;
-    EXPECT_EQ(steps.rows[4], RowText('a' + 1, 5)) << term;
-    EXPECT_EQ(steps.rows[11], RowText('a', 12)) << term;
-    EXPECT_EQ(steps.rows, direct.rows) << term;
-    for (int row = 0; row < kScreenRows; ++row)
-      for (int column = 0; column < kScreenColumns; ++column)
-        EXPECT_EQ(steps.colours[row][column], direct.colours[row][column])
-            << term << " row " << row + 1 << " column " << column + 1;
-    EXPECT_EQ(steps.cursor, direct.cursor) << term;
-    EXPECT_EQ(steps.cursor, std::make_pair(12, 30)) << term;
+  for (int rowOffset : {0, 2}) {
+    const int columnOffset = rowOffset == 0 ? 0 : 10;
+    for (const char* term : {"tmux-256color", "xterm-256color", "linux", "xterm"}) {
+      const std::string where = std::string(term) + (rowOffset ? " centred" : "");
+      Shown steps = RunProbe("steps", term, rowOffset);
+      Shown direct = RunProbe("direct", term, rowOffset);
+      ASSERT_GE(steps.rows.size(), static_cast<std::size_t>(25 + rowOffset)) << where;
+      const std::string margin(static_cast<std::size_t>(columnOffset), ' ');
+      EXPECT_EQ(steps.rows[4 + rowOffset], margin + RowText('a' + 1, 5)) << where;
+      EXPECT_EQ(steps.rows[11 + rowOffset], margin + RowText('a', 12)) << where;
+      EXPECT_EQ(steps.rows, direct.rows) << where;
+      // The colours of the window's top left 80x25, which holds the rows put back; of a blank
+      // only its ground shows (ncurses writes some blanks and clears others).
+      for (int row = 0; row < kScreenRows; ++row)
+        for (int column = 0; column < kScreenColumns; ++column) {
+          auto shownColour = [&](const Shown& shown) {
+            const std::string& text = shown.rows[static_cast<std::size_t>(row)];
+            auto colour = shown.colours[row][column];
+            auto at = static_cast<std::size_t>(column);
+            if (at >= text.size() || text[at] == ' ') colour.first = -3;
+            return colour;
+          };
+          EXPECT_EQ(shownColour(steps), shownColour(direct))
+              << where << " row " << row + 1 << " column " << column + 1;
+        }
+      EXPECT_EQ(steps.cursor, direct.cursor) << where;
+      EXPECT_EQ(steps.cursor, std::make_pair(12 + rowOffset, 30 + columnOffset)) << where;
+    }
   }
 }
 

@@ -67,9 +67,9 @@ void FramePainter::HandBack() {
   }
   Emit(tiparm(cup_.c_str(), ncursesRow_, ncursesColumn_));
   Flush();
-  for (int row = 0; row < kScreenRows; ++row)
-    if (painted_[static_cast<std::size_t>(row)]) wredrawln(stdscr, row, 1);
-  painted_.fill(false);
+  for (std::size_t row = 0; row < painted_.size(); ++row)
+    if (painted_[row]) wredrawln(stdscr, static_cast<int>(row), 1);
+  painted_.assign(painted_.size(), false);
   NcursesDrew(ncursesRow_, ncursesColumn_);
 }
 
@@ -115,7 +115,9 @@ void FramePainter::Put(int row, int column, wchar_t glyph, CellStyle style) {
   SetStyle(style);
   AppendUtf8(frame_, static_cast<char32_t>(glyph));
   dirty_ = true;
-  painted_[static_cast<std::size_t>(row)] = true;
+  const auto paintedRow = static_cast<std::size_t>(row);
+  if (paintedRow >= painted_.size()) painted_.resize(paintedRow + 1, false);
+  painted_[paintedRow] = true;
   // At the last column the cursor waits to wrap, where terminals differ: it is placed afresh.
   cursorColumn_ = column + 1 < COLS ? column + 1 : -1;
 }

@@ -9,7 +9,6 @@
 // redraw the rows it painted, whose contents ncurses no longer knows.
 #include <curses.h>
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +16,6 @@
 #include <vector>
 
 #include "platform/console/palette.h"
-#include "platform/console/video.h"
 
 class FramePainter {
  public:
@@ -34,8 +32,7 @@ class FramePainter {
   // mode): the attributes and the cursor as ncurses last left them.
   void HandBack();
 
-  // One cell, counted from 0 (row below kScreenRows), in the style the palette gives its
-  // attribute.
+  // One cell of the terminal, counted from 0, in the style the palette gives its attribute.
   void Put(int row, int column, wchar_t glyph, CellStyle style);
   void MoveCursor(int row, int column);
   // A terminal string of the caller's (a cursor style request) in the frame's order.
@@ -62,5 +59,5 @@ class FramePainter {
   int cursorRow_ = -1, cursorColumn_ = -1;  // -1: unknown
   int ncursesRow_ = 0, ncursesColumn_ = 0;  // where ncurses believes the cursor to be
   std::vector<std::optional<std::pair<short, short>>> pairColours_;
-  std::array<bool, kScreenRows> painted_{};  // rows painted since ncurses last drew
+  std::vector<bool> painted_;  // the terminal's rows painted since ncurses last drew
 };
