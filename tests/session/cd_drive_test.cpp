@@ -2,7 +2,9 @@
 // id is the label, read back by three readers that share nothing with us (xorriso, 7-Zip and
 // DOS in DOSBox); with web = yes the web catalogue stands in WEB, on the image and on a stick;
 // the viewer reads the drive; a build killed while the image is written leaves the previous one.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,10 @@
 
 #include "build_command_run.h"
 #include "demo_catalogue.h"
+#include "platform/console/keyboard.h"
+#include "platform/host/settings.h"
+#include "platform/media/drive_setup.h"
+#include "session.h"
 #include "diskette_images.h"
 
 namespace fs = std::filesystem;
@@ -200,6 +206,10 @@ TEST_P(CdImageWrite, ABuildEndedBySignalWhileTheImageIsWrittenLeavesThePreviousI
   while (!fs::exists(started) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Meanwhile the folder is the command's: a window would find it in use.
+  int lock = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  EXPECT_NE(flock(lock, LOCK_EX | LOCK_NB), 0) << "the folder is not locked during the build";
+  close(lock);
   kill(build, signal);
   int status = 0;
   waitpid(build, &status, 0);
@@ -218,3 +228,24 @@ TEST_P(CdImageWrite, ABuildEndedBySignalWhileTheImageIsWrittenLeavesThePreviousI
 
 INSTANTIATE_TEST_SUITE_P(Signals, CdImageWrite, ::testing::Values(SIGKILL, SIGTERM),
                          [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
+
+TEST(CdDrive, F3AtTheScreensWritesTheSameImageAndSaysWhereItIs) {
+  SKIP_WITHOUT_MTOOLS();
+  SKIP_WITHOUT_CD_READERS();
+  Session session;
+  CopyDemo(session.Folder(), "B:");
+  session.WriteFile("platform.ini", kCdIni);
+  PlatformIni() = LoadPlatformSettings(session.Folder());
+  SetUpDrives(session.Folder(), PlatformIni());
+  session.Type("J").Press(keys::F(3)).Type("JJ0").Press(keys::kEnter);
+  EXPECT_FALSE(session.Run()) << "the script ends at the last question";
+  const std::string screen = session.Screen();
+  EXPECT_NE(screen.find("  Der Diskettensatz hat 1 Diskette."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("  Das CD-Abbild steht in " + (session.Folder() / "katalog.iso").string()),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("HINWEIS"), std::string::npos) << screen;
+  std::string volumeId;
+  EXPECT_EQ(XorrisoRoot(session.Folder() / "katalog.iso", &volumeId), kDemoFiles);
+  EXPECT_EQ(volumeId, "SONNBERG-01");
+}
