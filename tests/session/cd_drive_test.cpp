@@ -249,3 +249,41 @@ TEST(CdDrive, F3AtTheScreensWritesTheSameImageAndSaysWhereItIs) {
   EXPECT_EQ(XorrisoRoot(session.Folder() / "katalog.iso", &volumeId), kDemoFiles);
   EXPECT_EQ(volumeId, "SONNBERG-01");
 }
+
+TEST(CdDrive, AWindowStartedWhileTheCommandBuildsFindsTheCatalogueInUse) {
+  SKIP_WITHOUT_MTOOLS();
+  SKIP_WITHOUT_CD_READERS();
+  Session session;
+  CopyDemo(session.Folder(), "B:");
+  session.WriteFile("platform.ini", kCdIni);
+  // An xorriso that keeps the command busy while the window starts.
+  const fs::path tools = session.Folder().string() + "-tools";
+  const fs::path started = tools / "started";
+  fs::create_directories(tools);
+  WriteAll(tools / "xorriso", "#!/bin/sh\necho $$ > " + started.string() + "\nexec sleep 30\n");
+  fs::permissions(tools / "xorriso", fs::perms::owner_all);
+  pid_t build = fork();
+  if (build == 0) {
+    if (chdir(session.Folder().c_str()) != 0) _exit(77);
+    setenv("PATH", (tools.string() + ":" + std::getenv("PATH")).c_str(), 1);
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(77);
+    const std::string program = (fs::path(VELKORA_BINARY_DIR) / "velkora-setup").string();
+    execl(program.c_str(), program.c_str(), "--build", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(started) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(session.Run());
+  EXPECT_NE(session.Screen().find("Dieser Katalog ist schon in einem anderen Fenster geöffnet."),
+            std::string::npos)
+      << session.Screen();
+  kill(build, SIGTERM);
+  int status = 0;
+  waitpid(build, &status, 0);
+  const std::string helper = ReadAll(started);
+  if (!helper.empty()) kill(std::stoi(helper), SIGKILL);
+  ASSERT_TRUE(fs::exists(started)) << "the command never came to the image";
+  fs::remove_all(tools);
+}
