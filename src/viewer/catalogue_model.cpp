@@ -1,6 +1,7 @@
 #include "viewer/catalogue_model.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 
 #include "catalogue_format/catalogue_decoder.h"
@@ -296,9 +297,10 @@ int DiskOfLink(const Catalogue& catalogue, std::string_view link) {
 }
 
 std::string KatLine(std::string_view record, bool* broken) {
-  // ExpandRuns, the cut at 80 columns and the blanks for control bytes in one pass.
+  // ExpandRuns, the cut at 80 columns and the blanks for control bytes in one pass; a stretch of
+  // plain characters (the most of a line) is taken at once.
   std::string line;
-  line.reserve(std::min(record.size() * 2, kMaxRecordColumns));
+  line.reserve(kMaxRecordColumns);
   auto put = [&](std::size_t count, char c) {
     auto byte = static_cast<unsigned char>(c);
     if (count > 0 && byte < 32) {
@@ -312,40 +314,65 @@ std::string KatLine(std::string_view record, bool* broken) {
     }
     line.append(count, c);
   };
-  for (std::size_t i = 0; i < record.size(); ++i) {
-    auto byte = static_cast<unsigned char>(record[i]);
-    if (byte == 2 && i + 2 < record.size()) {
-      put(static_cast<unsigned char>(record[i + 1]), record[i + 2]);
-      i += 2;
-    } else if (byte >= 3 && byte <= 31 && i + 1 < record.size()) {
-      put(byte, record[i + 1]);
-      i += 1;
+  const char* at = record.data();
+  const char* const end = at + record.size();
+  while (at < end) {
+    const char* plain = at;
+    while (at < end && static_cast<unsigned char>(*at) >= 32) ++at;
+    if (at > plain) {
+      auto count = static_cast<std::size_t>(at - plain);
+      std::size_t room = kMaxRecordColumns - line.size();
+      if (count > room) {
+        *broken = true;
+        count = room;
+      }
+      line.append(plain, count);
+    }
+    if (at == end) break;
+    auto byte = static_cast<unsigned char>(*at);
+    if (byte == 2 && end - at > 2) {
+      put(static_cast<unsigned char>(at[1]), at[2]);
+      at += 3;
+    } else if (byte >= 3 && byte <= 31 && end - at > 1) {
+      put(byte, at[1]);
+      at += 2;
     } else {
-      put(1, record[i]);
+      put(1, *at);
+      ++at;
     }
   }
-  for (char c : record)
-    if (c == 0 || c == 1) *broken = true;
+  if (std::memchr(record.data(), 0, record.size()) || std::memchr(record.data(), 1, record.size()))
+    *broken = true;
   return line;
 }
 
 bool KatRecordBroken(std::string_view record) {
-  for (char c : record)
-    if (c == 0 || c == 1) return true;
-  // The characters ExpandRuns makes, counted and checked without making them.
+  if (std::memchr(record.data(), 0, record.size()) || std::memchr(record.data(), 1, record.size()))
+    return true;
+  // The characters ExpandRuns makes, counted and checked without making them; a stretch of plain
+  // characters is counted at once.
   std::size_t columns = 0;
-  for (std::size_t i = 0; i < record.size(); ++i) {
-    auto byte = static_cast<unsigned char>(record[i]);
+  const char* at = record.data();
+  const char* const end = at + record.size();
+  while (at < end) {
+    const char* plain = at;
+    while (at < end && static_cast<unsigned char>(*at) >= 32) ++at;
+    columns += static_cast<std::size_t>(at - plain);
+    if (columns > kMaxRecordColumns) return true;
+    if (at == end) break;
+    auto byte = static_cast<unsigned char>(*at);
     std::size_t count = 1;
     unsigned char character = byte;
-    if (byte == 2 && i + 2 < record.size()) {
-      count = static_cast<unsigned char>(record[i + 1]);
-      character = static_cast<unsigned char>(record[i + 2]);
-      i += 2;
-    } else if (byte >= 3 && byte <= 31 && i + 1 < record.size()) {
+    if (byte == 2 && end - at > 2) {
+      count = static_cast<unsigned char>(at[1]);
+      character = static_cast<unsigned char>(at[2]);
+      at += 3;
+    } else if (byte >= 3 && byte <= 31 && end - at > 1) {
       count = byte;
-      character = static_cast<unsigned char>(record[i + 1]);
-      i += 1;
+      character = static_cast<unsigned char>(at[1]);
+      at += 2;
+    } else {
+      ++at;
     }
     if (count > 0 && character < 32) return true;
     columns += count;
