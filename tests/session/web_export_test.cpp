@@ -141,7 +141,8 @@ std::vector<std::string> UnsafeBytes(const Site& site) {
     }
     if (!name.ends_with(".html")) continue;
     std::string rest = bytes;
-    for (const char* own : {"<script src=\"suche.js\"></script>"})
+    for (const char* own :
+         {"<script src=\"suche.js\"></script>", "<script src=\"bestellen.js\"></script>"})
       for (std::size_t at; (at = rest.find(own)) != std::string::npos;)
         rest.erase(at, std::string_view(own).size());
     if (rest.find("<script") != std::string::npos) found.push_back(name + ": a script element");
@@ -394,6 +395,15 @@ TEST_F(WebExport, HostileCatalogueTextsComeOutEscaped) {
                                        "BOESE    S <script>x</script> & \"Eintrag\"\r\n"
                                        "         @ @<i>Marke</i>\r\n"));
   Build();
+  // An address label of a control file that no build of this program wrote: markup, an ampersand
+  // and quotes, on the order page as the form's label and as the printed form's field.
+  std::string control = session_.ReadFile("VELKORA.ASS");
+  const std::string label = std::string("3Kunden-Nr.") + '\x10';
+  ASSERT_EQ(control.find(label), control.rfind(label));
+  ASSERT_NE(control.find(label), std::string::npos);
+  control.replace(control.find(label), label.size(), std::string("3<b>K&\"N\"</b>") + '\x10');
+  session_.WriteFile("VELKORA.ASS", control);
+  PlatformIni().web.email = "bestellung@example.de";  // the order page's mail form too
   // A KAT file with bytes a build never writes: 0, 1, a run of a control byte, a lone 255.
   std::string kat = session_.ReadFile("001.KAT");
   kat += Bytes({0, 1, 60, 115, 62, 5, 7, 255, 27, 91, 52, 255, 62, 60, 38});
@@ -417,6 +427,13 @@ TEST_F(WebExport, HostileCatalogueTextsComeOutEscaped) {
             std::string::npos)
       << rubric;
   EXPECT_NE(rubric.find("&lt;i&gt;Marke&lt;/i&gt;"), std::string::npos) << rubric;
+  const std::string& order = site["bestellen.html"];
+  EXPECT_NE(order.find(">&lt;b&gt;K&amp;&quot;N&quot;&lt;/b&gt;</label>"), std::string::npos)
+      << order;
+  EXPECT_NE(order.find("<th>&lt;b&gt;K&amp;&quot;N&quot;&lt;/b&gt;</th>"), std::string::npos)
+      << order;
+  EXPECT_EQ(order.find("<b>K"), std::string::npos) << order;
+  PlatformIni().web.email.clear();
   // In the search index every text stays inside its string: no quote, no angle bracket.
   const std::string index = SearchIndex(site);
   EXPECT_EQ(index.find('<'), std::string::npos);
