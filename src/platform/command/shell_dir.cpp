@@ -118,7 +118,7 @@ int ShellDir(const ShellCommand& command, std::string& output) {
   // A folder that cannot be read (no read permission, no file handle left) is no empty folder:
   // a listing without its summary lines, which no reader takes for a whole one.
   DosClearLastError();
-  const std::vector<DirEntry> entries = drive.List(request->directory);
+  const std::vector<DirEntry> entries = drive.ListMatching(request->directory, request->pattern);
   if (DosFailedSinceCleared()) {
     output += "Path not found\r\n";
     return 1;

@@ -34,6 +34,14 @@ Drive* DriveFor(char letter) {
   return drives[letter - 'A'].get();
 }
 
+std::vector<DirEntry> Drive::ListMatching(std::string_view directory,
+                                          std::string_view patternFields) {
+  std::vector<DirEntry> entries = List(directory);
+  std::erase_if(entries,
+                [&](const DirEntry& entry) { return !DosNameMatches(patternFields, entry.name); });
+  return entries;
+}
+
 std::optional<DriveAndName> LocateDosPath(std::string_view path) {
   auto dos = SplitDosPath(path);
   if (!dos || dos->name.empty()) {

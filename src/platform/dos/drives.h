@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ class Drive {
   virtual bool Delete(std::string_view name) = 0;
   virtual std::optional<std::uint64_t> Length(std::string_view name) = 0;
   virtual std::vector<DirEntry> List(std::string_view directory) = 0;
+  // The entries of List whose names match a DOS pattern's fields (DosPatternFields); a drive may
+  // look only at those.
+  virtual std::vector<DirEntry> ListMatching(std::string_view directory,
+                                             std::string_view patternFields);
   // The host files of a folder that match a DOS pattern and that List leaves out, with why.
   virtual std::vector<LeftOutFile> LeftOut(std::string_view /*directory*/,
                                            std::string_view /*pattern*/) {
@@ -69,6 +74,8 @@ class FolderDrive : public Drive {
   bool Delete(std::string_view name) override;
   std::optional<std::uint64_t> Length(std::string_view name) override;
   std::vector<DirEntry> List(std::string_view directory) override;
+  std::vector<DirEntry> ListMatching(std::string_view directory,
+                                     std::string_view patternFields) override;
   std::vector<LeftOutFile> LeftOut(std::string_view directory, std::string_view pattern) override;
   std::uint64_t FreeBytes() override;
   bool SetLabel(std::string_view label) override;
@@ -80,7 +87,10 @@ class FolderDrive : public Drive {
 
  private:
   struct HostName;
-  std::vector<HostName> ReadFolder(std::string_view directory);
+  // Which host names a reading of a folder looks at (its DOS name, if it has one): every one
+  // when empty. The others are passed over without a look, as if not there.
+  using WantedName = std::function<bool(std::string_view host, const std::optional<std::string>&)>;
+  std::vector<HostName> ReadFolder(std::string_view directory, const WantedName& wanted = {});
   // The host names of a DOS name below the root; nothing (the cause recorded) when a folder on
   // the way is missing or a link leads out.
   std::optional<std::filesystem::path> Relative(std::string_view name);

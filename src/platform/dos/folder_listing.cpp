@@ -27,7 +27,8 @@ struct FolderDrive::HostName {
 // once per build). A DOS name is visible when it is a folder or a file that can be read: a
 // dangling link, a link that leads outside the drive, a pipe or a file without read permission
 // is left out, so that no listed file fails when it is opened.
-std::vector<FolderDrive::HostName> FolderDrive::ReadFolder(std::string_view directory) {
+std::vector<FolderDrive::HostName> FolderDrive::ReadFolder(std::string_view directory,
+                                                           const WantedName& wanted) {
   std::vector<HostName> names;
   fs::path folder;
   if (!directory.empty()) {
@@ -58,6 +59,7 @@ std::vector<FolderDrive::HostName> FolderDrive::ReadFolder(std::string_view dire
     name.host = item->d_name;
     if (name.host == "." || name.host == "..") continue;
     name.dos = DosNameOfHostName(name.host);
+    if (wanted && !wanted(name.host, name.dos)) continue;
     struct stat info {};
     bool known = fstatat(dirfd(hostFolder), item->d_name, &info, 0) == 0;
     name.directory = known && S_ISDIR(info.st_mode);
@@ -82,8 +84,21 @@ std::vector<FolderDrive::HostName> FolderDrive::ReadFolder(std::string_view dire
 }
 
 std::vector<DirEntry> FolderDrive::List(std::string_view directory) {
+  return ListMatching(directory, {});
+}
+
+// Only the names of the pattern are looked at: a listing of *.TXT in a folder that also holds
+// the KAT files costs a look at each text, not at every file.
+std::vector<DirEntry> FolderDrive::ListMatching(std::string_view directory,
+                                                std::string_view patternFields) {
+  WantedName matching;
+  if (!patternFields.empty()) {
+    matching = [patternFields](std::string_view, const std::optional<std::string>& dos) {
+      return dos && DosNameMatches(patternFields, *dos);
+    };
+  }
   std::vector<DirEntry> entries;
-  for (HostName& name : ReadFolder(directory)) {
+  for (HostName& name : ReadFolder(directory, matching)) {
     if (!name.visible) continue;
     if (!entries.empty() && entries.back().name == name.entry.name) continue;
     entries.push_back(std::move(name.entry));
@@ -96,7 +111,11 @@ std::vector<LeftOutFile> FolderDrive::LeftOut(std::string_view directory,
   std::vector<LeftOutFile> left;
   const std::string fields = DosPatternFields(pattern);
   const HostName* shown = nullptr;  // the visible name of the DOS name at hand
-  for (const HostName& name : ReadFolder(directory)) {
+  // Names outside the pattern decide nothing here and are not looked at.
+  auto matching = [&](std::string_view host, const std::optional<std::string>& dos) {
+    return dos ? DosNameMatches(fields, *dos) : HostNameMatches(pattern, host);
+  };
+  for (const HostName& name : ReadFolder(directory, matching)) {
     if (shown && shown->dos != name.dos) shown = nullptr;
     if (name.directory) {
       if (name.visible && !shown) shown = &name;
