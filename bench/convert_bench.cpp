@@ -26,6 +26,7 @@
 
 #include "catalogue_build/text_conversion.h"
 #include "platform/console/display.h"
+#include "platform/console/keyboard.h"
 #include "platform/media/drive_setup.h"
 #include "platform/console/machine.h"
 #include "platform/host/settings.h"
@@ -170,6 +171,10 @@ Measure TimeCat(const fs::path& folder) {
   } else {
     InstallDisplay(&nullDisplay);
   }
+  // The texts have lines that the TABs push beyond column 80: the notice pages that name them
+  // at the end are passed with RETURN.
+  ScriptedKeys returns(std::vector<Key>(1000, keys::kEnter));
+  InstallKeySource(&returns);
   SetColour(14, 5);
   auto start = std::chrono::steady_clock::now();
   bool complete = ConvertTextFiles();

@@ -188,7 +188,19 @@ SourceTextKind ExamineSourceText(DosTextReader& source) {
     }
   }
   source.Rewind();
-  return check.Kind();
+  SourceTextKind kind = check.Kind();
+  // A text with no UTF-8 in it is weighed as a whole: code page 437 or Latin.
+  if (check.SawBrokenByte() && kind.strayByteLine == 0) {
+    LatinWeigher weigher;
+    for (std::string_view block = source.ReadBytes(); !block.empty(); block = source.ReadBytes()) {
+      std::size_t end = block.find(kDataEnd);
+      weigher.Take(block.substr(0, end));
+      if (end != std::string_view::npos) break;
+    }
+    source.Rewind();
+    kind.latin = weigher.Kind();
+  }
+  return kind;
 }
 
 void SourceTextReader::Start(DosTextReader& source) {
@@ -206,8 +218,30 @@ std::string_view SourceTextReader::ConvertUtf8Line(std::size_t rawBytes, std::si
     line.remove_prefix(kByteOrderMark.size());
   firstLine_ = false;
   converted_.clear();
-  replaced_ += AppendUtf8AsCp437(converted_, line, maxKept);
+  replaced_ += kind_.utf8 ? AppendUtf8AsCp437(converted_, line, maxKept)
+                          : AppendLatinAsCp437(converted_, line, kind_.latin, maxKept);
   return converted_;
+}
+
+bool SourceTextReader::ReadWholeLine(std::string& line, std::size_t maxBytes) {
+  line.clear();
+  if (kind_.onlyByteOrderMark) return false;
+  std::string_view piece;
+  bool ends = false;
+  if (!source_->ReadLineBytes(piece, ends)) return false;
+  // A character of UTF-8 has at most four bytes.
+  const std::size_t rawCap = Converts() ? 4 * maxBytes + kByteOrderMark.size() : maxBytes;
+  std::string& raw = Converts() ? raw_ : line;
+  raw.clear();
+  for (;;) {
+    loneLineFeeds_ += CountLineFeeds(piece);
+    for (char c : piece)
+      if (raw.size() < rawCap && IsKeptByte(static_cast<unsigned char>(c))) raw += c;
+    if (ends || !source_->ReadLineBytes(piece, ends)) break;
+  }
+  if (!Converts()) return true;
+  line.assign(ConvertUtf8Line(raw.size(), maxBytes));
+  return true;
 }
 
 bool SourceTextReader::ReadUtf8LineBytes(std::string_view& piece, bool& lineEnds) {
@@ -236,7 +270,7 @@ std::optional<std::size_t> SourceTextReader::ReadLineInto(char* out, std::size_t
   bool ends = false;
   if (!source_->ReadLineBytes(first, ends)) return std::nullopt;
   auto keeps = [&](unsigned char c) { return filter.keep[c]; };
-  if (!kind_.utf8) {
+  if (!Converts()) {
     std::size_t kept = GatherLine(*source_, first, ends, maxKept, keeps, raw_, loneLineFeeds_);
     std::memcpy(out, raw_.data(), kept);
     return kept;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue_build/latin_text.h"
 #include "platform/dos/dos.h"
 
 struct SourceTextKind {
@@ -26,6 +27,9 @@ struct SourceTextKind {
   // typed into a UTF-8 text). Its line, counted by LF from 1; 0 for any other text. A code page
   // 437 text would need "├ä", "├╝", "Γé¼" or the like to be taken for one.
   std::uint64_t strayByteLine = 0;
+  // Neither UTF-8 nor written as UTF-8, and weighed as Latin-1 or Windows-1252 (LatinWeigher):
+  // its lines are turned into code page 437 as a UTF-8 text's are.
+  LatinKind latin = LatinKind::kNone;
 };
 
 // Looks at the text's data (up to a Ctrl-Z, where it ends) in pieces as they come, and tells what
@@ -37,6 +41,8 @@ class SourceTextCheck {
   // Takes the next bytes of the file; false once nothing more is to be learnt from the rest.
   bool Take(std::string_view bytes);
   SourceTextKind Kind() const;
+  // A byte that is no UTF-8 was seen (so the text has bytes of 0x80 and above).
+  bool SawBrokenByte() const { return !valid_ || pendingBytes_ != 0; }
 
  private:
   void TakeData(std::string_view bytes);
@@ -95,7 +101,7 @@ class SourceTextReader {
   // of a UTF-8 text comes in code page 437, as far as a record can keep it (80 characters), in
   // one piece with DosTextReader::kReadAhead readable bytes behind it.
   bool ReadLineBytes(std::string_view& piece, bool& lineEnds) {
-    if (kind_.utf8) return ReadUtf8LineBytes(piece, lineEnds);
+    if (Converts()) return ReadUtf8LineBytes(piece, lineEnds);
     if (!source_->ReadLineBytes(piece, lineEnds)) return false;
     loneLineFeeds_ += CountLineFeeds(piece);
     return true;
@@ -103,8 +109,14 @@ class SourceTextReader {
   // At most maxKept kept bytes of the next line into out (room for maxKept + kSlackBytes), or
   // nothing at the end of the data. filter must keep every printable byte (32 to 254).
   std::optional<std::size_t> ReadLineInto(char* out, std::size_t maxKept, const LineFilter& filter);
+  // The whole next line in code page 437 (converted from UTF-8 or Latin), without the bytes a
+  // record drops (TAB stays), at most maxBytes of them; false at the end of the data. The rest
+  // of a line longer than that is read and dropped.
+  bool ReadWholeLine(std::string& line, std::size_t maxBytes);
+  // Whether the lines are turned into code page 437 (a UTF-8 or a Latin text).
+  bool Converts() const { return kind_.utf8 || kind_.latin != LatinKind::kNone; }
   const SourceTextKind& Kind() const { return kind_; }
-  // Characters of a UTF-8 text that code page 437 lacks and that became stand-ins or '?', in
+  // Characters of a UTF-8 or Latin text that code page 437 lacks and that became stand-ins or '?', in
   // the lines read so far (as far as they are kept).
   std::size_t ReplacedCharacters() const { return replaced_; }
   // LFs inside the lines read so far: in a text with CR, a LF alone ends no line, so each joins

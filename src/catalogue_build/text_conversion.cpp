@@ -11,6 +11,7 @@
 #include "catalogue_build/encoding_worker.h"
 #include "catalogue_build/kat_record.h"
 #include "catalogue_build/text_encoding.h"
+#include "catalogue_build/text_notices.h"
 #include "catalogue_format/run_length.h"
 #include "platform/command/command.h"
 #include "platform/text/cp437.h"
@@ -135,23 +136,8 @@ void ShowLoadProgress(int count, std::string_view record) {
 // the rest of the progress rows. Sets columns 1 and 2. Returns false when the KAT file could
 // not be written completely.
 bool StoreKatFile(int n, const EncodedText& text) {
-  if (text.replacedCharacters > 0) {
-    AddTextNotice(FileTable[n][0] + ".TXT: UTF-8 umgewandelt, "_cp +
-                          std::to_string(text.replacedCharacters) + " Zeichen ersetzt"_cp);
-  }
-  if (text.strayByteLine > 0) {
-    // Written as UTF-8 but for a byte of another character set: read as code page 437, so its
-    // umlauts come out as "├╝"; the dealer can mend the line.
-    AddTextNotice(FileTable[n][0] + ".TXT: kein gültiges UTF-8 (Zeile "_cp +
-                          std::to_string(text.strayByteLine) + "), als Codepage 437 gelesen");
-  }
-  if (text.loneLineFeeds > 0) {
-    // A text with CR keeps the DOS line rules, under which a LF alone ends no line: the lines
-    // around it became one record, cut at 80 characters.
-    AddTextNotice(FileTable[n][0] + ".TXT: " + std::to_string(text.loneLineFeeds) +
-                          (text.loneLineFeeds == 1 ? " Zeilenende" : " Zeilenenden") +
-                          " nur LF (ohne CR) - Zeilen zusammengefügt"_cp);
-  }
+  for (std::string& notice : EncodedTextNotices(FileTable[n][0], text))
+    AddTextNotice(std::move(notice));
   if (text.count > 0) PutCounter(21, 25, "Lade Satz:", text.count, "");
   FileTable[n][1] = ZeroPad4(n).substr(1);
   FileTable[n][2] = NumberText(static_cast<long long>(text.count));

@@ -66,7 +66,22 @@ bool LoadParameters() {
   return LoadParametersFrom(ProgramDir + kParameterFileName);
 }
 
+namespace {
+
+std::uint64_t Oversized = 0;
+
+}  // namespace
+
+std::uint64_t OversizedParameterFile() {
+  return Oversized;
+}
+
 bool LoadParametersFrom(const std::string& path) {
+  Oversized = 0;
+  if (auto length = DosFileLength(path); length && *length > kMaxParameterFileBytes) {
+    Oversized = *length;
+    return false;
+  }
   DosTextReader reader;
   // No file at all is a first start; a file that is there but out of reach is an error, so that
   // an empty set never stands in for the dealer's.
@@ -74,7 +89,7 @@ bool LoadParametersFrom(const std::string& path) {
   // All 190 reads are attempted; once the data are exhausted a value keeps what it held.
   std::string line;
   for (int i = 1; i <= kParameterLines; ++i) {
-    if (reader.ReadLine(line, kMaxParameterLineBytes)) ParameterLine(i) = line;
+    if (reader.ReadLine(line, kMaxParameterFileBytes)) ParameterLine(i) = line;
   }
   return !reader.ReadFailed();
 }

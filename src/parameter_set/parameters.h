@@ -2,6 +2,7 @@
 // The parameter set: every value the dealer maintains, held as code page 437 text, read once at
 // start-up from VA004D17.DAT and written back once at the end of the run.
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <string>
 
@@ -26,15 +27,19 @@ extern std::string Currency;
 constexpr int kParameterLines = 190;
 inline constexpr const char* kParameterFileName = "VA004D17.DAT";
 
-// A line of the file keeps at most this many bytes, far more than any field holds: a huge line
+// Every value is kept whole, with all its bytes, so that a set loaded and saved unchanged is the
+// file as it was. A file larger than this is no parameter file and is not loaded: a huge file
 // costs neither memory nor time.
-constexpr std::size_t kMaxParameterLineBytes = 1024;
+constexpr std::uint64_t kMaxParameterFileBytes = std::uint64_t{1} << 20;
 
 void ClearParameters();  // every value empty, as before the first load
 // Loads the parameter file. False when the file is there but could not be read whole (no right
 // to read it, too many open files, a read error): the set in memory is then not the dealer's,
 // and writing it back would destroy the file. A missing file is an empty set, and true.
 bool LoadParameters();
+// After a failed load: the parameter file's size when it was larger than kMaxParameterFileBytes,
+// else 0 (and DosLastErrorText tells the cause).
+std::uint64_t OversizedParameterFile();
 // Replaces the parameter file; false when it could not (DosLastErrorText says why), and then
 // the old file is as it was.
 bool SaveParameters();

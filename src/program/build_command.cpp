@@ -122,9 +122,15 @@ int DiskettesNeeded(char letter) {
 
 // The checks that need no build: the folder and its files as a window would find them.
 int CheckBeforeBuild(const BuildCall& call, std::string& loadedTarget) {
-  if (!LoadParameters())
+  if (!LoadParameters()) {
+    if (OversizedParameterFile() > 0)
+      return Fail(Cp437ToUtf8(ProgramDir + kParameterFileName) +
+                  " ist keine Parameterdatei: sie hat " + std::to_string(OversizedParameterFile()) +
+                  " Bytes, eine Parameterdatei höchstens " + std::to_string(kMaxParameterFileBytes) +
+                  " (1 MiB); es wurde nichts geschrieben.");
     return Fail(Cp437ToUtf8(ProgramDir + kParameterFileName) + " kann nicht gelesen werden (" +
                 Cp437ToUtf8(DosLastErrorText()) + "); es wurde nichts geschrieben.");
+  }
   if (DosFileExists(ProgramDir + kRecoveryFileName))
     return Fail(std::string("Eine Wiederherstellungsdatei ") + kRecoveryFileName +
                 " wartet auf Antwort: bitte zuerst velkora-setup im Fenster starten und dort "

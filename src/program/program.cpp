@@ -89,8 +89,14 @@ void ShowParameterFileUnreadable() {
   SetColour(15, 4);
   DrawFrame();
   Beep();
-  WriteLine("  FEHLER: " + ProgramDir + kParameterFileName + " kann nicht gelesen werden.");
-  if (!cause.empty()) WriteLine("  Ursache: " + cause);
+  if (std::uint64_t size = OversizedParameterFile(); size > 0) {
+    WriteLine("  FEHLER: " + ProgramDir + kParameterFileName + " ist keine Parameterdatei:");
+    WriteLine("  Sie hat " + std::to_string(size) + " Bytes, eine Parameterdatei höchstens "_cp +
+              std::to_string(kMaxParameterFileBytes) + " (1 MiB).");
+  } else {
+    WriteLine("  FEHLER: " + ProgramDir + kParameterFileName + " kann nicht gelesen werden.");
+    if (!cause.empty()) WriteLine("  Ursache: " + cause);
+  }
   EndLine();
   WriteLine("  Damit die gespeicherten Parameter nicht verloren gehen, endet das Programm,"_cp);
   WriteLine("  ohne etwas zu schreiben. Bitte die Datei prüfen und neu starten."_cp);

@@ -198,29 +198,36 @@ TEST(HostileInput, MenuSourceOfRandomBytesGivesAConsistentControlFile) {
   }
 }
 
-TEST(HostileInput, ParameterFilesOfRandomBytesOrTenMegabytesLoadAndSaveWhole) {
+TEST(HostileInput, ParameterFilesOfRandomBytesOrTenMegabytesLoadWholeOrAreRefused) {
   // The bytes are made in the session folder only, so that the test process stays small.
   struct Case {
     const char* what;
     std::function<std::string()> bytes;
+    bool refused;  // over 1 MiB: no parameter file, the run ends without writing
   };
   const Case kCases[] = {
-      {"parameter file of random bytes", [] { return RandomBytes(64 << 10, 7); }},
+      {"parameter file of random bytes", [] { return RandomBytes(64 << 10, 7); }, false},
+      {"parameter file with a line of nearly 1 MiB",
+       [] { return "A:\r\n" + std::string((1 << 20) - 6, 'e') + "\r\n"; }, false},
       {"parameter file with a 10 MB line",
-       [] { return "A:\r\n" + std::string(10 << 20, 'e') + "\r\n"; }},
+       [] { return "A:\r\n" + std::string(10 << 20, 'e') + "\r\n"; }, true},
       {"parameter file of 10 MB of lines",
        [] {
          std::string lines;
          while (lines.size() < (10u << 20)) lines += "eine Zeile mit Text\r\n";
          return lines;
-       }},
+       },
+       true},
   };
   for (const Case& test : kCases) {
     SCOPED_TRACE(test.what);
     Session session;
     session.WriteFile("VA004D17.DAT", test.bytes());
-    // Start-up, the main menu (it shows the editor command), and the exit.
-    session.Type("J").Press(keys::kEscape);
+    // Start-up, the main menu (it shows the editor command), and the exit; or the refusal.
+    if (test.refused)
+      session.Type("\r");
+    else
+      session.Type("J").Press(keys::kEscape);
     Peak peak = PeakOfChild([&] {
       if (!session.Run()) throw std::runtime_error("did not end");
     });
@@ -228,6 +235,10 @@ TEST(HostileInput, ParameterFilesOfRandomBytesOrTenMegabytesLoadAndSaveWhole) {
     EXPECT_EQ(peak.code, 0);
     EXPECT_LT(peak.peakKb - peak.startKb, kBoundKb);
     std::string saved = session.ReadFile("VA004D17.DAT");
+    if (test.refused) {
+      EXPECT_TRUE(saved == test.bytes()) << "nothing written";
+      continue;
+    }
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\r'), 191) << "values never hold a CR";
     EXPECT_EQ(saved.find('\x1a'), std::string::npos);
     ASSERT_GE(saved.size(), 12u);

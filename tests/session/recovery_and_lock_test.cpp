@@ -267,21 +267,62 @@ TEST(FolderLock, IsHeldForTheRunAndFreeAfterIt) {
   EXPECT_EQ(ProgramExitStatus, 0);
 }
 
-TEST(ParameterFile, AHugeLineCostsNeitherMemoryNorTime) {
+TEST(ParameterFile, AFileOverOneMebibyteIsRefusedWithItsSizeAndNothingIsWritten) {
   Session s;
   constexpr std::size_t kHugeBytes = 64u << 20;
-  std::string bytes = "A:\r\n" + std::string(kHugeBytes, 'x') + "\r\nWert 3\r\n";
+  const std::string bytes = "A:\r\n" + std::string(kHugeBytes, 'x') + "\r\nWert 3\r\n";
   s.WriteFile("VA004D17.DAT", bytes);
-  s.Type("j").Press(keys::kEnter, 20).Press(keys::kEscape);
+  s.Type("\r");
   auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(s.Run());
-  EXPECT_EQ(EditorCommand, std::string(kMaxParameterLineBytes, 'x'));
-  EXPECT_EQ(InstallParams[1], "Wert 3");
-  std::string saved = s.ReadFile("VA004D17.DAT");
-  EXPECT_EQ(saved.substr(0, 4 + kMaxParameterLineBytes + 10),
-            "A:\r\n" + std::string(kMaxParameterLineBytes, 'x') + "\r\nWert 3\r\n");
-  // Reading 64 MB and drawing the menu 21 times, where a whole line took seconds per drawing.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_EQ(s.RowTrimmed(5), "  FEHLER: C:\\VA004D17.DAT ist keine Parameterdatei:");
+  EXPECT_EQ(s.RowTrimmed(6), "  Sie hat " + std::to_string(bytes.size()) +
+                                 " Bytes, eine Parameterdatei höchstens 1048576 (1 MiB).");
+  EXPECT_EQ(ProgramExitStatus, 1);
+  EXPECT_EQ(s.ReadFile("VA004D17.DAT"), bytes);
+  EXPECT_FALSE(s.FileExists("VA004D17.SAV"));
+  // The file is not read: its size tells.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST(ParameterFile, ValuesAreKeptWholeAndNAtTheStartWritesThemBackAsLoaded) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string saved;  // what N at the start writes
+  };
+  std::string wellFormed;
+  for (int line = 1; line <= 190; ++line)
+    wellFormed += (line == 2 ? std::string(100000, 'e') : line == 3 ? std::string(2000, 'i') : "") +
+                  "\r\n";
+  wellFormed += "***ENDE***\r\n";
+  // LF line ends only: the whole file is the first value, and it is written back whole.
+  std::string linux;
+  for (int line = 1; line <= 190; ++line) linux += "Wert " + std::to_string(line) + "\n";
+  linux += "***ENDE***\n";
+  std::string linuxSaved = linux + "\r\n";
+  for (int line = 2; line <= 190; ++line) linuxSaved += "\r\n";
+  linuxSaved += "***ENDE***\r\n";
+  const std::string justBelow(kMaxParameterFileBytes - 2, 'z');
+  std::string justBelowSaved = justBelow + "\r\n";
+  for (int line = 2; line <= 190; ++line) justBelowSaved += "\r\n";
+  justBelowSaved += "***ENDE***\r\n";
+  const Case cases[] = {
+      {"lines of 100000 and 2000 bytes", wellFormed, wellFormed},
+      {"LF line ends only", linux, linuxSaved},
+      {"one value of 1 MiB less its line end", justBelow + "\r\n", justBelowSaved},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    s.WriteFile("VA004D17.DAT", c.file);
+    s.Type("n");
+    EXPECT_TRUE(s.Run());
+    EXPECT_EQ(ProgramExitStatus, 0);
+    const std::string saved = s.ReadFile("VA004D17.DAT");
+    EXPECT_EQ(saved.size(), c.saved.size());
+    EXPECT_TRUE(saved == c.saved);
+  }
 }
 
 }  // namespace

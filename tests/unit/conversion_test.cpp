@@ -122,6 +122,7 @@ TEST(KatRecord, RandomLinesGiveWhatTheScreenPassGives) {
       }
     }
     s.WriteFile("ZUFALL.TXT", file);
+    s.Press(keys::kEnter);  // the notice of the lines cut at 80 columns
     s.Call([] { EXPECT_TRUE(ConvertTextFiles()); });
     EXPECT_EQ(FirstDifference(s.ReadFile("001.KAT"), expected), "equal");
   });

@@ -1,0 +1,116 @@
+#include "catalogue_build/latin_text.h"
+
+#include <array>
+#include <cstring>
+
+#include "platform/text/cp437_stand_ins.h"
+#include "platform/text/utf8.h"
+
+namespace {
+
+bool IsAsciiLetter(unsigned char byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+// Code page 437's letters: Ç ü é â ä à å ç ê ë è ï î ì Ä Å É æ Æ ô ö ò û ù ÿ Ö Ü, the signs
+// ¢ £ ¥ ₧ ƒ among them, á í ó ú ñ Ñ.
+bool IsCp437Letter(unsigned char byte) {
+  return byte >= 0x80 && byte <= 0xA5;
+}
+
+bool IsLatinLetter(unsigned char byte) {
+  return byte >= 0xC0 && byte != 0xD7 && byte != 0xF7 && byte != 0xE1;
+}
+
+// The bytes 80 to 9F of Windows-1252 as Unicode; 0 where it leaves a byte unused.
+constexpr std::array<char32_t, 32> kWindows1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+void LatinWeigher::EndRun(bool letterAfter) {
+  if (runLength_ >= 1 && runLength_ <= 2 && runAfterLetter_ && letterAfter) {
+    bool cp437 = true, latin = true;
+    for (std::size_t i = 0; i < runLength_; ++i) {
+      cp437 = cp437 && IsCp437Letter(run_[i]);
+      latin = latin && IsLatinLetter(run_[i]);
+    }
+    cp437Runs_ += cp437 ? 1 : 0;
+    latinRuns_ += latin ? 1 : 0;
+  }
+  runLength_ = 0;
+}
+
+void LatinWeigher::Take(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t at = 0;
+  while (at < n) {
+    unsigned char byte = p[at];
+    if (byte < 0x80) {
+      if (runLength_ > 0) EndRun(IsAsciiLetter(byte));
+      // ASCII eight bytes at a time: most of a text.
+      std::size_t next = at + 1;
+      for (; next + 8 <= n; next += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + next, sizeof word);
+        if ((word & 0x8080808080808080ull) != 0) break;
+      }
+      while (next < n && p[next] < 0x80) ++next;
+      previous_ = p[next - 1];
+      at = next;
+      continue;
+    }
+    if (runLength_ == 0) runAfterLetter_ = IsAsciiLetter(previous_);
+    if (runLength_ < 2) run_[runLength_] = byte;
+    ++runLength_;
+    if (byte <= 0x9F) controlRange_ = true;
+    if (!utf8Sequence_ && byte >= 0xC2 && byte <= 0xF4) {
+      Utf8Sequence sequence = ReadUtf8(bytes.substr(at));
+      utf8Sequence_ = sequence.kind == Utf8Sequence::Kind::kCharacter && sequence.length >= 2;
+    }
+    previous_ = byte;
+    ++at;
+  }
+}
+
+LatinKind LatinWeigher::Kind() const {
+  if (utf8Sequence_ || latinRuns_ <= cp437Runs_) return LatinKind::kNone;
+  return controlRange_ ? LatinKind::kWindows1252 : LatinKind::kLatin1;
+}
+
+std::size_t AppendLatinAsCp437(std::string& out, std::string_view text, LatinKind kind,
+                               std::size_t maxBytes) {
+  std::string utf8;
+  utf8.reserve(text.size() * 2);
+  std::size_t unused = 0;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    char32_t code = byte;
+    if (kind == LatinKind::kWindows1252 && byte >= 0x80 && byte <= 0x9F) {
+      code = kWindows1252High[byte - 0x80];
+      if (code == 0) {
+        utf8 += '?';
+        ++unused;
+        continue;
+      }
+    }
+    AppendUtf8(utf8, code);
+  }
+  return AppendUtf8AsCp437(out, utf8, maxBytes) + unused;
+}
