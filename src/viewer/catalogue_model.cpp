@@ -277,8 +277,13 @@ std::string LoadControlFile(std::string_view driveName, Catalogue& catalogue) {
   if (length && *length > kMaxControlFileBytes)
     return "Die Steuerdatei VELKORA.ASS ist beschädigt: sie ist viel zu groß."_cp;
   std::optional<std::string> bytes = length ? DosReadFile(path) : std::nullopt;
-  if (!bytes)
+  // Missing only when the drive says so: a file that is there but cannot be read (a read
+  // error, no handles left) is named with its cause.
+  if (!bytes && DosLastErrorIsNotFound())
     return "Die Steuerdatei VELKORA.ASS fehlt auf Laufwerk "_cp + std::string(driveName) + "."_cp;
+  if (!bytes)
+    return "Die Steuerdatei VELKORA.ASS auf Laufwerk "_cp + std::string(driveName) +
+           " kann nicht gelesen werden: "_cp + DosLastErrorText() + "."_cp;
   return ReadControlFile(*bytes, catalogue);
 }
 

@@ -1,5 +1,6 @@
 #include "web/site_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/dos/root_folder.h"
 #include "platform/host/temporary_folder.h"
 #include "platform/text/error_texts.h"
 
@@ -27,15 +29,52 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-bool SyncPath(const std::string& path, int flags) {
-  int fd = open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool synced = fsync(fd) == 0;
-  close(fd);
-  return synced;
+// Removes name in the folder parent and, for a folder, all beneath it, never following a link
+// (a link is removed itself); false with errno when something stays.
+bool RemoveTree(int parent, const std::string& name) {
+  if (unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+  if (errno != EISDIR && errno != EPERM) return false;
+  int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  DIR* folder = fdopendir(fd);
+  if (!folder) {
+    int cause = errno;
+    close(fd);
+    errno = cause;
+    return false;
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = readdir(folder)) {
+    std::string entryName = entry->d_name;
+    if (entryName != "." && entryName != "..") names.push_back(std::move(entryName));
+    errno = 0;
+  }
+  int cause = errno;
+  for (const std::string& entryName : names)
+    if (!RemoveTree(dirfd(folder), entryName) && cause == 0) cause = errno;
+  closedir(folder);
+  if (cause != 0) {
+    errno = cause;
+    return false;
+  }
+  return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
 }  // namespace
+
+SiteFolder::SiteFolder() = default;
+
+// The temporary folder goes, tried twice; what stays is named.
+bool SiteFolder::RemoveTemporary() {
+  if (temporaryName_.empty() || !parent_) return true;
+  int parent = parent_->Descriptor();
+  bool removed = parent >= 0 && (RemoveTree(parent, temporaryName_) ||
+                                 RemoveTree(parent, temporaryName_));
+  if (!removed && leftOver_.empty())
+    leftOver_ = temporary_ + " konnte nicht entfernt werden: " + HostErrorText(errno);
+  return removed;
+}
 
 SiteFolder::~SiteFolder() {
   Abandon();
@@ -119,6 +158,20 @@ bool SiteFolder::Begin(const std::string& target, std::string_view markerFile,
   // lets a group or others write, they could otherwise put a link under a name of the site
   // meanwhile, and the export would write through it into a file of the dealer's elsewhere.
   temporary_ = made.path.string();
+  temporaryName_ = made.path.filename().string();
+  targetName_ = path.filename().string();
+  parent_ = std::make_unique<RootFolder>(path.parent_path());
+  site_ = std::make_unique<RootFolder>(made.path);
+  // Both are held from now on; the new folder must be the one just made, the owner's alone.
+  struct stat made_info {};
+  if (parent_->Descriptor() < 0 || site_->Descriptor() < 0 ||
+      fstatat(parent_->Descriptor(), temporaryName_.c_str(), &made_info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISDIR(made_info.st_mode) || made_info.st_uid != geteuid() ||
+      (made_info.st_mode & 077) != 0) {
+    int cause = errno != 0 ? errno : EEXIST;
+    Abandon();
+    return Fail(temporary_, cause);
+  }
   return true;
 }
 
@@ -127,8 +180,9 @@ bool SiteFolder::Create(std::string_view name, SiteFile& file) {
   file.Close();
   file.folder_ = this;
   file.path_ = temporary_ + "/" + std::string(name);
-  // Each file is new in a new folder: one already there under its name was not made here.
-  file.file_ = open(file.path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // Each file is new in a new folder: one already there under its name was not made here. It is
+  // made beneath the new folder's handle, never through a link out of it.
+  file.file_ = site_->Open(std::string(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   if (file.file_ < 0) return Fail(file.path_, errno);
   file.buffer_.clear();
   file.buffer_.reserve(kBufferBytes);
@@ -138,7 +192,10 @@ bool SiteFolder::Create(std::string_view name, SiteFile& file) {
 bool SiteFolder::CreateFolder(std::string_view name) {
   if (temporary_.empty()) return false;
   std::string path = temporary_ + "/" + std::string(name);
-  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return Fail(path, errno);
+  auto place = site_->PlaceOf(std::string(name), false);
+  if (!place) return Fail(path, errno);
+  if (mkdirat(place->folder, place->name.c_str(), 0777) != 0 && errno != EEXIST)
+    return Fail(path, errno);
   return true;
 }
 
@@ -189,34 +246,44 @@ bool SiteFile::Close() {
 
 bool SiteFolder::Commit() {
   if (temporary_.empty()) return false;
+  const int parent = parent_->Descriptor();
+  if (parent < 0) return Fail(target_, errno);
   // The site gets a folder's usual rights when it takes the target's place.
-  if (chmod(temporary_.c_str(), 0777 & ~CurrentUmask()) != 0) return Fail(temporary_, errno);
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(target_, error))) {
+  if (fchmodat(parent, temporaryName_.c_str(), 0777 & ~CurrentUmask(), 0) != 0)
+    return Fail(temporary_, errno);
+  struct stat old {};
+  const char* from = temporaryName_.c_str();
+  const char* to = targetName_.c_str();
+  if (fstatat(parent, to, &old, AT_SYMLINK_NOFOLLOW) == 0) {
     // Swap in one step where the file system can; otherwise move the old site aside first.
-    if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
+    if (renameat2(parent, from, parent, to, RENAME_EXCHANGE) != 0) {
       if (errno != EINVAL && errno != ENOSYS) return Fail(target_, errno);
-      std::string aside = temporary_ + ".alt";
-      if (rename(target_.c_str(), aside.c_str()) != 0) return Fail(target_, errno);
-      if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+      const std::string aside = temporaryName_ + ".alt";
+      if (renameat(parent, to, parent, aside.c_str()) != 0) return Fail(target_, errno);
+      if (renameat(parent, from, parent, to) != 0) {
         int cause = errno;
-        rename(aside.c_str(), target_.c_str());
+        renameat(parent, aside.c_str(), parent, to);
         return Fail(target_, cause);
       }
-      temporary_ = aside;
+      temporary_ += ".alt";
+      temporaryName_ = aside;
     }
-    fs::remove_all(temporary_, error);  // the old site, now under the temporary name
-  } else if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+    // The old site, now under the temporary name: a clean-up that fails is named, the site
+    // stands all the same.
+    RemoveTemporary();
+  } else if (renameat(parent, from, parent, to) != 0) {
     return Fail(target_, errno);
   }
   temporary_.clear();
-  SyncPath(fs::path(target_).parent_path().string(), O_RDONLY | O_DIRECTORY);
+  temporaryName_.clear();
+  UniqueFd readable(openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (readable.Valid()) fsync(readable.Get());
   return true;
 }
 
 void SiteFolder::Abandon() {
   if (temporary_.empty()) return;
-  std::error_code error;
-  fs::remove_all(temporary_, error);
+  RemoveTemporary();
   temporary_.clear();
+  temporaryName_.clear();
 }

@@ -4,10 +4,12 @@
 // is swapped out in one step, then removed). A failed or abandoned write leaves the target as it
 // was and no temporary folder behind. Texts of problems are German, in UTF-8.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class SiteFolder;
+class RootFolder;
 
 // One file of the site being written; buffered, so that many small writes cost few calls.
 class SiteFile {
@@ -30,7 +32,7 @@ class SiteFile {
 
 class SiteFolder {
  public:
-  SiteFolder() = default;
+  SiteFolder();
   ~SiteFolder();  // abandons what is not committed
   SiteFolder(const SiteFolder&) = delete;
   SiteFolder& operator=(const SiteFolder&) = delete;
@@ -54,6 +56,9 @@ class SiteFolder {
   void Abandon();
 
   const std::string& Problem() const { return problem_; }
+  // What a clean-up could not remove (the old site after the swap, the abandoned new one), tried
+  // twice, with its cause; empty when nothing is left.
+  const std::string& LeftOver() const { return leftOver_; }
   std::uint64_t BytesWritten() const { return bytes_; }
   int FilesWritten() const { return files_; }
 
@@ -61,8 +66,16 @@ class SiteFolder {
   friend class SiteFile;
   bool Fail(const std::string& what, int error);
 
+  bool RemoveTemporary();
   std::string target_;
   std::string temporary_;
+  // The folder that holds the target, by its handle: the new site's folder is reached beneath
+  // it, and the swap and the clean-up never take a path anew.
+  std::unique_ptr<RootFolder> parent_;
+  std::unique_ptr<RootFolder> site_;  // the new site's folder, beneath which its files are made
+  std::string targetName_;
+  std::string temporaryName_;
+  std::string leftOver_;
   std::string problem_;
   std::uint64_t bytes_ = 0;
   int files_ = 0;

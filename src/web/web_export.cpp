@@ -161,6 +161,14 @@ class Export {
     return kWebExportWritten;
   }
 
+  // After the work: what a clean-up left behind (the old site, the abandoned new one) is named;
+  // the exit code stays the work's.
+  void TellLeftOver() {
+    site_.Abandon();
+    if (!site_.LeftOver().empty())
+      std::fprintf(err_, "velkora-view: Hinweis: %s.\n", site_.LeftOver().c_str());
+  }
+
  private:
   std::string DriveName() const { return std::string(1, drive_) + ":"; }
   // Why a diskette of the set cannot be read, after "Die Diskette N": the box holds no image of
@@ -254,8 +262,13 @@ class Export {
   void PrepareSiteInfo() {
     WebSiteInfo info;
     info.web = PlatformIni().web;
-    if (Drive* drive = DriveFor(drive_))
-      for (const DirEntry& entry : drive->List(""))
+    std::vector<DirEntry> entries;
+    if (Drive* drive = DriveFor(drive_)) {
+      // A listing that failed (the control file is there: it was just read) is tried once more.
+      entries = drive->List("");
+      if (entries.empty()) entries = drive->List("");
+    }
+    for (const DirEntry& entry : entries)
         if (entry.name == "VELKORA.ASS" && entry.modifiedUnix > 0) {
           std::time_t when = static_cast<std::time_t>(entry.modifiedUnix);
           std::tm local{};
@@ -445,5 +458,7 @@ class Export {
 int ExportWebSite(char drive, const std::string& folder, std::FILE* out, std::FILE* err) {
   ReadDiskettesOnly();  // the set is only read: a missing diskette image is never made
   Export run(drive, folder, out, err);
-  return run.Run();
+  int status = run.Run();
+  run.TellLeftOver();
+  return status;
 }

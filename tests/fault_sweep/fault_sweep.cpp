@@ -17,7 +17,8 @@
 // velkora-fault-sweep <build|save|stick> <read|pread|unlink|opendir|readdir|posix_spawn|flock>
 // Where a kind's calls run into the thousands, N is sampled: the first 20, then evenly spread,
 // at most 100 runs.
-// (stick: the build onto a folder drive, as onto a stick's mount point)
+// (stick: the build onto a folder drive, as onto a stick's mount point; export: velkora-view's
+// web export of the catalogue over an earlier site)
 // With VELKORA_SWEEP_KEEP=1 every run's folder, files and screens stay for a look.
 #include <dlfcn.h>
 #include <sys/wait.h>
@@ -47,6 +48,7 @@
 #include "platform/console/video.h"
 #include "session.h"
 #include "program/exit_sequence.h"
+#include "web/web_export.h"
 
 namespace fs = std::filesystem;
 
@@ -174,8 +176,13 @@ struct Scenario {
   const char* name;
   int builds;            // F3 runs before ESC
   bool onStick = false;  // drive A: is a folder (a stick's mount point) instead of a box
+  bool exportSite = false;  // the web export of drive C: over an earlier site, instead of a run
 };
-constexpr Scenario kScenarios[] = {{"build", 1}, {"save", 0}, {"stick", 1, true}};
+constexpr Scenario kScenarios[] = {
+    {"build", 1}, {"save", 0}, {"stick", 1, true}, {"export", 1, false, true}};
+
+// Where the export writes its site, in the program folder.
+constexpr const char* kSiteFolder = "site";
 
 const Scenario* FindScenario(const std::string& name) {
   for (const Scenario& scenario : kScenarios)
@@ -210,6 +217,22 @@ void PrepareStart(const Scenario& scenario, const fs::path& start) {
     session.WriteFile("INFO.TXT", info);
   }
   session.WriteFile("VA004D17.DAT", session.ReadFile("VA004D17.DAT") + "nach dem Ende\r\n");
+  if (scenario.exportSite) {
+    // An earlier site from another catalogue text, which the export replaces.
+    const std::string info = session.ReadFile("INFO.TXT");
+    session.WriteFile("INFO.TXT", info + "Eine alte Zeile\r\n");
+    Dealer dealer(1);
+    InstallKeySource(&dealer);
+    session.Run();
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    if (ExportWebSite('C', (session.Folder() / kSiteFolder).string(), quiet, quiet) != 0)
+      std::fprintf(stderr, "the earlier export failed\n");
+    std::fclose(quiet);
+    session.WriteFile("INFO.TXT", info);
+    Dealer again(1);
+    InstallKeySource(&again);
+    session.Run();
+  }
   CopyFolder(session.Folder(), start);
 }
 
@@ -250,15 +273,28 @@ int RunChild(const Scenario& scenario, const fs::path& start, const fs::path& wo
   Dealer dealer(scenario.builds);
   InstallKeySource(&dealer);
   std::string outcome;
+  std::string told;  // the export's messages, as its screen
   faults.arm();
   try {
-    outcome = session.Run() ? (ProgramExitStatus == 0 ? "ended" : "ended-unsaved") : "loop";
+    if (scenario.exportSite) {
+      char* bytes = nullptr;
+      std::size_t size = 0;
+      std::FILE* messages = open_memstream(&bytes, &size);
+      int status = ExportWebSite('C', (session.Folder() / kSiteFolder).string(), messages,
+                                 messages);
+      std::fclose(messages);
+      told.assign(bytes, size);
+      std::free(bytes);
+      outcome = status == 0 ? "ended" : "ended-unsaved";
+    } else {
+      outcome = session.Run() ? (ProgramExitStatus == 0 ? "ended" : "ended-unsaved") : "loop";
+    }
   } catch (const std::exception& error) {
     outcome = std::string("exception: ") + error.what();
   }
   faults.disarm();
   EndHostChildren();  // what the end of the program runs (atexit), which _exit below skips
-  dealer.screens.push_back(ScreenText());
+  dealer.screens.push_back(scenario.exportSite ? told : ScreenText());
   std::ostringstream out;
   out << session.Folder().string() << "\n"
       << faults.fired() << " " << faults.calls() << "\n"
@@ -363,11 +399,24 @@ void RunAll(const std::string& scenario, const std::string& kind, std::vector<Ru
   }
 }
 
+bool exportSweep = false;  // the export's messages are its screens
+
 bool Told(const std::vector<std::string>& screens) {
+  // The export says what it could not do in its own words (its summary names what is missing
+  // from the Impressum with "fehlt" in every run).
+  static const char* const kExportWords[] = {"konnte nicht", "kann nicht", "nicht lesbar",
+                                             "nicht entfernt", "abgebrochen"};
+  if (exportSweep) {
+    for (const std::string& screen : screens)
+      for (const char* word : kExportWords)
+        if (screen.find(word) != std::string::npos) return true;
+    return false;
+  }
   static const char* const kWords[] = {"FEHLER",        "konnte nicht",      "kann nicht",
                                        "nicht gelesen", "nicht geschrieben", "nicht angelegt",
                                        "Ursache",       "abgebrochen",       "fehlt",
-                                       "nicht lesbar",  "nicht umgeformt"};
+                                       "nicht lesbar",  "nicht umgeformt",
+                                       "nicht entfernt"};
   for (const std::string& screen : screens)
     for (const char* word : kWords)
       if (screen.find(word) != std::string::npos) return true;
@@ -423,6 +472,21 @@ std::vector<std::string> Check(const Run& run, const Files& before, const Files&
     if (IsControlFile(name) && !DecodeControlFile(bytes).complete)
       problems.push_back(name + " is not a complete control file");
   }
+  // The site is the old one or the new one, whole: never some pages of each.
+  bool oldSite = true, newSite = true;
+  const std::string site = std::string(kSiteFolder) + "/";
+  for (const Files* side : {static_cast<const Files*>(&files), &before, &after})
+    for (const auto& [name, bytes] : *side) {
+      if (name.rfind(site, 0) != 0) continue;
+      auto in = [&](const Files& set) {
+        auto at = set.find(name);
+        auto mine = files.find(name);
+        return at != set.end() && mine != files.end() && at->second == mine->second;
+      };
+      oldSite = oldSite && in(before);
+      newSite = newSite && in(after);
+    }
+  if (!oldSite && !newSite) problems.push_back("the site is neither the old nor the new one");
   for (const auto& [name, bytes] : after) {
     if (files.count(name) || name == "VELKORA.LOG") continue;
     differs = true;
@@ -528,6 +592,7 @@ std::vector<long> SampledCalls(long calls) {
 
 int Sweep(const Scenario& scenario, const std::string& kind, unsigned jobs) {
   sweepFailsOn = kind.size() > 3 && kind.compare(kind.size() - 3, 3, "-on") == 0;
+  exportSweep = scenario.exportSite;
   if (scenario.builds > 0 && !HostHasTool("mformat"))
     return CannotRun("mtools for the diskettes of the build (Debian package mtools)");
   fs::path base = fs::temp_directory_path() / ("velkora-sweep-" + std::string(scenario.name) + "-" +
