@@ -29,13 +29,21 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// Removes name in the folder parent and, for a folder, all beneath it, never following a link
+// Removes everything in the folder open as fd (taken over and closed), never following a link
 // (a link is removed itself); false with errno when something stays.
+bool RemoveEntries(int fd);
+
+// Removes name in the folder parent and, for a folder, all beneath it.
 bool RemoveTree(int parent, const std::string& name) {
   if (unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return true;
   if (errno != EISDIR && errno != EPERM) return false;
   int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
+  if (!RemoveEntries(fd)) return false;
+  return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+bool RemoveEntries(int fd) {
   DIR* folder = fdopendir(fd);
   if (!folder) {
     int cause = errno;
@@ -54,23 +62,32 @@ bool RemoveTree(int parent, const std::string& name) {
   for (const std::string& entryName : names)
     if (!RemoveTree(dirfd(folder), entryName) && cause == 0) cause = errno;
   closedir(folder);
-  if (cause != 0) {
-    errno = cause;
-    return false;
-  }
-  return unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+  errno = cause;
+  return cause == 0;
 }
 
 }  // namespace
 
 SiteFolder::SiteFolder() = default;
 
-// The temporary folder goes, tried twice; what stays is named.
-bool SiteFolder::RemoveTemporary() {
+// The temporary folder goes, tried twice; what stays is named. The new site's own files and
+// folders are removed by the names they were made under, through the handle held, so that this
+// needs no descriptor more (a process out of them still cleans up); the old site is removed
+// through the handle taken before the swap, held in oldSite.
+bool SiteFolder::RemoveTemporary(UniqueFd oldSite) {
   if (temporaryName_.empty() || !parent_) return true;
   int parent = parent_->Descriptor();
-  bool removed = parent >= 0 && (RemoveTree(parent, temporaryName_) ||
-                                 RemoveTree(parent, temporaryName_));
+  if (parent < 0) return false;
+  if (oldSite.Valid()) {
+    RemoveEntries(oldSite.Release());
+  } else if (site_ && site_->Descriptor() >= 0) {
+    for (auto name = made_.rbegin(); name != made_.rend(); ++name)
+      if (unlinkat(site_->Descriptor(), name->c_str(), 0) != 0 && errno == EISDIR)
+        unlinkat(site_->Descriptor(), name->c_str(), AT_REMOVEDIR);
+  }
+  made_.clear();
+  bool removed = unlinkat(parent, temporaryName_.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT ||
+                 RemoveTree(parent, temporaryName_) || RemoveTree(parent, temporaryName_);
   if (!removed && leftOver_.empty())
     leftOver_ = temporary_ + " konnte nicht entfernt werden: " + HostErrorText(errno);
   return removed;
@@ -162,7 +179,11 @@ bool SiteFolder::Begin(const std::string& target, std::string_view markerFile,
   targetName_ = path.filename().string();
   parent_ = std::make_unique<RootFolder>(path.parent_path());
   site_ = std::make_unique<RootFolder>(made.path);
+  // An old site is held now, while handles are at hand, for its removal after the swap.
+  oldSite_.Reset(openat(parent_->Descriptor(), targetName_.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   // Both are held from now on; the new folder must be the one just made, the owner's alone.
+  errno = 0;
   struct stat made_info {};
   if (parent_->Descriptor() < 0 || site_->Descriptor() < 0 ||
       fstatat(parent_->Descriptor(), temporaryName_.c_str(), &made_info, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -184,6 +205,7 @@ bool SiteFolder::Create(std::string_view name, SiteFile& file) {
   // made beneath the new folder's handle, never through a link out of it.
   file.file_ = site_->Open(std::string(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   if (file.file_ < 0) return Fail(file.path_, errno);
+  made_.emplace_back(name);
   file.buffer_.clear();
   file.buffer_.reserve(kBufferBytes);
   return true;
@@ -194,8 +216,11 @@ bool SiteFolder::CreateFolder(std::string_view name) {
   std::string path = temporary_ + "/" + std::string(name);
   auto place = site_->PlaceOf(std::string(name), false);
   if (!place) return Fail(path, errno);
-  if (mkdirat(place->folder, place->name.c_str(), 0777) != 0 && errno != EEXIST)
+  if (mkdirat(place->folder, place->name.c_str(), 0777) != 0) {
+    if (errno == EEXIST) return true;
     return Fail(path, errno);
+  }
+  made_.emplace_back(name);
   return true;
 }
 
@@ -255,6 +280,13 @@ bool SiteFolder::Commit() {
   const char* from = temporaryName_.c_str();
   const char* to = targetName_.c_str();
   if (fstatat(parent, to, &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    // The old site's folder is held before the swap, for its removal after it: the handle
+    // taken at the start, while it is still the folder under the target's name.
+    UniqueFd oldSite = std::move(oldSite_);
+    struct stat held {};
+    if (!oldSite.Valid() || fstat(oldSite.Get(), &held) != 0 || held.st_ino != old.st_ino ||
+        held.st_dev != old.st_dev)
+      oldSite.Reset(openat(parent, to, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     // Swap in one step where the file system can; otherwise move the old site aside first.
     if (renameat2(parent, from, parent, to, RENAME_EXCHANGE) != 0) {
       if (errno != EINVAL && errno != ENOSYS) return Fail(target_, errno);
@@ -270,7 +302,7 @@ bool SiteFolder::Commit() {
     }
     // The old site, now under the temporary name: a clean-up that fails is named, the site
     // stands all the same.
-    RemoveTemporary();
+    RemoveTemporary(std::move(oldSite));
   } else if (renameat(parent, from, parent, to) != 0) {
     return Fail(target_, errno);
   }
@@ -282,6 +314,7 @@ bool SiteFolder::Commit() {
 }
 
 void SiteFolder::Abandon() {
+  oldSite_.Reset();
   if (temporary_.empty()) return;
   RemoveTemporary();
   temporary_.clear();

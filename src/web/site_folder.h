@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/dos/root_folder.h"
 
 class SiteFolder;
-class RootFolder;
 
 // One file of the site being written; buffered, so that many small writes cost few calls.
 class SiteFile {
@@ -66,7 +68,7 @@ class SiteFolder {
   friend class SiteFile;
   bool Fail(const std::string& what, int error);
 
-  bool RemoveTemporary();
+  bool RemoveTemporary(UniqueFd oldSite = UniqueFd());
   std::string target_;
   std::string temporary_;
   // The folder that holds the target, by its handle: the new site's folder is reached beneath
@@ -76,6 +78,8 @@ class SiteFolder {
   std::string targetName_;
   std::string temporaryName_;
   std::string leftOver_;
+  UniqueFd oldSite_;  // the site the new one replaces, held from the start
+  std::vector<std::string> made_;  // the new site's files and folders, in the order made
   std::string problem_;
   std::uint64_t bytes_ = 0;
   int files_ = 0;
