@@ -32,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -143,11 +144,25 @@ bool IsImage(const std::string& name) {
 }
 
 // Every file under the folder; a diskette image as the files it holds ("disk01.img:INFO.KAT").
+// Where the export writes its site, in the program folder.
+constexpr const char* kSiteFolder = "site";
+
+// The web site names its search index by the time of the export (so that a browser never mixes
+// two): the stamp is taken out of names and pages, so that two exports of one catalogue compare.
+std::string WithoutStamps(const std::string& text) {
+  static const std::regex kStamp("suchindex-[0-9a-z]+");
+  return std::regex_replace(text, kStamp, "suchindex-*");
+}
+
 Files Snapshot(const fs::path& folder) {
   Files files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     std::string name = fs::relative(entry.path(), folder).string();
+    if (name.rfind(std::string(kSiteFolder) + "/", 0) == 0) {
+      files[WithoutStamps(name)] = WithoutStamps(ReadWhole(entry.path()));
+      continue;
+    }
     if (!IsImage(name)) {
       files[name] = ReadWhole(entry.path());
       continue;
@@ -181,8 +196,6 @@ struct Scenario {
 constexpr Scenario kScenarios[] = {
     {"build", 1}, {"save", 0}, {"stick", 1, true}, {"export", 1, false, true}};
 
-// Where the export writes its site, in the program folder.
-constexpr const char* kSiteFolder = "site";
 
 const Scenario* FindScenario(const std::string& name) {
   for (const Scenario& scenario : kScenarios)
