@@ -232,6 +232,7 @@ class Export {
     std::error_code error;
     if (fs::equivalent(DealerFolder(), folder_, error)) return true;  // refused as not empty
     for (const std::string& name : DealerFiles(DealerFolder(), kWebGeneratorMark)) {
+      if (name == kWebManifest) continue;  // the list of the site's files is the export's own
       for (std::size_t slash = name.find('/'); slash != std::string::npos;
            slash = name.find('/', slash + 1))
         if (!site_.CreateFolder(name.substr(0, slash))) return false;

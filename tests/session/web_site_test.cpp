@@ -132,6 +132,7 @@ TEST_F(WebSite, TheDealersOwnFilesStandInTheSite) {
                     {"fotos/laden.jpg", "\xff\xd8\xff\xe0 JPEG"},
                     {"bestellen.html", "<!DOCTYPE html><title>Eigene Bestellseite</title>"}};
   for (const auto& [name, bytes] : own) Write(DealerFolder() / name, bytes);
+  Write(DealerFolder() / kWebManifest, "alte Liste\n");  // not the dealer's to give
   ASSERT_EQ(Export(Target()), kWebExportWritten) << errors_;
   Site site = ReadTree(Target());
   for (const auto& [name, bytes] : own) EXPECT_EQ(site[name], bytes) << name;
