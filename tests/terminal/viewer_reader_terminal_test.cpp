@@ -226,6 +226,16 @@ TEST_F(ViewerReaderTerminal, MouseClicksAndTheWheel) {
   EXPECT_EQ(t.Query("#{mouse_sgr_flag}"), "0") << "mouse reporting is off at the end";
 }
 
+// A signal that ends the viewer turns mouse reporting off with the rest of the terminal.
+TEST_F(ViewerReaderTerminal, MouseReportingEndsWithASignal) {
+  ASSERT_NO_FATAL_FAILURE(StartOnDemo());
+  ASSERT_TRUE(t.WaitFor([&] { return t.Query("#{mouse_sgr_flag}") == "1"; }));
+  ASSERT_TRUE(t.Signal(SIGTERM));
+  ASSERT_TRUE(t.WaitForText("STATUS=143")) << t.Screen();
+  EXPECT_EQ(t.Query("#{mouse_sgr_flag}"), "0");
+  EXPECT_EQ(t.Query("#{mouse_standard_flag}"), "0");
+}
+
 // The keys a reader of less tries, each with what it does.
 TEST_F(ViewerReaderTerminal, TheReaderKeysOfALinuxReader) {
   ASSERT_NO_FATAL_FAILURE(StartOnDemo());
