@@ -194,6 +194,8 @@ class MenuBar {
       } else if (!ChooseByHotkey()) {
         Beep();
       }
+      // A click on the bar that closed a menu or a message opens the item clicked.
+      if (!Viewer.ended && ClickOnBar()) BarMouse();
     }
   }
 
@@ -211,7 +213,13 @@ class MenuBar {
   }
 
   // A click on an item of the bar opens it; one on the keys at its right end does what they do.
+  // A click on the bar that closed an open menu opens the item clicked, and so on.
   void BarMouse() {
+    do BarClick();
+    while (ClickOnBar() && !Viewer.ended);
+  }
+
+  void BarClick() {
     if (!MouseClicked() || LastMouseEvent().row != kBarRow) return;
     int column = LastMouseEvent().column;
     for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -232,6 +240,8 @@ class MenuBar {
     DrawTitleScreen(Viewer.catalogue);
     DrawBar(bar_, items_, selected_);
   }
+
+  static bool ClickOnBar() { return MouseClicked() && LastMouseEvent().row == kBarRow; }
 
   int ItemColumn() const { return items_[static_cast<std::size_t>(selected_)].column - 1; }
 
@@ -287,6 +297,7 @@ class MenuBar {
       for (;;) {
         int file = RunMenuBox(menu.entries, rubricBox.row + 1 + chosen, rubricBox.column + 6, entry,
                               behindFiles);
+        if (file < 0 && ClickOnBar()) return;  // the click goes on to the bar
         if (file < 0 || Viewer.ended) break;
         OpenEntry(menu.entries[static_cast<std::size_t>(file)]);
       }

@@ -194,8 +194,11 @@ TEST_F(ViewerReaderTerminal, MouseClicksAndTheWheel) {
   ASSERT_NO_FATAL_FAILURE(StartOnDemo());
   ASSERT_TRUE(t.WaitFor([&] { return t.Query("#{mouse_sgr_flag}") == "1"; }))
       << t.Query("#{mouse_sgr_flag}");
-  t.Bytes(MouseBytes(0, 4, 1));  // ANGEBOTE
+  t.Bytes(MouseBytes(0, 14, 1));  // BESTELLUNG
+  ASSERT_TRUE(t.WaitForText("│ Absender eingeben")) << t.Screen();
+  t.Bytes(MouseBytes(0, 4, 1));  // ANGEBOTE, while the order menu is open
   ASSERT_TRUE(t.WaitForText("│ Werkzeuge und Lernprogramme")) << t.Screen();
+  EXPECT_EQ(t.Screen().find("Absender eingeben"), std::string::npos) << t.Screen();
   int rubricRow = 0;
   for (int row = 1; row <= 25; ++row)
     if (t.Row(row).find("Allgemeines: Versand und Bestellung") != std::string::npos) rubricRow = row;
