@@ -92,3 +92,33 @@ TEST(LinkRace, LinksSwappedInDuringBuildsNeverLeadAWriteOutOfTheFolder) {
   RecordProperty("finished", finished);
   fs::remove_all(base);
 }
+
+// The default box and its images lie beneath the program folder: an image that is a link to an
+// image outside, or a box that is a link to a folder outside, is neither formatted nor filled.
+TEST(LinkRace, AnImageOrBoxThatLeadsOutIsNeverWritten) {
+  SKIP_WITHOUT_MTOOLS();
+  for (bool wholeBox : {false, true}) {
+    SCOPED_TRACE(wholeBox ? "the box a link out" : "the image a link out");
+    Session session;
+    CopyDemo(session.Folder(), "A:");
+    const fs::path outside =
+        session.Folder().parent_path() / ("outside-" + session.Folder().filename().string());
+    fs::create_directories(outside);
+    const std::string image(1474560, 'x');
+    std::ofstream(outside / "disk01.img", std::ios::binary) << image;
+    fs::create_directories(session.Folder() / "diskettes");
+    if (wholeBox) {
+      fs::create_directory_symlink(outside, session.Folder() / "diskettes" / "a");
+    } else {
+      fs::create_directories(session.Folder() / "diskettes" / "a");
+      fs::create_symlink(outside / "disk01.img", session.Folder() / "diskettes" / "a" / "disk01.img");
+    }
+    session.Type("J").Press(keys::F(3)).Type("JJ0").Press(keys::kEnter);
+    session.Run();
+    EXPECT_NE(session.Screen().find("nicht brauchbar (Verweis führt aus"), std::string::npos)
+        << session.Screen();
+    EXPECT_EQ(Contents(outside / "disk01.img"), image);
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    fs::remove_all(outside);
+  }
+}

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/dos/root_folder.h"
+#include "platform/dos/drives.h"
 #include "platform/media/diskette_drive.h"
 #include "platform/media/tool_errors.h"
 #include "platform/text/cp437.h"
@@ -23,7 +25,11 @@ bool IsHostFull(int error) {
 class BoxDrive : public DisketteDrive {
  public:
   BoxDrive(fs::path box, int formatKb, bool mayCreateParents)
-      : DisketteDrive(std::move(box), formatKb), mayCreateParents_(mayCreateParents) {}
+      : DisketteDrive(std::move(box), formatKb), mayCreateParents_(mayCreateParents),
+        box_(path_) {
+    // The default box lies beneath the program folder (diskettes/a) and follows its rule.
+    if (mayCreateParents_) program_ = std::make_unique<RootFolder>(path_.parent_path().parent_path());
+  }
 
   bool IsDevice() const override { return false; }
 
@@ -55,12 +61,32 @@ class BoxDrive : public DisketteDrive {
     return path_ / name;
   }
 
+  std::string ImageFileName(int number) const { return ImagePath(number).filename().string(); }
+
   DisketteCheck PrepareBox();
   DisketteCheck PrepareImage();
   DisketteCheck FormatImage();
+  bool LeadsOut();
 
   bool mayCreateParents_;
+  RootFolder box_;                      // the box, held by its handle
+  std::unique_ptr<RootFolder> program_;  // the program folder, for the default box
 };
+
+// Whether the default box is a link out of the program folder, or the image a link out of its
+// box: such an image is never formatted nor filled (an image elsewhere would lose its files).
+bool BoxDrive::LeadsOut() {
+  if (program_) {
+    const fs::path relative = fs::path("diskettes") / path_.filename();
+    UniqueFd box(program_->Open(relative, O_PATH | O_DIRECTORY));
+    if (!box.Valid() && errno == EXDEV) return true;
+  }
+  struct stat info {};
+  const fs::path image = Medium();
+  if (lstat(image.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+  UniqueFd file(box_.Open(ImageFileName(number_), O_PATH));
+  return !file.Valid() && errno == EXDEV;
+}
 
 // The box folder exists. A box that is missing is made only where the dealer named it: the
 // folder itself, inside an existing folder (the default boxes inside the program folder are
@@ -90,6 +116,7 @@ DisketteCheck BoxDrive::PrepareBox() {
 DisketteCheck BoxDrive::PrepareImage() {
   checked_ = true;
   fs::path image = Medium();
+  if (LeadsOut()) return Check(DisketteState::kFailed, image, kDosErrorOutsideDrive);
   struct stat info {};
   if (stat(image.c_str(), &info) != 0)
     return readOnly_ ? Check(DisketteState::kNoDiskette, image) : FormatImage();
@@ -106,6 +133,7 @@ DisketteCheck BoxDrive::FormatImage() {
   checked_ = true;
   if (DisketteCheck box = PrepareBox(); box.state != DisketteState::kReady) return box;
   fs::path image = Medium();
+  if (LeadsOut()) return Check(DisketteState::kFailed, image, kDosErrorOutsideDrive);
   struct stat info {};
   bool made = false;
   int descriptor = -1;
@@ -114,8 +142,10 @@ DisketteCheck BoxDrive::FormatImage() {
     // No write bit stands for the write-protect tab (root could write the file anyway).
     if ((info.st_mode & 0222) == 0 || access(image.c_str(), W_OK) != 0)
       return Check(DisketteState::kWriteProtected, image);
-    descriptor = open(image.c_str(), O_RDWR | O_CLOEXEC);
-    if (descriptor < 0) return Check(DisketteState::kFailed, image, errno);
+    // Opened beneath the box: a link out put in the image's place meanwhile is refused.
+    descriptor = box_.Open(ImageFileName(number_), O_RDWR);
+    if (descriptor < 0)
+      return Check(DisketteState::kFailed, image, errno == EXDEV ? kDosErrorOutsideDrive : errno);
     if (static_cast<std::uint64_t>(info.st_size) != ImageBytes()) {
       close(descriptor);
       return Check(DisketteState::kUnreadable, image);
@@ -126,7 +156,7 @@ DisketteCheck BoxDrive::FormatImage() {
       return Check(DisketteState::kUnreadable, image);
     }
   } else {
-    descriptor = open(image.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    descriptor = box_.Open(ImageFileName(number_), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (descriptor < 0) {
       int cause = errno;
       return Check(IsHostFull(cause) ? DisketteState::kHostFull : DisketteState::kFailed, image,
