@@ -68,7 +68,7 @@ void ShowComparisonTable() {
     EndLine();
     if (!printed) {
       WriteLine("  ACHTUNG: Die Vergleichstabelle konnte nicht gedruckt werden."_cp);
-      WriteLine("  Ursache: "_cp + channel.FailureText());
+      WriteLine("  Ursache: "_cp + DosCauseText(channel.Failure()));
     }
     WriteLine("Weiter mit RETURN..."_cp);
     WaitKey("\r");

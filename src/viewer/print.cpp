@@ -42,7 +42,8 @@ void PrintText(const std::string& title, KatText& text) {
     // The cause, as the set-up's printed comparison table gives it: a dealer whose print command
     // is missing or whose printer file cannot be written learns what to mend.
     std::vector<std::string> lines{"Der Drucker (LPT1:) hat den Text nicht angenommen."_cp};
-    if (!printer.FailureText().empty()) lines.push_back("Ursache: "_cp + printer.FailureText());
+    if (const std::string cause = DosCauseText(printer.Failure()); !cause.empty())
+      lines.push_back("Ursache: "_cp + cause);
     ShowMessage(lines);
   }
 }

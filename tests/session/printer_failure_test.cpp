@@ -110,13 +110,12 @@ TEST(PrinterFailure, APrintCommandThatNeverEndsIsGivenUpWithEscape) {
   Session s;
   EscapeAfterAWhile keys;
   InstallKeySource(&keys);
-  std::string failure;
   auto start = std::chrono::steady_clock::now();
-  bool printed = RunPrintCommand("sleep 1000", "Tabelle\n", &failure);
+  std::optional<Cause> failure = RunPrintCommand("sleep 1000", "Tabelle\n");
   auto took = std::chrono::steady_clock::now() - start;
   InstallKeySource(&s.Keys());
-  EXPECT_FALSE(printed);
-  EXPECT_EQ(failure, "Druckbefehl sleep mit ESC abgebrochen");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(DosCauseText(*failure), "Druckbefehl sleep mit ESC abgebrochen");
   EXPECT_LT(took, std::chrono::seconds(5));
   std::vector<Key> left = TakeTypeAhead();
   ASSERT_EQ(left.size(), 1u);

@@ -74,6 +74,25 @@ TEST(CauseWords, AReportedFailureReadsAsItsStepPathAndCause) {
     EXPECT_EQ(Cp437ToUtf8(DisketteCauseText(c.cause)), c.words) << c.words;
 }
 
+// The DOS layer's side: the printer file and the print command, as LPT1: reports them.
+TEST(CauseWords, APrinterFailureNamesTheFileOrTheCommandAndWhy) {
+  struct Case {
+    Cause cause;
+    const char* words;
+  };
+  for (const Case& c : {
+           Case{{FailedStep::kCall, kDosErrorNotAFile, "LPT1.PRN"},
+                "LPT1.PRN: keine Datei (ein Verzeichnis oder Gerät)"},
+           Case{{FailedStep::kCall, EACCES, "/var/spool/drucker"},
+                "/var/spool/drucker: keine Schreibberechtigung"},
+           Case{{FailedStep::kPrintGivenUp, 0, "lpr"}, "Druckbefehl lpr mit ESC abgebrochen"},
+           Case{{FailedStep::kPrintNotFound, ENOENT, "lpr"}, "Druckbefehl lpr nicht gefunden"},
+           Case{{FailedStep::kPrintEnded, 0, "lpr"}, "Druckbefehl lpr wurde abgebrochen"},
+           Case{{FailedStep::kPrintStatus, 2, "lpr"}, "Druckbefehl lpr meldet Fehler 2"},
+       })
+    EXPECT_EQ(Cp437ToUtf8(DosCauseText(c.cause)), c.words) << c.words;
+}
+
 TEST(CauseWords, APathOfTheWrongKindSaysWhatItIsAndWhatTheDriveNeeds) {
   struct Case {
     PathKind found, wanted;

@@ -31,20 +31,21 @@ bool LexicallyInside(const fs::path& path, const fs::path& folder) {
   return !relative.empty() && *relative.begin() != "..";
 }
 
-// The printer file's name for a message: its name in the program folder, else its host path.
+// The printer file's name for a message: its name in the program folder, else its host path
+// (UTF-8).
 std::string PrinterFileName(const fs::path& file) {
   fs::path shown =
       LexicallyInside(file, ProgramFolder())
           ? file.lexically_normal().lexically_relative(ProgramFolder().lexically_normal())
           : file;
-  return Utf8ToCp437(shown.string());
+  return shown.string();
 }
 
 // Appends to the printer file. One in the program folder must be a plain file there: a link
 // that leads outside the folder is refused, as on any drive (checked on the file opened, so
 // that a link swapped in meanwhile cannot slip through). A file that platform.ini names
 // elsewhere (a printer device) is written as it is. Returns the cause of a failure, or nothing.
-std::optional<std::string> AppendToPrinterFile(const fs::path& path, std::string_view bytes) {
+std::optional<int> AppendToPrinterFile(const fs::path& path, std::string_view bytes) {
   bool inFolder = LexicallyInside(path, ProgramFolder());
   if (inFolder) {
     // Before the open, which would create a missing file at the link's far end.
@@ -52,32 +53,32 @@ std::optional<std::string> AppendToPrinterFile(const fs::path& path, std::string
     auto real = RealHostPath(path);
     fs::path folder = fs::canonical(ProgramFolder(), error);
     if (error || !real || !LexicallyInside(*real, folder))
-      return DosErrorText(kDosErrorOutsideDrive);
+      return kDosErrorOutsideDrive;
   }
   int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (inFolder ? O_NONBLOCK : 0);
   int file = open(path.c_str(), flags, 0666);
-  if (file < 0) return DosErrorText(errno == ENXIO ? kDosErrorNotAFile : errno);
-  std::optional<std::string> failure;
+  if (file < 0) return errno == ENXIO ? kDosErrorNotAFile : errno;
+  std::optional<int> failure;
   if (inFolder) {
     struct stat info {};
     std::error_code error;
     fs::path real = fs::read_symlink("/proc/self/fd/" + std::to_string(file), error);
     fs::path folder = fs::canonical(ProgramFolder(), error);
     if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode))
-      failure = DosErrorText(kDosErrorNotAFile);
+      failure = kDosErrorNotAFile;
     else if (error || !LexicallyInside(real, folder))
-      failure = DosErrorText(kDosErrorOutsideDrive);
+      failure = kDosErrorOutsideDrive;
   }
   for (std::size_t at = 0; !failure && at < bytes.size();) {
     ssize_t put = write(file, bytes.data() + at, bytes.size() - at);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      failure = DosErrorText(put < 0 ? errno : ENOSPC);
+      failure = put < 0 ? errno : ENOSPC;
       break;
     }
     at += static_cast<std::size_t>(put);
   }
-  if (close(file) != 0 && !failure) failure = DosErrorText(errno);
+  if (close(file) != 0 && !failure) failure = errno;
   return failure;
 }
 
@@ -99,8 +100,7 @@ std::string HostText(std::string_view cp437) {
 
 }  // namespace
 
-bool RunPrintCommand(const std::string& commandLine, std::string_view utf8Text,
-                     std::string* failure) {
+std::optional<Cause> RunPrintCommand(const std::string& commandLine, std::string_view utf8Text) {
   ShellCommand parsed = ParseCommandLine(commandLine);
   HostProcess process;
   if (!parsed.name.empty()) process.arguments.push_back(parsed.name);
@@ -114,19 +114,11 @@ bool RunPrintCommand(const std::string& commandLine, std::string_view utf8Text,
   // A spooler that never ends is given up with ESC.
   process.giveUp = [] { return TakeTypedEscape(); };
   HostResult run = RunHostProcess(process);
-  if (run.started && run.code == 0 && !run.givenUp) return true;
-  if (failure) {
-    std::string name = Utf8ToCp437(parsed.name);
-    if (run.givenUp)
-      *failure = "Druckbefehl "_cp + name + " mit ESC abgebrochen"_cp;
-    else if (!run.started)
-      *failure = "Druckbefehl "_cp + name + " nicht gefunden"_cp;
-    else if (run.code > 128)
-      *failure = "Druckbefehl "_cp + name + " wurde abgebrochen"_cp;
-    else
-      *failure = "Druckbefehl "_cp + name + " meldet Fehler "_cp + std::to_string(run.code);
-  }
-  return false;
+  if (run.started && run.code == 0 && !run.givenUp) return std::nullopt;
+  if (run.givenUp) return Cause(FailedStep::kPrintGivenUp, 0, parsed.name);
+  if (!run.started) return Cause(FailedStep::kPrintNotFound, run.startError, parsed.name);
+  if (run.code > 128) return Cause(FailedStep::kPrintEnded, 0, parsed.name);
+  return Cause(FailedStep::kPrintStatus, run.code, parsed.name);
 }
 
 DeviceChannel::~DeviceChannel() {
@@ -161,22 +153,27 @@ void DeviceChannel::EndLine() {
 std::string PrinterDestination() {
   const std::string& command = PlatformIni().printerCommand;
   if (!command.empty()) return Utf8ToCp437(command);
-  return PrinterFileName(PrinterFile());
+  return Utf8ToCp437(PrinterFileName(PrinterFile()));
 }
 
 bool DeviceChannel::Close() {
   Kind kind = kind_;
   kind_ = Kind::kClosed;
-  failure_.clear();
+  failure_ = Cause();
   if (kind != Kind::kPrinter) return true;
   std::string text;
   text.swap(pending_);
   if (text.empty()) return true;
   const std::string& command = PlatformIni().printerCommand;
-  if (!command.empty()) return RunPrintCommand(command, HostText(text), &failure_);
+  if (!command.empty()) {
+    std::optional<Cause> failed = RunPrintCommand(command, HostText(text));
+    if (!failed) return true;
+    failure_ = std::move(*failed);
+    return false;
+  }
   fs::path file = PrinterFile();
-  if (auto cause = AppendToPrinterFile(file, text)) {
-    failure_ = PrinterFileName(file) + ": " + *cause;
+  if (auto error = AppendToPrinterFile(file, text)) {
+    failure_ = Cause(FailedStep::kCall, *error, PrinterFileName(file));
     return false;
   }
   return true;

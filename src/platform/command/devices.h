@@ -3,8 +3,11 @@
 // scrolling at the bottom) and "LPT1:" (the printer, as the platform settings say: by default
 // code page 437 bytes with CR LF appended to the file LPT1.PRN in the program folder, or UTF-8
 // text on the standard input of a host print command).
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/text/error_texts.h"
 
 class DeviceChannel {
  public:
@@ -19,17 +22,16 @@ class DeviceChannel {
   void Write(std::string_view text);  // code page 437
   void EndLine();
   // Hands the printer its text; false when the file could not be written or the print command
-  // failed, and FailureText says why.
+  // failed, and Failure says why (for DosCauseText: "LPT1.PRN: keine Datei (ein Verzeichnis
+  // oder Gerät)", "Druckbefehl lpr nicht gefunden").
   bool Close();
-  // Why the last Close failed, in plain German (code page 437), e.g. "LPT1.PRN: keine Datei (ein
-  // Verzeichnis oder Gerät)" or "Druckbefehl lpr nicht gefunden".
-  const std::string& FailureText() const { return failure_; }
+  const Cause& Failure() const { return failure_; }
 
  private:
   enum class Kind { kClosed, kScreen, kPrinter };
   Kind kind_ = Kind::kClosed;
   std::string pending_;  // printer text, code page 437 with CR LF
-  std::string failure_;
+  Cause failure_;
 };
 
 // Where LPT1: puts a print, for the message after it: the print command of platform.ini, or the
@@ -37,7 +39,6 @@ class DeviceChannel {
 std::string PrinterDestination();
 
 // Runs a host print command (program and arguments split on blanks, found on the PATH, no shell)
-// with the text on its standard input; its own output is discarded. True when it exited with 0;
-// otherwise failure, when given, says why.
-bool RunPrintCommand(const std::string& commandLine, std::string_view utf8Text,
-                     std::string* failure = nullptr);
+// with the text on its standard input; its own output is discarded. Nothing when it exited with
+// 0; otherwise why not.
+std::optional<Cause> RunPrintCommand(const std::string& commandLine, std::string_view utf8Text);

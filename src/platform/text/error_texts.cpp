@@ -72,9 +72,13 @@ std::string HostErrorText(int error) {
   return row && row->siteFolder ? row->siteFolder : Cp437ToUtf8(DosErrorText(error));
 }
 
-std::string DisketteCauseText(const Cause& cause) {
+namespace {
+
+// The parts of a failure's words in the order a message reads them; words gives the cause's.
+std::string CauseText(const Cause& cause, std::string (*wordsOf)(int)) {
   const std::string path = Utf8ToCp437(cause.path);
-  const std::string words = cause.error != 0 ? DisketteErrorText(cause.error) : std::string();
+  const std::string words = cause.error != 0 ? wordsOf(cause.error) : std::string();
+  const std::string command = "Druckbefehl "_cp + path;
   switch (cause.step) {
     case FailedStep::kAccess:
       return words + " für "_cp + path;
@@ -85,11 +89,29 @@ std::string DisketteCauseText(const Cause& cause) {
                                    : path + " startet nicht: "_cp + words;
     case FailedStep::kMissingProgram:
       return path + " fehlt (Paket "_cp + Utf8ToCp437(cause.package) + ")"_cp;
+    case FailedStep::kPrintGivenUp:
+      return command + " mit ESC abgebrochen"_cp;
+    case FailedStep::kPrintNotFound:
+      return command + " nicht gefunden"_cp;
+    case FailedStep::kPrintEnded:
+      return command + " wurde abgebrochen"_cp;
+    case FailedStep::kPrintStatus:
+      return command + " meldet Fehler "_cp + std::to_string(cause.error);
     case FailedStep::kCall:
       break;
   }
   if (path.empty() || words.empty()) return path + words;
   return path + ": "_cp + words;
+}
+
+}  // namespace
+
+std::string DosCauseText(const Cause& cause) {
+  return CauseText(cause, DosErrorText);
+}
+
+std::string DisketteCauseText(const Cause& cause) {
+  return CauseText(cause, DisketteErrorText);
 }
 
 namespace {

@@ -34,6 +34,12 @@ enum class FailedStep {
   kStartProgram,    // the program named by path did not start: "path nicht gefunden" (ENOENT)
                     // or "path startet nicht: words"
   kMissingProgram,  // the program named by path is not installed: "path fehlt (Paket package)"
+  // The print command whose program path names: given up with ESC, not found, ended by a
+  // signal, or ended with the exit status in error.
+  kPrintGivenUp,
+  kPrintNotFound,
+  kPrintEnded,
+  kPrintStatus,
 };
 struct Cause {
   Cause() = default;
@@ -44,8 +50,9 @@ struct Cause {
   std::string path;
   std::string package;  // kMissingProgram: the Debian package that brings the program
 };
-// A failure in the words of a diskette drive's message (code page 437); empty when it names
-// nothing.
+// A failure in the words of the DOS layer's messages, and of a diskette drive's (code page 437);
+// empty when it names nothing.
+std::string DosCauseText(const Cause& cause);
 std::string DisketteCauseText(const Cause& cause);
 
 // What a host path is, and what a drive needs there, for the message of a path of the wrong
