@@ -89,6 +89,45 @@ std::vector<std::string> SearchWords(std::string_view cp437Line) {
   return words;
 }
 
+void TextWords::Clear() {
+  slots_.assign(4096, Slot{});
+  bytes_.clear();
+  words_.clear();
+  lists_.clear();
+}
+
+void TextWords::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.size() * 2, Slot{});
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.word == ~std::uint32_t{0}) continue;
+    std::size_t at = slot.hash & mask;
+    while (slots_[at].word != ~std::uint32_t{0}) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
+}
+
+std::vector<std::uint32_t>& TextWords::LinesOf(std::string_view word, std::uint64_t hash) {
+  if (slots_.empty()) Clear();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (slot.word == ~std::uint32_t{0}) {
+      slot.hash = hash;
+      slot.word = static_cast<std::uint32_t>(lists_.size());
+      words_.emplace_back(static_cast<std::uint32_t>(bytes_.size()),
+                          static_cast<std::uint32_t>(word.size()));
+      bytes_.append(word);
+      lists_.emplace_back();
+      std::vector<std::uint32_t>& lines = lists_.back();
+      if (lists_.size() * 2 > slots_.size()) Grow();
+      return lines;
+    }
+    if (slot.hash == hash && Word(slot.word) == word) return lists_[slot.word];
+  }
+}
+
 std::string WordIndex::Name(const std::string& what) const {
   return "suchindex-" + version_ + "-" + what + ".js";
 }
@@ -98,7 +137,7 @@ bool WordIndex::BeginText(const WebText& text) {
   std::string title;
   AppendScript(title, text.title);
   texts_.emplace_back(text.file, std::move(title));
-  lines_.clear();
+  lines_.Clear();
   chunk_number_ = 0;
   return StartChunk();
 }
@@ -126,19 +165,27 @@ bool WordIndex::AddLine(std::size_t index, std::string_view line) {
   AppendScript(buffer_, line);
   buffer_ += '"';
   // The words of the line, each line once per word.
+  // Folded and hashed (FNV-1a) in one pass over the bytes.
   const auto& fold = FoldTable();
   const auto number = static_cast<std::uint32_t>(index + 1);
+  char word[kLongestWord];
+  std::size_t length = 0;
+  std::uint64_t hash = 0xcbf29ce484222325u;
   for (std::size_t i = 0; i <= line.size(); ++i) {
     unsigned char folded = i < line.size() ? fold[static_cast<unsigned char>(line[i])] : 0;
     if (folded) {
-      if (word_.size() < kLongestWord) word_ += static_cast<char>(folded);
+      if (length < kLongestWord) {
+        word[length++] = static_cast<char>(folded);
+        hash = (hash ^ folded) * 0x100000001b3u;
+      }
       continue;
     }
-    if (word_.size() >= 2) {
-      std::vector<std::uint32_t>& at = lines_[word_];
+    if (length >= 2) {
+      std::vector<std::uint32_t>& at = lines_.LinesOf(std::string_view(word, length), hash);
       if (at.empty() || at.back() != number) at.push_back(number);
     }
-    word_.clear();
+    length = 0;
+    hash = 0xcbf29ce484222325u;
   }
   if (buffer_.size() >= (1u << 16)) {
     if (!chunk_.Write(buffer_)) return false;
@@ -153,29 +200,30 @@ bool WordIndex::EndText() {
   std::snprintf(what, sizeof what, "p-%03d", file_);
   std::string name = Name(what);
   written_.push_back(name);
-  std::vector<const std::pair<const std::string, std::vector<std::uint32_t>>*> sorted;
-  sorted.reserve(lines_.size());
-  for (const auto& entry : lines_) sorted.push_back(&entry);
-  std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
+  std::vector<std::size_t> sorted(lines_.Size());
+  for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
+  std::sort(sorted.begin(), sorted.end(),
+            [&](std::size_t a, std::size_t b) { return lines_.Word(a) < lines_.Word(b); });
   std::string out = "VELKORA_STELLEN(" + std::to_string(file_) + ",{";
   bool first = true;
-  for (const auto* entry : sorted) {
+  for (std::size_t entry : sorted) {
+    const std::vector<std::uint32_t>& at = lines_.Lines(entry);
     out += first ? "\"" : ",\"";
     first = false;
-    AppendScript(out, entry->first);
+    AppendScript(out, lines_.Word(entry));
     out += "\":\"";
     std::uint32_t previous = 0;
-    for (std::size_t i = 0; i < entry->second.size(); ++i) {
+    for (std::size_t i = 0; i < at.size(); ++i) {
       if (i) out += ',';
-      AppendBase36(out, entry->second[i] - previous);  // the distance to the line before
-      previous = entry->second[i];
+      AppendBase36(out, at[i] - previous);  // the distance to the line before
+      previous = at[i];
     }
     out += '"';
-    std::string& texts = words_[entry->first];
-    texts += std::to_string(file_) + ":" + std::to_string(entry->second.size()) + ",";
+    std::string& texts = words_[std::string(lines_.Word(entry))];
+    texts += std::to_string(file_) + ":" + std::to_string(at.size()) + ",";
   }
   out += "});\n";
-  lines_.clear();
+  lines_.Clear();
   return site_.WriteFile(name, out);
 }
 

@@ -15,7 +15,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "web/site_folder.h"
@@ -29,6 +28,31 @@ std::string SearchIndexName(const std::string& version);
 std::string NewSearchIndexVersion();
 // The words of a line as the index keeps them (code page 437, folded), for tests.
 std::vector<std::string> SearchWords(std::string_view cp437Line);
+
+// The words of one text with the lines that hold them: open addressing on a hash of the folded
+// bytes, the words' bytes in one string, so that a word met again costs one probe and compare.
+class TextWords {
+ public:
+  void Clear();
+  std::vector<std::uint32_t>& LinesOf(std::string_view word, std::uint64_t hash);
+  std::size_t Size() const { return lists_.size(); }
+  // Word number i (in the order first met) and its lines.
+  std::string_view Word(std::size_t i) const {
+    return std::string_view(bytes_).substr(words_[i].first, words_[i].second);
+  }
+  const std::vector<std::uint32_t>& Lines(std::size_t i) const { return lists_[i]; }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t word = ~std::uint32_t{0};  // none
+  };
+  void Grow();
+  std::vector<Slot> slots_;
+  std::string bytes_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> words_;  // offset and length in bytes_
+  std::vector<std::vector<std::uint32_t>> lists_;
+};
 
 class WordIndex {
  public:
@@ -51,11 +75,10 @@ class WordIndex {
   std::vector<std::string>& written_;
   std::vector<std::pair<int, std::string>> texts_;  // file number, title as script text
   int file_ = 0;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> lines_;  // of the text's words
+  TextWords lines_;  // the text's words
   std::map<std::string, std::string> words_;  // word -> "file:count,..." over all texts
   SiteFile chunk_;
   std::string buffer_;
   std::size_t chunkLines_ = 0;
   int chunk_number_ = 0;
-  std::string word_;  // the word being read
 };
