@@ -136,6 +136,29 @@ void LineEdit(int row, int column, std::string& value) {
       firstKey = false;
       continue;
     }
+    // A character code page 437 lacks, typed: its stand-in ("EUR" for €) when the whole of it
+    // fits from the cursor on, else a beep and nothing.
+    if (key == keys::kStandInKey) {
+      const std::string& standIn = LastStandIn();
+      const int length = static_cast<int>(standIn.size());
+      const int from = firstKey ? 0 : p;
+      // In insert mode nothing may be pushed out of the field's end either.
+      const bool pushesOut = insert && !firstKey &&
+                             value.find_first_not_of(kBlank, static_cast<std::size_t>(
+                                                                 std::max(0, w - length))) !=
+                                 std::string::npos;
+      if (standIn.empty() || from + length > w || pushesOut) {
+        Beep();
+        continue;
+      }
+      if (firstKey) {
+        value.assign(value.size(), kBlank);
+        p = 0;
+      }
+      for (char c : standIn) StoreCharacter(value, p, insert, c);
+      firstKey = false;
+      continue;
+    }
     firstKey = false;
 
     if (key.character == keys::kBackspace.character) {

@@ -182,46 +182,47 @@ TEST_F(TerminalEdge, ALongPasteFillsTheFieldToItsWidthAndNothingSpillsOver) {
   EXPECT_EQ(t->ReadFile("VA004D17.DAT").substr(0, 14), "A:\r\nABCDEFGV\r\n");
 }
 
-TEST_F(TerminalEdge, CharactersCodePage437LacksAreRefusedWithABeepWhetherTypedOrPasted) {
+TEST_F(TerminalEdge, CharactersCodePage437LacksTakeTheirStandInOrAreRefusedWithABeep) {
   t->WriteFile("VA004D17.DAT", ParameterFile("A:", ""));
   ASSERT_NO_FATAL_FAILURE(OpenSettings());
   t->Keys("Enter");
   ASSERT_TRUE(t->WaitFor([&] { return t->Cursor() == std::pair{7, 34}; })) << t->Screen();
-  // Typed one by one: a, the euro sign, b, an emoji, c.
+  // Typed one by one: a, the euro sign (its stand-in EUR), b, an emoji (none), c.
   t->Literal("a");
   t->Literal("\xE2\x82\xAC");
   t->Literal("b");
   t->Literal("\xF0\x9F\x98\x80");
   t->Literal("c");
-  ASSERT_TRUE(t->WaitFor([&] { return t->Row(7).find(": abc") != std::string::npos; }))
+  ASSERT_TRUE(t->WaitFor([&] { return t->Row(7).find(": aEURbc") != std::string::npos; }))
       << t->Screen();
-  ASSERT_TRUE(t->WaitFor([&] { return t->Bells() >= 2; })) << t->Bells();
+  ASSERT_TRUE(t->WaitFor([&] { return t->Bells() >= 1; })) << t->Bells();
   // Pasted: ä is code page 437, the Cyrillic letter and the CJK sign are not (one refused
   // character a paste, as tmux counts bells that arrive together once).
   t->Paste("\xC3\xA4\xD0\x96");
-  ASSERT_TRUE(t->WaitFor([&] { return t->Row(7).find(": abc\xC3\xA4") != std::string::npos; }))
+  ASSERT_TRUE(
+      t->WaitFor([&] { return t->Row(7).find(": aEURbc\xC3\xA4") != std::string::npos; }))
       << t->Screen();
-  ASSERT_TRUE(t->WaitFor([&] { return t->Bells() >= 3; })) << t->Bells();
+  ASSERT_TRUE(t->WaitFor([&] { return t->Bells() >= 2; })) << t->Bells();
   t->Paste(
       "\xE4\xB8\xAD"
       "d");
   ASSERT_TRUE(t->WaitFor([&] {
     return t->Row(7).find(
-               ": abc\xC3\xA4"
+               ": aEURbc\xC3\xA4"
                "d") != std::string::npos;
   })) << t->Screen();
-  ASSERT_TRUE(t->WaitFor([&] { return t->Bells() >= 4; })) << t->Bells();
+  ASSERT_TRUE(t->WaitFor([&] { return t->Bells() >= 3; })) << t->Bells();
   std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(t->Bells(), 4);
+  EXPECT_EQ(t->Bells(), 3);
   t->Keys("Enter");
   ASSERT_TRUE(
-      t->WaitForText("/Editor: ABC\xC3\x84"
+      t->WaitForText("/Editor: AEURBC\xC3\x84"
                      "D"))
       << t->Screen();
   t->Keys("Escape");
   t->ExpectTerminalGivenBack(0);
-  EXPECT_EQ(t->ReadFile("VA004D17.DAT").substr(0, 11),
-            "A:\r\nABC\x8E"
+  EXPECT_EQ(t->ReadFile("VA004D17.DAT").substr(0, 14),
+            "A:\r\nAEURBC\x8E"
             "D\r\n");
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/console/video.h"
+#include "ui/screen.h"
 #include "recording_keys.h"
 #include "session.h"
 
@@ -311,6 +312,50 @@ TEST(FormatCost, StoresFiveCharactersAndFlagsClampedAmounts) {
     EXPECT_EQ(s.Attribute(kRow, kColumn), 0x7F);
     EXPECT_EQ(Video().colour, 0x6E);
   }
+}
+
+// A character code page 437 lacks, typed into a field, stands in it as its stand-in when the
+// whole of that fits; else a beep, and nothing is stored.
+TEST(LineEdit, ACharacterCodePage437LacksTakesItsStandInWhenTheWholeFits) {
+  struct Case {
+    std::string start;
+    std::vector<Key> before;  // keys before the stand-in key
+    std::string standIn;
+    std::string result;
+    int beeps;
+  } cases[] = {
+      {"Alle Preise in    ", {}, "EUR", "EUR               ", 0},  // the first key blanks it
+      {"Alle Preise in    ", {kEnd}, "EUR", "Alle Preise inEUR ", 0},
+      {"Alle Preise in    ", {kEnd, Char(' ')}, "EUR", "Alle Preise in EUR", 0},
+      {"Alle Preise in    ", {kEnd, Char(' '), Char(' ')}, "EUR", "Alle Preise in    ", 1},
+      {"Seite 1 2       ", {kEnd, kLeft}, "-", "Seite 1 -2      ", 0},
+      // Inserting would push text out of the field's end; overwriting does not.
+      {"ABCDEFGH", {kHome}, "EUR", "ABCDEFGH", 1},
+      {"ABCDEFGH", {kHome, kIns}, "EUR", "EURDEFGH", 0},
+      {"AB", {}, "EUR", "AB", 1},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    RecordingKeys keys;
+    for (Key key : c.before) keys.Press(key);
+    keys.TypeStandIn(c.standIn);
+    keys.Press(keys::kEnter);
+    std::string value = c.start;
+    WriteTextAttr(kRow, kColumn, value, 0x7F);
+    LineEdit(kRow, kColumn, value);
+    EXPECT_EQ(Show(value), Show(c.result)) << c.start << " + " << c.standIn;
+    EXPECT_EQ(s.Beeps(), c.beeps) << c.start << " + " << c.standIn;
+  }
+}
+
+TEST(WaitKey, APromptForOneKeyStillBeepsAtAStandInKey) {
+  Session s;
+  RecordingKeys keys;
+  keys.TypeStandIn("EUR");
+  keys.Press(Char('j'));
+  WaitKey("JNjn");
+  EXPECT_EQ(AnswerKey, "J");
+  EXPECT_EQ(s.Beeps(), 1);
 }
 
 }  // namespace

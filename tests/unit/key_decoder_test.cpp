@@ -171,8 +171,14 @@ TEST(KeyDecoder, BurstsSplitIntoKeysAndUnknownSequencesAreSkipped) {
       {"\x1b[?1;2$y", {}},
       {"\x1b[4;2$yJ", {{Char('J')}}},
       {"\x1b[12$y", {}},
-      // characters code page 437 lacks, and broken UTF-8, are refused one by one
-      {"\xE2\x82\xAC", {kRefused}},      // €
+      // characters code page 437 lacks are one key each with their stand-in; those without one,
+      // and broken UTF-8, are refused one by one
+      {"\xE2\x82\xAC", {{keys::kStandInKey, false, std::nullopt, "EUR"}}},  // €
+      {"\xE2\x80\x93\xE2\x80\x9E\xE2\x80\x9Cx",
+       {{keys::kStandInKey, false, std::nullopt, "-"},
+        {keys::kStandInKey, false, std::nullopt, "\""},
+        {keys::kStandInKey, false, std::nullopt, "\""},
+        {Char('x')}}},  // – „ “ x
       {"\xF0\x9F\x98\x80", {kRefused}},  // an emoji
       {"\xC3", {kRefused}},              // cut off
       {"\xC3"

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/text/cp437.h"
+#include "platform/text/cp437_stand_ins.h"
 #include "platform/text/utf8.h"
 
 // Sequences follow xterm's "ctlseqs" (CSI and SS3 forms with the modifier parameter 1 + shift +
@@ -416,7 +417,11 @@ Taken TakeCharacter(std::string_view rest, bool inputPaused) {
       break;
   }
   auto byte = UnicodeToCp437(sequence.codePoint);
-  if (!byte) return {sequence.length, refused};
+  if (!byte) {
+    if (auto standIn = StandInText(sequence.codePoint))
+      return {sequence.length, DecodedKey{keys::kStandInKey, false, std::nullopt, *standIn}};
+    return {sequence.length, refused};
+  }
   return {sequence.length, DecodedKey{keys::Char(*byte)}};
 }
 

@@ -16,6 +16,8 @@ struct DecodedKey {
   bool refused = false;  // a character code page 437 lacks, or a broken UTF-8 sequence: beep
   // key is keys::kMouseKey: what the mouse did, at the terminal's cell (from 1)
   std::optional<MouseEvent> mouse = std::nullopt;
+  // key is keys::kStandInKey: the stand-in of the character typed (code page 437)
+  std::string standIn = {};
   bool operator==(const DecodedKey&) const = default;
 };
 

@@ -14,8 +14,20 @@ std::deque<MouseEvent> mouseEvents;
 MouseEvent lastMouse;
 constexpr std::size_t kMostMouseEvents = 64;
 
-// The event of a mouse key being handed on; none for one that came without (a script).
+std::deque<std::string> standIns;
+std::string lastStandIn;
+
+// The event of a mouse key being handed on; none for one that came without (a script). The
+// same for the stand-in of a stand-in key.
 Key Handed(Key key) {
+  if (key == keys::kStandInKey) {
+    lastStandIn.clear();
+    if (!standIns.empty()) {
+      lastStandIn = std::move(standIns.front());
+      standIns.pop_front();
+    }
+    return key;
+  }
   if (key != keys::kMouseKey) return key;
   lastMouse = MouseEvent{};
   if (!mouseEvents.empty()) {
@@ -71,6 +83,19 @@ const MouseEvent& LastMouseEvent() {
 
 void QueueMouseEvent(const MouseEvent& event) {
   if (mouseEvents.size() < kMostMouseEvents) mouseEvents.push_back(event);
+}
+
+const std::string& LastStandIn() {
+  return lastStandIn;
+}
+
+void QueueStandIn(std::string standIn) {
+  if (standIns.size() < kMostMouseEvents) standIns.push_back(std::move(standIn));
+}
+
+void ScriptedKeys::TypeStandIn(std::string standIn) {
+  Add(keys::kStandInKey);
+  QueueStandIn(std::move(standIn));
 }
 
 bool KeyWaiting() {

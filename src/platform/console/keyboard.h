@@ -35,6 +35,10 @@ constexpr Key kEnter{13, 0}, kEscape{27, 0}, kBackspace{8, 0}, kTab{9, 0};
 // keyboard has. Only a program that turns mouse reporting on (the viewer) ever gets it.
 constexpr std::uint8_t kMouseScan = 0xF0;
 constexpr Key kMouseKey{0, kMouseScan};
+// A typed character that code page 437 lacks but has a stand-in for (€ as "EUR", – as "-"): one
+// key, whose stand-in LastStandIn tells. Only a field takes it; every other prompt beeps.
+constexpr std::uint8_t kStandInScan = 0xF1;
+constexpr Key kStandInKey{0, kStandInScan};
 constexpr Key F(int n) {
   return Key{0, static_cast<std::uint8_t>(kF1 + n - 1)};
 }
@@ -93,6 +97,7 @@ class ScriptedKeys : public KeySource {
   explicit ScriptedKeys(std::vector<Key> script) : script_(script.begin(), script.end()) {}
   void Add(Key key) { script_.push_back(key); }
   void Type(std::string_view cp437Text);  // each byte as an ordinary key
+  void TypeStandIn(std::string standIn);  // a character typed that only its stand-in gives
   Key WaitForKey() override;
   bool PollKey(Key&) override { return false; }
   std::size_t Remaining() const { return script_.size(); }
@@ -111,6 +116,10 @@ bool KeyWaiting();                           // true when a key can be read at o
 const MouseEvent& LastMouseEvent();
 // The key source queues the event of each mouse key it hands on, in the keys' order.
 void QueueMouseEvent(const MouseEvent& event);
+// The stand-in (code page 437 text) of the last keys::kStandInKey that ReadKey returned (empty when
+// it had none); the key source queues the stand-in of each such key it hands on.
+const std::string& LastStandIn();
+void QueueStandIn(std::string standIn);
 void StuffKeyboard(std::string_view pairs);  // (character, scan) byte pairs, at most 15 keys
 std::vector<Key> TakeTypeAhead();  // empties the buffer (the host entry runs what it held)
 void ClearTypeAhead();

@@ -96,6 +96,7 @@ std::optional<Key> NcursesDisplay::TakeKey() {
       QueueMouseEvent(event);
       return decoded->key;
     }
+    if (!decoded->standIn.empty()) QueueStandIn(decoded->standIn);
     if (!decoded->refused) return decoded->key;
     Beep();
   }

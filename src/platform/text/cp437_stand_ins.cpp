@@ -137,6 +137,15 @@ std::optional<std::string_view> StandInFor(char32_t codePoint) {
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::string> StandInText(char32_t codePoint) {
+  if (auto text = StandInFor(codePoint)) return std::string(*text);
+  return std::nullopt;
+}
+
+namespace {
+
 // For each combining mark, the letters it goes on and the Latin-1 letters they make.
 struct MarkedLetters {
   char32_t mark;

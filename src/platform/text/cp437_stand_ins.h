@@ -22,3 +22,6 @@ std::size_t AppendUtf8AsCp437(std::string& out, std::string_view utf8,
 // from a PDF or a Mac) writes it. Nothing for any other pair.
 std::optional<char32_t> ComposedLetter(char base, char32_t mark);
 bool IsCombiningMark(char32_t codePoint);
+// The stand-in of one character code page 437 lacks ("EUR" for €, "-" for –, '"' for „ and “),
+// in ASCII; nothing when it has none.
+std::optional<std::string> StandInText(char32_t codePoint);
