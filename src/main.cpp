@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <filesystem>
 #include <string>
 
@@ -82,7 +83,9 @@ void PrintLastScreen() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       PrintUsage();
@@ -121,4 +124,18 @@ int main(int argc, char** argv) {
     }
   }
   return status == 0 ? ProgramExitStatus : status;
+}
+
+}  // namespace
+
+// Memory running out before the terminal is taken or after it is given back ends with the
+// program's own words and status 1, not the runtime's English and an abort; inside the terminal
+// run the terminal is restored first (RunOnTerminal).
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("velkora-setup: Abbruch: zu wenig Arbeitsspeicher.\n", stderr);
+    return 1;
+  }
 }

@@ -14,6 +14,7 @@
 #include "platform/text/cp437.h"
 #include "platform/dos/dos.h"
 #include "platform/session/run_guard.h"
+#include "platform/text/error_texts.h"
 #include "program/exit_sequence.h"
 #include "editors/menu_editor.h"
 #include "parameter_set/parameters.h"
@@ -82,6 +83,23 @@ void ShowFolderInUse() {
   ProgramExitStatus = 1;
 }
 
+// A folder that cannot be locked for another cause than a second window (a network share
+// without locks): the dealer is told and chooses to go on without the lock or to leave.
+bool GoOnUnlocked() {
+  SetColour(7, 0);
+  DrawFrame();
+  WriteLine("  Der Katalogordner kann nicht gesperrt werden."_cp);
+  WriteLine("  Ursache: "_cp + DosErrorText(FolderLockCause()) + "."_cp);
+  WriteLine("  Ohne Sperre merkt ein zweites Fenster nicht, dass hier schon gearbeitet wird."_cp);
+  EndLine();
+  WriteLine("  Trotzdem ohne Sperre weiterarbeiten ? (J/N)"_cp);
+  WaitKey("JNjn");
+  if (AnswerKey != "N") return true;
+  ProgramEnded = true;
+  ProgramExitStatus = 1;
+  return false;
+}
+
 // A parameter file that is there but cannot be read: the run ends before anything could write
 // an incomplete set over it.
 void ShowParameterFileUnreadable() {
@@ -145,8 +163,12 @@ void RunProgram() {
   ProgramExitStatus = 0;
   Currency = "DM";
   CatchFileSizeLimit();
-  if (!TakeFolderLock(ProgramDir + kParameterFileName)) {
+  const FolderLock lock = LockFolder(ProgramDir + kParameterFileName);
+  if (lock == FolderLock::kInUse) {
     ShowFolderInUse();
+    return;
+  }
+  if (lock == FolderLock::kNotLockable && !GoOnUnlocked()) {
     return;
   }
   RunGuard guard;

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -62,7 +63,9 @@ void TellPlatformProblems() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
   std::string where;
   std::optional<std::string> site;
   for (int i = 1; i < argc; ++i) {
@@ -142,4 +145,18 @@ int main(int argc, char** argv) {
   int status = RunOnTerminal("velkora-view", [drive] { return RunViewer(drive); });
   TellPlatformProblems();
   return status;
+}
+
+}  // namespace
+
+// Memory running out before the terminal is taken or after it is given back ends with the
+// program's own words and status 1, not the runtime's English and an abort; inside the terminal
+// run the terminal is restored first (RunOnTerminal).
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("velkora-view: Abbruch: zu wenig Arbeitsspeicher.\n", stderr);
+    return 1;
+  }
 }

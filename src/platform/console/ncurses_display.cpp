@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
 #include <cwchar>
 
+#include "platform/console/terminal.h"
 #include "platform/console/terminal_io.h"
 #include "platform/console/terminal_state.h"
 #include "platform/text/cp437.h"
@@ -90,7 +92,10 @@ bool NcursesDisplay::Open() {
 
   if (tcgetattr(STDIN_FILENO, &savedTermios) != 0) return false;
   haveSavedTermios = true;
-  if (pipe(wakePipe) != 0) return false;
+  if (pipe(wakePipe) != 0) {
+    NoteTerminalSetupFailure("pipe()", errno);
+    return false;
+  }
   for (int fd : wakePipe) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);

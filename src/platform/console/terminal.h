@@ -21,4 +21,7 @@ std::unique_ptr<TerminalDisplay> OpenTerminal();
 // at all, TERM not set, a terminal type this machine has no description of, or one that cannot
 // address the cursor.
 std::string WhyNoTerminal();
+// A call of the terminal's set-up that failed for a cause of its own (pipe() out of
+// descriptors), which WhyNoTerminal then names instead of the terminal.
+void NoteTerminalSetupFailure(const char* call, int cause);
 

@@ -7,8 +7,24 @@
 #include <string>
 
 #include "platform/console/terminal.h"
+#include "platform/text/error_texts.h"
+
+namespace {
+
+const char* failedCall = nullptr;
+int failedCause = 0;
+
+}  // namespace
+
+void NoteTerminalSetupFailure(const char* call, int cause) {
+  failedCall = call;
+  failedCause = cause;
+}
 
 std::string WhyNoTerminal() {
+  if (failedCall)
+    return std::string("Das Terminal kann nicht eingerichtet werden: ") + failedCall +
+           " ist fehlgeschlagen (" + HostErrorText(failedCause) + ").";
   const std::string general =
       "Standardeingabe und -ausgabe m\u00fcssen ein Terminal sein, dessen Art TERM nennt.";
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return general;

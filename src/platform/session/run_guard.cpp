@@ -12,6 +12,7 @@
 namespace {
 
 int lockedFolder = -1;
+int lockCause = 0;
 
 void OnFileSizeLimit(int) {}
 
@@ -22,10 +23,14 @@ FolderLock LockFolder(std::string_view dosPath) {
   auto host = DosHostPath(dosPath);
   if (!host) return FolderLock::kNotLockable;
   int folder = open(host->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return FolderLock::kNotLockable;
+  if (folder < 0) {
+    lockCause = errno;
+    return FolderLock::kNotLockable;
+  }
   while (flock(folder, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     bool heldElsewhere = errno == EWOULDBLOCK;
+    lockCause = errno;
     close(folder);
     return heldElsewhere ? FolderLock::kInUse : FolderLock::kNotLockable;
   }
@@ -35,6 +40,10 @@ FolderLock LockFolder(std::string_view dosPath) {
 
 bool TakeFolderLock(std::string_view dosPath) {
   return LockFolder(dosPath) != FolderLock::kInUse;
+}
+
+int FolderLockCause() {
+  return lockCause;
 }
 
 void ReleaseFolderLock() {

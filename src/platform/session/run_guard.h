@@ -13,6 +13,8 @@ bool TakeFolderLock(std::string_view dosPath);
 enum class FolderLock { kTaken, kInUse, kNotLockable };
 FolderLock LockFolder(std::string_view dosPath);
 void ReleaseFolderLock();
+// Why the folder could not be locked (errno), after LockFolder said kNotLockable.
+int FolderLockCause();
 
 // A write past the file-size limit (ulimit -f) fails with EFBIG like any other failed write,
 // instead of ending the program by SIGXFSZ. A caught signal, not an ignored one, so that the

@@ -41,6 +41,7 @@ constexpr CauseWords kCauseWords[] = {
     {ENAMETOOLONG, "Pfad zu lang", nullptr, nullptr},
     {ELOOP, "zu viele Verweise im Pfad", nullptr, nullptr},
     {EBUSY, "Datei in Benutzung", nullptr, nullptr},
+    {ENOLCK, "keine Sperre möglich (Dateisystem ohne Sperren)", nullptr, nullptr},
     {ETXTBSY, "Datei in Benutzung", nullptr, nullptr},
     {ENOMEDIUM, nullptr, "keine Diskette im Laufwerk", nullptr},
     {ENXIO, nullptr, "keine Diskette im Laufwerk", nullptr},
