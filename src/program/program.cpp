@@ -168,7 +168,7 @@ void RunProgram() {
     ShowFolderInUse();
     return;
   }
-  if (lock == FolderLock::kNotLockable && !GoOnUnlocked()) {
+  if (lock == FolderLock::kNotLockable && FolderLockCause() != 0 && !GoOnUnlocked()) {
     return;
   }
   RunGuard guard;

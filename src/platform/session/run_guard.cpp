@@ -20,8 +20,9 @@ void OnFileSizeLimit(int) {}
 
 FolderLock LockFolder(std::string_view dosPath) {
   ReleaseFolderLock();
+  lockCause = 0;
   auto host = DosHostPath(dosPath);
-  if (!host) return FolderLock::kNotLockable;
+  if (!host) return FolderLock::kNotLockable;  // no cause: the file itself is out of reach
   int folder = open(host->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) {
     lockCause = errno;

@@ -13,7 +13,8 @@ bool TakeFolderLock(std::string_view dosPath);
 enum class FolderLock { kTaken, kInUse, kNotLockable };
 FolderLock LockFolder(std::string_view dosPath);
 void ReleaseFolderLock();
-// Why the folder could not be locked (errno), after LockFolder said kNotLockable.
+// Why the folder could not be locked (errno), after LockFolder said kNotLockable; 0 when the
+// file's own path is out of reach (which reading it then names).
 int FolderLockCause();
 
 // A write past the file-size limit (ulimit -f) fails with EFBIG like any other failed write,
