@@ -77,6 +77,8 @@ TEST(ConversionFaults, AFolderThatCannotBeListedIsNoEmptyCatalogue) {
   Session session;
   session.WriteFile("A.TXT", "a\r\n");
   session.WriteFile("B.TXT", "b\r\n");
+  // A folder this user cannot read cannot be locked either: J goes on without the lock.
+  session.Type("J");
   TypeBuildStart(session);
   session.Press(keys::kEnter);
   ChildRun run = RunInChild(session, [&] { return BecomeAUserWhoCannotListTheFolder(session); });
@@ -90,6 +92,7 @@ TEST(ConversionFaults, AFolderThatCannotBeListedIsNoEmptyCatalogue) {
 
   Session atMessage;
   atMessage.WriteFile("A.TXT", "a\r\n");
+  atMessage.Type("J");
   TypeBuildStart(atMessage);
   run = RunInChild(atMessage, [&] { return BecomeAUserWhoCannotListTheFolder(atMessage); });
   fs::permissions(atMessage.Folder(), fs::perms::owner_all);
