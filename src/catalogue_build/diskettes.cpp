@@ -240,8 +240,12 @@ bool NextDiskette() {
   return StartDiskette();
 }
 
+// A root directory keeps one entry free: with every entry used, DOS's DIR reads on past its end
+// and lists files that are not there (DOSBox shows bogus files of 168 MB and 1.7 GB).
+constexpr std::uint64_t kRootEntriesKeptFree = 1;
+
 bool FitsPlanned(std::uint64_t sizeBytes) {
-  return Diskette.freeEntries >= 1 &&
+  return Diskette.freeEntries > kRootEntriesKeptFree &&
          Diskette.geometry->ClustersFor(sizeBytes) <= Diskette.freeClusters;
 }
 

@@ -165,23 +165,25 @@ TEST_F(DiskettePhase, KatFileLargerThanAnEmptyDisketteStopsBeforeTheFirstPrompt)
   EXPECT_EQ(CurrentDrive(), 'C');
 }
 
-TEST_F(DiskettePhase, FullRootDirectoryContinuesTheSetOnTheNextDiskette) {
+TEST_F(DiskettePhase, ARootDirectoryKeepsOneEntryFreeAndTheSetGoesOnOnTheNextDiskette) {
   SKIP_WITHOUT_MTOOLS();
-  // 224 root entries on 1.44 MB: the label, three program files and 220 KAT files. The set is
-  // planned from the geometry, so the 221st file goes to diskette 2 without a failed copy.
+  // 224 root entries on 1.44 MB: the label, three program files and 219 KAT files, and one entry
+  // stays free. The set is planned from the geometry, so the 220th file goes to diskette 2
+  // without a failed copy.
   KatFiles(std::vector<std::size_t>(223, 10));
   ProgramFiles();
   session.Press(keys::kEnter, 3);
   ASSERT_TRUE(Create());
-  EXPECT_TRUE(ShowsInOrder({"  Kopiere...220.KAT", "", kPromptTwo, "", "  Schreibe Disknummer... 2",
-                            "  Kopiere...221.KAT", "  Kopiere...222.KAT", "  Kopiere...223.KAT"}));
+  EXPECT_TRUE(ShowsInOrder({"  Kopiere...219.KAT", "", kPromptTwo, "", "  Schreibe Disknummer... 2",
+                            "  Kopiere...220.KAT", "  Kopiere...221.KAT", "  Kopiere...223.KAT"}));
   EXPECT_EQ(session.Screen().find("FEHLER"), std::string::npos) << session.Screen();
-  std::string map(220, 1);
-  map += std::string(3, 2) + "\x02\xFF";
+  std::string map(219, 1);
+  map += std::string(4, 2) + "\x02\xFF";
   EXPECT_EQ(Show(MapOnDiskette(223)), Show(map));
-  EXPECT_NE(ImageListing(Image(1)).find("220      KAT"), std::string::npos);
-  EXPECT_EQ(ImageListing(Image(1)).find("221      KAT"), std::string::npos);
-  EXPECT_NE(ImageListing(Image(2)).find("3 files"), std::string::npos);
+  EXPECT_NE(ImageListing(Image(1)).find("219      KAT"), std::string::npos);
+  EXPECT_EQ(ImageListing(Image(1)).find("220      KAT"), std::string::npos);
+  EXPECT_NE(ImageListing(Image(1)).find("222 files"), std::string::npos) << ImageListing(Image(1));
+  EXPECT_NE(ImageListing(Image(2)).find("4 files"), std::string::npos);
   for (int disk : {1, 2}) EXPECT_TRUE(ImageIsSound(Image(disk)));
 }
 
