@@ -377,18 +377,37 @@ TEST_F(WebBrowser, TheOrderPagePrintsOnOneA4SheetAndMailsTheChosenItems) {
   REQUIRE_OR_SKIP(!chromium_.empty(), "chromium (Debian package chromium)");
   std::string pdfinfo = FindHostTool("pdfinfo");
   REQUIRE_OR_SKIP(!pdfinfo.empty(), "pdfinfo (Debian package poppler-utils)");
+  // The demo's page, and one of a catalogue with all ten media, nine tiers and five payment
+  // types filled with long names.
+  Catalogue full;
+  ASSERT_EQ(ReadControlFile(session_.ReadFile("VELKORA.ASS"), full), "");
+  full.order.media.clear();
+  full.order.tierStarts.clear();
+  for (int tier = 1; tier <= 9; ++tier) full.order.tierStarts.push_back(std::to_string(tier * 10));
+  for (int medium = 1; medium <= 10; ++medium)
+    full.order.media.push_back({"Datentr\x84ger Nummer " + std::to_string(medium) + " mit langem Namen",
+                                std::vector<int>(9, 12345)});
+  full.order.payments.clear();
+  for (int payment = 1; payment <= 5; ++payment)
+    full.order.payments.push_back({'Z', "Zahlungsart " + std::to_string(payment) +
+                                             " mit einem Namen von vierundvierzig",
+                                   "99.99 DM"});
   for (const char* email : {"", "bestellung@pd-sonnenberg.de"}) {
     PlatformIni().web.email = email;
     std::FILE* quiet = std::fopen("/dev/null", "w");
     ASSERT_EQ(ExportWebSite('C', site_.string(), quiet, quiet), kWebExportWritten);
     std::fclose(quiet);
-    fs::path pdf = session_.Folder() / "bestellen.pdf";
-    fs::remove(pdf);
-    RunProgram(Browser({"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string(),
-                        Url("bestellen.html")}));
-    std::string info = RunProgram({pdfinfo, pdf.string()});
-    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << email << ": " << info;
-    EXPECT_NE(info.find("(A4)"), std::string::npos) << email << ": " << info;
+    std::ofstream(site_ / "bestellen-voll.html", std::ios::binary) << OrderPage(full);
+    for (const char* page : {"bestellen.html", "bestellen-voll.html"}) {
+      fs::path pdf = session_.Folder() / "bestellen.pdf";
+      fs::remove(pdf);
+      RunProgram(Browser({"--no-pdf-header-footer", "--print-to-pdf=" + pdf.string(), Url(page)}));
+      std::string info = RunProgram({pdfinfo, pdf.string()});
+      EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n")))
+          << page << " " << email << ": " << info;
+      EXPECT_NE(info.find("(A4)"), std::string::npos) << page << " " << email << ": " << info;
+    }
+    fs::remove(site_ / "bestellen-voll.html");  // no file of the export's: the next one refuses it
   }
   std::string dom = DumpDom("bestellen.html?anzahl=3&posten=G-301+PIXELWERK%0D%0AG-302+BILDSCHAU"
                             "&zahlung=Vorkasse+per+Verrechnungsscheck&a2=Erika+Mustermann");
