@@ -50,8 +50,9 @@ void PrintUsage() {
       "Speichern beendet, nachdem das Speichern fehlschlug; 128+n durch Signal n\n"
       "beendet; nach dem Start des Katalogprogramms dessen Endestatus.\n"
       "Mit --build: 0 Diskettensatz vollst\u00e4ndig; 1 Einrichtung fehlgeschlagen oder\n"
-      "nicht begonnen (die Meldung sagt, was bleibt); 2 falscher Aufruf; 3 Satz\n"
-      "vollst\u00e4ndig, aber die Website (--html) nicht geschrieben.\n"
+      "nicht begonnen (die Meldung sagt, was bleibt) oder Ausgabe nicht schreibbar;\n"
+      "2 falscher Aufruf; 3 Satz vollst\u00e4ndig, aber die Website (--html) nicht\n"
+      "geschrieben.\n"
       "Mehr: man velkora-setup\n",
       stdout);
 }

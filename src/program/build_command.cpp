@@ -234,7 +234,9 @@ bool AsksForBuild(int argc, char** argv) {
   return false;
 }
 
-int RunBuildCommand(int argc, char** argv) {
+namespace {
+
+int BuildAndReport(int argc, char** argv) {
   BuildCall call;
   if (!ParseCall(argc, argv, call)) return kBuildWrongCall;
   const PlatformSettings& settings = PlatformIni();
@@ -242,6 +244,9 @@ int RunBuildCommand(int argc, char** argv) {
   Currency = "DM";
   CatchFileSizeLimit();
   CatchEndingSignals();
+  // A reader that goes away (a pipe into head) must not end the build half way: the writes fail
+  // instead, and the end says so.
+  std::signal(SIGPIPE, SIG_IGN);
   switch (LockFolder(ProgramDir + kParameterFileName)) {
     case FolderLock::kInUse:
       return Fail("Dieser Katalog ist schon in einem anderen Fenster geöffnet. Bitte dort "
@@ -304,4 +309,16 @@ int RunBuildCommand(int argc, char** argv) {
       return kBuildWebFailed;
   }
   return kBuildComplete;
+}
+
+}  // namespace
+
+int RunBuildCommand(int argc, char** argv) {
+  int status = BuildAndReport(argc, argv);
+  // Progress and table that did not reach standard output make no success.
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  if (status == kBuildWrongCall || status == kBuildFailed) return status;
+  Tell(std::string(kName) + ": Die Ausgabe kann nicht geschrieben werden; Fortschritt und "
+       "Vergleichstabelle fehlen dort. Der Diskettensatz ist vollständig.");
+  return kBuildFailed;
 }

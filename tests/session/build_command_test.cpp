@@ -396,3 +396,59 @@ TEST(BuildCommand, AFolderDriveWhoseSetNeedsASecondStickStopsWithoutATerminal) {
   EXPECT_EQ(run.out.find("Fertig"), std::string::npos);
   fs::remove_all(stick);
 }
+
+namespace {
+
+// The command with its standard output on what open() gives (a full device, a pipe nobody
+// reads), its errors into the folder's file.
+CommandRun RunCommandWithOutputOn(const CommandFolder& folder, const std::function<int()>& open) {
+  const int out = open();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int err = ::open(folder.Errors().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+        dup2(err, STDERR_FILENO) < 0 || dup2(in, STDIN_FILENO) < 0 ||
+        chdir(folder.Path().c_str()) != 0)
+      _exit(77);
+    const std::string program = (fs::path(VELKORA_BINARY_DIR) / "velkora-setup").string();
+    execl(program.c_str(), program.c_str(), "--build", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (out >= 0) close(out);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  CommandRun run;
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - WTERMSIG(status);
+  run.err = ReadAll(folder.Errors());
+  return run;
+}
+
+}  // namespace
+
+TEST(BuildCommand, OutputThatCannotBeWrittenIsNoSuccessAndTheSetIsStillMadeWhole) {
+  SKIP_WITHOUT_MTOOLS();
+  const std::vector<std::pair<const char*, std::function<int()>>> outputs = {
+      {"a full device", [] { return open("/dev/full", O_WRONLY | O_CLOEXEC); }},
+      {"a pipe nobody reads", [] {
+         int ends[2];
+         if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+         close(ends[0]);
+         return ends[1];
+       }},
+  };
+  for (const auto& [name, output] : outputs) {
+    CommandFolder folder;
+    PrepareCatalogue(folder.Path(), true);
+    CommandRun run = RunCommandWithOutputOn(folder, output);
+    EXPECT_EQ(run.code, 1) << name << ": " << run.err;
+    EXPECT_NE(run.err.find("velkora-setup --build: Die Ausgabe kann nicht geschrieben werden; "
+                           "Fortschritt und Vergleichstabelle fehlen dort. Der Diskettensatz ist "
+                           "vollständig."),
+              std::string::npos)
+        << name << ": " << run.err;
+    // The build went to its end: both diskettes, and the set saved.
+    EXPECT_TRUE(fs::exists(folder.Path() / "diskettes" / "a" / "disk02.img")) << name;
+    EXPECT_EQ(ReadAll(folder.Path() / "VA004D17.DAT").substr(0, 2), "A:") << name;
+  }
+}
