@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "editors/menu_template.h"
 #include "platform/text/cp437.h"
 #include "platform/dos/dos.h"
 #include "platform/session/editor_copy.h"
@@ -89,8 +91,55 @@ void ShowCannotEdit(const std::string& what, const std::string& cause) {
 
 }  // namespace
 
+namespace {
+
+// Runs the editor on the copy until its text is taken over or dropped. A copy of a template
+// counts only once the editor has saved it; a copy of the file once it differs from the file.
+void EditCopy(EditorCopy& copy, const std::string& menuPath,
+              const std::optional<std::string>& original, bool templateCopy) {
+  for (;;) {
+    EditorRun run = RunHostEditor(EditorCommand, menuPath, &copy.Path());
+    if (run.outcome == EditorRun::Outcome::kNotFound) {
+      ShowEditorNotFound(run);
+      return;
+    }
+    EditedCopy edited = copy.ReadBack();
+    if (!edited.readable || !(templateCopy ? edited.saved : edited.changed)) return;
+    if (edited.lacking.empty()) {
+      if (original && edited.text == *original) return;
+      if (DosReplaceFile(menuPath, edited.text)) return;
+      if (!AskBackIntoEditor(
+              {"  FEHLER: " + std::string(kMenuFileName) + " konnte nicht gespeichert werden.",
+               "  Ursache: " + DosLastErrorText()}))
+        return;
+    } else if (!AskBackIntoEditor(LackingReason(edited.lacking))) {
+      return;
+    }
+  }
+}
+
+// No menu source yet: the editor gets the template on a copy, in any terminal, and
+// VELKORA.MEN is written only when the dealer saves it.
+void EditTemplate(const std::string& menuPath) {
+  EditorCopy copy;
+  const std::string text = MenuTemplate();
+  if (!(EditorCharsetIsUtf8() ? copy.Make(kMenuFileName, text)
+                              : copy.MakeAsIs(kMenuFileName, text))) {
+    ShowCannotEdit("Die Kopie für den Editor kann nicht angelegt werden."_cp,
+                   DosErrorText(copy.Failure()));
+    return;
+  }
+  EditCopy(copy, menuPath, std::nullopt, true);
+}
+
+}  // namespace
+
 void RunMenuEditor() {
   const std::string menuPath = ProgramDir + kMenuFileName;
+  if (!DosFileExists(menuPath) && DosLastErrorIsNotFound()) {
+    EditTemplate(menuPath);
+    return;
+  }
   if (!EditorCharsetIsUtf8()) {
     EditorRun run = RunHostEditor(EditorCommand, menuPath);
     if (run.outcome == EditorRun::Outcome::kNotFound) ShowEditorNotFound(run);
@@ -119,23 +168,5 @@ void RunMenuEditor() {
                    DosErrorText(copy.Failure()));
     return;
   }
-  for (;;) {
-    EditorRun run = RunHostEditor(EditorCommand, menuPath, &copy.Path());
-    if (run.outcome == EditorRun::Outcome::kNotFound) {
-      ShowEditorNotFound(run);
-      return;
-    }
-    EditedCopy edited = copy.ReadBack();
-    if (!edited.readable || !edited.changed) return;
-    if (edited.lacking.empty()) {
-      if (original && edited.text == *original) return;
-      if (DosReplaceFile(menuPath, edited.text)) return;
-      if (!AskBackIntoEditor(
-              {"  FEHLER: " + std::string(kMenuFileName) + " konnte nicht gespeichert werden.",
-               "  Ursache: " + DosLastErrorText()}))
-        return;
-    } else if (!AskBackIntoEditor(LackingReason(edited.lacking))) {
-      return;
-    }
-  }
+  EditCopy(copy, menuPath, original, false);
 }

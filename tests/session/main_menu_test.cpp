@@ -100,7 +100,14 @@ TEST(MainMenu, F6RunsTheEditorOnTheMenuSourceAndComesBack) {
   s.Type("j").Press(keys::F(6));
   s.Run();
   setenv("PATH", oldPath.c_str(), 1);
-  EXPECT_EQ(s.ReadFile("args.out"), (s.Folder() / "VELKORA.MEN").string() + "\n");
+  // No menu source yet: the editor gets a copy of the template, and as it saves nothing, no
+  // VELKORA.MEN is written.
+  std::string copy = s.ReadFile("args.out");
+  ASSERT_FALSE(copy.empty());
+  copy.pop_back();
+  EXPECT_EQ(std::filesystem::path(copy).filename(), "VELKORA.MEN");
+  EXPECT_NE(std::filesystem::path(copy).parent_path(), s.Folder());
+  EXPECT_FALSE(s.FileExists("VELKORA.MEN"));
   EXPECT_EQ(s.RowTrimmed(5), "              (F 1) = Anleitung");
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "catalogue_build/menu_section.h"
+#include "editors/menu_template.h"
 #include "child_run.h"
 #include "host_tools.h"
 #include "platform/text/cp437.h"
@@ -417,6 +418,49 @@ TEST(EditorLocale, AUtf8LocaleIsKnownByItsNameInstalledOrNot) {
       unsetenv(name.c_str());
     }
   }
+}
+
+// A catalogue without VELKORA.MEN: F6 hands the editor the template (rule lines that explain the
+// format, one example menu) on a copy, in a UTF-8 terminal and in any other; VELKORA.MEN is
+// written only when the editor saved the copy, and a build of it gives the example menu.
+TEST_F(MenuEditor, ANewCatalogueGetsTheTemplateWhichIsWrittenOnlyWhenSaved) {
+  const std::string log = (s.Folder() / "editor.log").string();
+  Editor("look", "cp \"$1\" " + log + "\n");
+  Editor("save", "cp \"$1\" " + log + "\ntouch \"$1\"\n");
+  for (bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8 terminal" : "other terminal");
+    SetEditorCharsetUtf8(utf8);
+    {
+      Session look;
+      look.WriteFile("VA004D17.DAT", "A:\r\nLOOK\r\n");
+      look.Type("j").Press(keys::F(6));
+      look.Run();
+      const std::string handed = s.ReadFile("editor.log");
+      EXPECT_EQ(handed, utf8 ? TextToEditorUtf8(MenuTemplate()) : MenuTemplate());
+      EXPECT_FALSE(look.FileExists("VELKORA.MEN")) << "not saved: no menu source";
+      EXPECT_EQ(look.RowTrimmed(5), "              (F 1) = Anleitung");
+    }
+    Session save;
+    save.WriteFile("VA004D17.DAT", "A:\r\nSAVE\r\n");
+    save.WriteFile("INFO.TXT", "Info\r\n");
+    save.WriteFile("PREISE.TXT", "Preise\r\n");
+    save.Type("j").Press(keys::F(6));
+    TypeBuildStart(save);
+    save.Type("0");
+    save.Run();
+    EXPECT_EQ(Show(save.ReadFile("VELKORA.MEN")), Show(MenuTemplate()));
+    const std::string rule = Cp("─");
+    for (const std::string& line : {std::string("INFO     I Informationen zum Angebot")})
+      EXPECT_NE(MenuTemplate().find(line), std::string::npos);
+    EXPECT_EQ(MenuTemplate().substr(0, rule.size()), rule);
+    EXPECT_EQ(MenuCount, 1);
+    EXPECT_EQ(Show(RubricList), Show("IInformationen zum Angebot|"));
+    EXPECT_EQ(MenuSizes[1], 4);
+    EXPECT_EQ(Show(MenuTexts[1]),
+              Show("VVersand und Bestellung|PPreisliste|-|@Telefon 0 12 34 / 56 78 90|"));
+    EXPECT_EQ(Show(MenuLinks[1][0]), Show(std::string(1, '\x01')));
+  }
+  SetEditorCharsetUtf8(true);
 }
 
 TEST_F(MenuEditor, OutsideAUtf8TerminalTheEditorWorksOnTheFileItself) {

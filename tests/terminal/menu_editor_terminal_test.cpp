@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "editors/menu_template.h"
 #include "tmux_harness.h"
 
 namespace {
@@ -109,22 +110,22 @@ TEST(MenuEditorTerminal, VimEditsThroughTheCopyAndANewMenuSourceGetsCrLf) {
       menu + "\xCD\xCD Rubrik 4\r\nPREISE   P Preise in DM f\x81r \x8Erzte\r\n";
   EXPECT_EQ(MenuSourceOnceWritten(t, edited), edited);
 
+  // A catalogue without a menu source: the editor gets the template, which becomes VELKORA.MEN
+  // only when it is saved.
   std::filesystem::remove(t.Folder() / "VELKORA.MEN");
+  const char* const kTemplateLine = "VELKORA.MEN: die Rubriken- und Dateimen\xC3\xBCs des Katalogs";
   t.Keys("F6");
-  ASSERT_TRUE(t.WaitFor([&] {
-    return t.Screen().find("VELKORA.MEN") != std::string::npos &&
-           t.Screen().find(kMenuTop) == std::string::npos;
-  })) << t.Screen();
-  t.Keys("i");
-  t.Literal("\xE2\x95\x90\xE2\x95\x90");
+  ASSERT_TRUE(t.WaitForText(kTemplateLine)) << t.Screen();
+  t.Literal(":q!");
   t.Keys("Enter");
-  t.Literal("INFO     I Info");
-  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitForText(kMenuTop)) << t.Screen();
+  EXPECT_FALSE(std::filesystem::exists(t.Folder() / "VELKORA.MEN"));
+  t.Keys("F6");
+  ASSERT_TRUE(t.WaitForText(kTemplateLine)) << t.Screen();
   t.Literal(":wq");
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitForText(kMenuTop)) << t.Screen();
-  EXPECT_EQ(MenuSourceOnceWritten(t, "\xCD\xCD\r\nINFO     I Info\r\n"),
-            "\xCD\xCD\r\nINFO     I Info\r\n");
+  EXPECT_EQ(MenuSourceOnceWritten(t, MenuTemplate()), MenuTemplate());
   t.Keys("Escape");
   t.ExpectTerminalGivenBack(0);
 }

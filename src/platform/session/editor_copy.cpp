@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -155,6 +156,13 @@ bool EditorCopy::MakeFromUtf8(std::string_view name, std::string_view utf8Text) 
   return Write(name);
 }
 
+bool EditorCopy::MakeAsIs(std::string_view name, std::string_view cp437Text) {
+  asIs_ = true;
+  original_ = cp437Text;
+  handedOut_ = cp437Text;
+  return Write(name);
+}
+
 bool EditorCopy::Write(std::string_view name) {
   folder_.emplace("velkora-setup");
   if (folder_->Path().empty()) {
@@ -173,10 +181,24 @@ bool EditorCopy::Write(std::string_view name) {
   }
   if (file < 0 || written < handedOut_.size()) failure_ = errno != 0 ? errno : EIO;
   if (file >= 0 && close(file) != 0 && failure_ == 0) failure_ = errno;
+  // The copy is dated an hour back, so that a save by the editor shows in its time however soon
+  // it comes.
+  std::error_code error;
+  std::filesystem::last_write_time(
+      file_, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1), error);
+  written_ = std::filesystem::last_write_time(file_, error);
   return failure_ == 0;
 }
 
 EditedCopy EditorCopy::ReadBack() const {
+  std::error_code error;
+  const bool saved = std::filesystem::last_write_time(file_, error) != written_ && !error;
+  EditedCopy back = ReadBackText();
+  back.saved = saved;
+  return back;
+}
+
+EditedCopy EditorCopy::ReadBackText() const {
   std::ifstream in(file_, std::ios::binary);
   if (!in) {
     EditedCopy gone;
@@ -184,6 +206,19 @@ EditedCopy EditorCopy::ReadBack() const {
     return gone;
   }
   std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (asIs_) {
+    EditedCopy same;
+    same.changed = bytes != handedOut_;
+    if (bytes.find('\r') == std::string::npos) {
+      for (char c : bytes) {
+        if (c == '\n') same.text += '\r';
+        same.text += c;
+      }
+    } else {
+      same.text = std::move(bytes);
+    }
+    return same;
+  }
   if (fromUtf8_) {
     // No line of it is code page 437 yet: each is converted, and the result is a change.
     EditedCopy back = TextFromEditorUtf8(bytes, "");

@@ -19,6 +19,7 @@ struct LackingLine {
 struct EditedCopy {
   bool readable = true;  // false: the copy is gone or cannot be read
   bool changed = false;  // the copy differs from what was handed out
+  bool saved = false;    // the editor wrote the copy (its modification time changed)
   std::string text;      // the copy in code page 437, when no line lacks a character
   std::vector<LackingLine> lacking;
 };
@@ -45,6 +46,9 @@ class EditorCopy {
   // The same for a text that is written in UTF-8 already (see IsWrittenInUtf8): the copy is the
   // text as it is, and it always comes back in code page 437, changed or not.
   bool MakeFromUtf8(std::string_view name, std::string_view utf8Text);
+  // The same for a terminal that is not UTF-8: the copy is the code page 437 text as it is, and
+  // comes back as it is (LF alone becomes CR LF, as in a UTF-8 copy).
+  bool MakeAsIs(std::string_view name, std::string_view cp437Text);
   const std::filesystem::path& Path() const { return file_; }
   // Why Make or MakeFromUtf8 failed: an errno value.
   int Failure() const { return failure_; }
@@ -52,7 +56,10 @@ class EditorCopy {
 
  private:
   bool Write(std::string_view name);
+  EditedCopy ReadBackText() const;
   bool fromUtf8_ = false;
+  bool asIs_ = false;
+  std::filesystem::file_time_type written_{};
   int failure_ = 0;
   std::optional<TemporaryFolder> folder_;
   std::filesystem::path file_;
