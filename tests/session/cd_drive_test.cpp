@@ -287,3 +287,32 @@ TEST(CdDrive, AWindowStartedWhileTheCommandBuildsFindsTheCatalogueInUse) {
   ASSERT_TRUE(fs::exists(started)) << "the command never came to the image";
   fs::remove_all(tools);
 }
+
+TEST(CdDrive, TheNextBuildRemovesHalfImagesLeftByAKilledBuildButNotOneABuildStillWrites) {
+  SKIP_WITHOUT_MTOOLS();
+  SKIP_WITHOUT_CD_READERS();
+  CommandFolder folder;
+  CopyDemo(folder.Path(), "B:");
+  WriteAll(folder.Path() / "platform.ini", kCdIni);
+  // What SIGKILL during two image writes leaves, one held by a build that still writes, and
+  // files that only look alike.
+  const std::string half(50000, '\0');
+  for (const char* name : {".katalog.iso.neu-a1B2c3", ".katalog.iso.neu-XyZ789",
+                           ".katalog.iso.neu-held00", ".katalog.iso.neu-toolong",
+                           "katalog.iso.neu-abcdef"})
+    WriteAll(folder.Path() / name, half);
+  int held = open((folder.Path() / ".katalog.iso.neu-held00").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  CommandRun run = RunCommand(folder, "--build");
+  close(held);
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder.Path()))
+    if (entry.path().filename().string().find("katalog.iso") != std::string::npos)
+      left.insert(entry.path().filename().string());
+  const std::set<std::string> expected = {"katalog.iso", ".katalog.iso.neu-held00",
+                                          ".katalog.iso.neu-toolong", "katalog.iso.neu-abcdef"};
+  EXPECT_EQ(left, expected);
+  std::string volumeId;
+  EXPECT_EQ(XorrisoRoot(folder.Path() / "katalog.iso", &volumeId), kDemoFiles);
+}

@@ -1,6 +1,7 @@
 #include "platform/media/cd_drive.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,32 @@ void EmptyFolder(const fs::path& folder) {
       fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, error);
   }
   for (const auto& entry : fs::directory_iterator(folder, error)) fs::remove_all(entry.path(), error);
+}
+
+// Half images that a build killed outright (SIGKILL, power) left beside the image: names of
+// the temporary pattern that no running build holds locked. A build holds its own locked while
+// it writes, so a build of another folder onto the same image keeps its file.
+void RemoveLeftoverImages(const fs::path& image) {
+  const std::string prefix = "." + image.filename().string() + ".neu-";
+  int folder = open(image.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  std::vector<std::string> leftovers;
+  std::error_code error;
+  for (auto entry = fs::directory_iterator(image.parent_path(), error);
+       !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    std::string name = entry->path().filename().string();
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) leftovers.push_back(name);
+  }
+  for (const std::string& name : leftovers) {
+    int file = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) continue;
+    struct stat info {};
+    if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+        flock(file, LOCK_EX | LOCK_NB) == 0)
+      unlinkat(folder, name.c_str(), 0);
+    close(file);
+  }
+  close(folder);
 }
 
 class CdDrive : private CdFiles, public FolderDrive {
@@ -105,14 +132,20 @@ class CdDrive : private CdFiles, public FolderDrive {
   // The image of the files now in the folder, under a temporary name beside the image, flushed,
   // then in the image's place.
   bool WriteImage(std::string* cause) {
+    RemoveLeftoverImages(image_);
     const std::string temporary =
         (image_.parent_path() / ("." + image_.filename().string() + ".neu-XXXXXX")).string();
     std::vector<char> name(temporary.begin(), temporary.end());
     name.push_back('\0');
-    int descriptor = mkstemp(name.data());
+    int descriptor = mkostemp(name.data(), O_CLOEXEC);
     if (descriptor < 0) return Failed(cause, errno);
     fchmod(descriptor, 0644);
-    close(descriptor);
+    // Locked while this build writes it: only a file no build holds counts as left over.
+    flock(descriptor, LOCK_EX);
+    struct Held {
+      int descriptor;
+      ~Held() { close(descriptor); }
+    } held{descriptor};
     const std::string written(name.data());
     // A signal during the write removes the half image; the image in place is never touched.
     const int slot = RegisterTemporaryPath(written);
@@ -130,10 +163,10 @@ class CdDrive : private CdFiles, public FolderDrive {
       *cause = ToolComplaint(run);
       return false;
     }
-    descriptor = open(written.c_str(), O_RDONLY | O_CLOEXEC);
-    bool flushed = descriptor >= 0 && fsync(descriptor) == 0;
+    const int flushing = open(written.c_str(), O_RDONLY | O_CLOEXEC);
+    bool flushed = flushing >= 0 && fsync(flushing) == 0;
     int error = errno;
-    if (descriptor >= 0) close(descriptor);
+    if (flushing >= 0) close(flushing);
     if (!flushed || rename(written.c_str(), image_.c_str()) != 0) {
       if (flushed) error = errno;
       unlink(written.c_str());
