@@ -240,6 +240,15 @@ int ConvertListedTexts(ListedTexts& texts) {
     TextInHand& hand = hands[at];
     ShowSourceRows(hand.n);
     workers.Wait(hand.job, ShowLoadProgress);
+    // A text written while it was read (its size or time changed) is read once more; one that
+    // changes again is named, with the second reading taken.
+    if (!hand.job.source.ReadFailed() && hand.job.source.ChangedWhileRead() &&
+        hand.job.source.ReadAgain()) {
+      EncodeSourceText(hand.job.source, hand.job.text, {});
+      if (hand.job.source.ChangedWhileRead())
+        AddBuildNotice(FileTable[hand.n][0] +
+                       ".TXT: wurde beim Lesen geändert; umgeformt ist, was zuletzt gelesen wurde"_cp);
+    }
     hand.job.source.RecordReadError();
     if (hand.job.source.ReadFailed()) {
       // Read part-way: no KAT file of it, and the texts after it move up one number.

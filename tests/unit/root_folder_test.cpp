@@ -141,3 +141,23 @@ INSTANTIATE_TEST_SUITE_P(RootFolder, BothWays, ::testing::Values(false, true),
                          [](const auto& param) {
                            return std::string(param.param ? "StepByStep" : "Openat2");
                          });
+
+// A text written while it is read is seen as changed, and read again from its first byte.
+TEST(DosTextReaderChanges, AWriteWhileReadingIsSeenAndTheTextReadAgain) {
+  Session s;
+  s.WriteFile("INFO.TXT", "alt\r\n");
+  DosTextReader reader;
+  ASSERT_TRUE(reader.Open("C:\\INFO.TXT"));
+  std::string line;
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(line, "alt");
+  EXPECT_FALSE(reader.ChangedWhileRead());
+  // Written in place, as "cat > INFO.TXT" does: the same file, new bytes.
+  std::ofstream(s.Folder() / "INFO.TXT", std::ios::binary | std::ios::trunc) << "neu und laenger\r\n";
+  EXPECT_TRUE(reader.ChangedWhileRead());
+  ASSERT_TRUE(reader.ReadAgain());
+  EXPECT_FALSE(reader.ChangedWhileRead());
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(line, "neu und laenger");
+  EXPECT_FALSE(reader.ReadLine(line));
+}

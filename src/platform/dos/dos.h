@@ -140,6 +140,12 @@ class DosTextReader {
   std::string_view ReadBytes();
   // Back to the first byte, the DOS line rules in force again. False when the file is not open.
   bool Rewind();
+  // Whether the host file's size or modification time differs now from when it was opened or
+  // last rewound (another program wrote it meanwhile); false for a file read whole at opening.
+  bool ChangedWhileRead() const;
+  // Back to the first byte with every byte read from the host file anew (nothing kept from the
+  // last reading); false for a file read whole at opening.
+  bool ReadAgain();
   void SetLineEnds(LineEnds ends) { lineEnd_ = ends == LineEnds::kDos ? '\r' : '\n'; }
   void Close();
 
@@ -160,6 +166,8 @@ class DosTextReader {
   bool inLine_ = false;      // a piece of an unfinished line was given
   bool skipLf_ = false;      // a CR ended the bytes at hand: a LF first in the next ones is its
   int file_ = -1;
+  std::int64_t openedSize_ = 0;  // the host file's size and modification time at the opening
+  std::int64_t openedTimeNs_ = 0;
   std::unique_ptr<char[]> block_;  // read buffer for host files, with kReadAhead bytes behind
   std::string memory_;             // whole content for drives without a host file, likewise
   bool fromMemory_ = false;

@@ -29,6 +29,30 @@ DosTextReader::~DosTextReader() {
   Close();
 }
 
+namespace {
+
+bool SizeAndTime(int file, std::int64_t& size, std::int64_t& timeNs) {
+  struct stat info {};
+  if (fstat(file, &info) != 0) return false;
+  size = static_cast<std::int64_t>(info.st_size);
+  timeNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return true;
+}
+
+}  // namespace
+
+bool DosTextReader::ReadAgain() {
+  if (!open_ || fromMemory_ || file_ < 0) return false;
+  firstBlock_ = false;
+  return Rewind();
+}
+
+bool DosTextReader::ChangedWhileRead() const {
+  if (fromMemory_ || file_ < 0) return false;
+  std::int64_t size = 0, timeNs = 0;
+  return SizeAndTime(file_, size, timeNs) && (size != openedSize_ || timeNs != openedTimeNs_);
+}
+
 bool DosTextReader::Open(std::string_view path) {
   Close();
   auto at = LocateDosPath(path);
@@ -37,6 +61,7 @@ bool DosTextReader::Open(std::string_view path) {
   if (auto file = at->drive->OpenForReading(at->name)) {
     if (*file < 0) return false;
     file_ = *file;
+    SizeAndTime(file_, openedSize_, openedTimeNs_);
     fromMemory_ = false;
     ended_ = false;
     open_ = true;
@@ -195,5 +220,7 @@ bool DosTextReader::Rewind() {
   size_ = lineSize_ = 0;
   lastBlock_ = firstBlock_ = false;
   blocksRead_ = 0;
+  readFailed_ = false;
+  SizeAndTime(file_, openedSize_, openedTimeNs_);
   return lseek(file_, 0, SEEK_SET) == 0;
 }
