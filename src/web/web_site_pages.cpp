@@ -97,6 +97,12 @@ std::string NotFoundPage(const Catalogue& catalogue) {
       "diesem Katalog nicht (mehr). Weiter geht es auf der <a href=\"index.html\">Startseite"
       "</a> mit den Rubriken oder mit der <a href=\"suche.html\">Suche</a>.</p>\n</section>\n";
   out += PageEnd();
+  // A server shows this page for any missing address, also one in a folder below the site: where
+  // the site's address is known, its links lead there from any depth.
+  if (!BaseAddress().empty()) {
+    std::size_t head = out.find("<meta charset=\"utf-8\">\n");
+    out.insert(head + 23, "<base href=\"" + PlainHtml(BaseAddress()) + "\">\n");
+  }
   return out;
 }
 

@@ -228,6 +228,9 @@ TEST_F(WebSite, PagesAreFindableAndAccessible) {
   EXPECT_EQ(site["robots.txt"], "User-agent: *\nAllow: /\nSitemap: https://example.de/katalog/sitemap.xml\n");
   EXPECT_TRUE(site["favicon.svg"].starts_with("<svg xmlns=\"http://www.w3.org/2000/svg\""));
   EXPECT_NE(site["404.html"].find("Seite nicht gefunden"), std::string::npos);
+  EXPECT_NE(site["404.html"].find("<meta charset=\"utf-8\">\n<base href=\"https://example.de/katalog/\">\n"),
+            std::string::npos)
+      << site["404.html"];
   // The title screen is one picture with its words as its text.
   EXPECT_NE(site["index.html"].find("<pre class=\"schirm\" role=\"img\" aria-label=\"Titelbild: "),
             std::string::npos);
