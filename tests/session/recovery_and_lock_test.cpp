@@ -324,3 +324,22 @@ TEST(ParameterFile, ValuesAreKeptWholeAndNAtTheStartWritesThemBackAsLoaded) {
 }
 
 }  // namespace
+
+// A run ended between writing the recovery file and its rename left the whole set under the
+// temporary name: it is offered as the recovery file (J takes it over), and it goes.
+TEST(Recovery, AWholeSetUnderTheTemporaryNameIsOfferedLikeTheRecoveryFile) {
+  Session s;
+  s.WriteFile("VA004D17.DAT", NumberedFile());
+  s.WriteFile("VA004D17.SA$", WithEditor("VI"));
+  DealerKeys keys;
+  keys.Add(keys::Char('J'), [&] {
+    EXPECT_EQ(s.RowTrimmed(8), "  Die ungesicherten Parameter stehen in der Datei VA004D17.SAV.");
+    EXPECT_FALSE(s.FileExists("VA004D17.SA$"));
+    EXPECT_EQ(s.ReadFile("VA004D17.SAV"), WithEditor("VI"));
+  });
+  keys.Add(keys::Char('J'));
+  keys.Add(keys::kEscape, [&] {
+    EXPECT_EQ(s.RowTrimmed(10), std::string(MainMenuRowsWith("VI")[9]));
+  });
+  RunWith(s, keys);
+}
