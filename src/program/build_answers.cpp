@@ -139,7 +139,10 @@ void BuildAnswers::TellPage(bool alertsOnly) {
     } else {
       rows.push_back(screen[at]);
     }
-    continues = Video().At(static_cast<int>(at) + 1, kScreenColumns).character != ' ';
+    // A row filled to its last column goes on in the next one, unless that row starts a line
+    // of its own (the build's lines begin with two blanks).
+    continues = Video().At(static_cast<int>(at) + 1, kScreenColumns).character != ' ' &&
+                !(at + 1 < screen.size() && screen[at + 1].starts_with("  "));
   }
   auto first = std::find_if(rows.begin(), rows.end(), [](const std::string& r) {
     return IsAlert(r);

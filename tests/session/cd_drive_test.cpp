@@ -316,3 +316,29 @@ TEST(CdDrive, TheNextBuildRemovesHalfImagesLeftByAKilledBuildButNotOneABuildStil
   std::string volumeId;
   EXPECT_EQ(XorrisoRoot(folder.Path() / "katalog.iso", &volumeId), kDemoFiles);
 }
+
+TEST(CdDrive, ASetLargerThanTheCdStopsWithStatusOneAndTellsTheFullMediumAsOneLine) {
+  SKIP_WITHOUT_MTOOLS();
+  SKIP_WITHOUT_CD_READERS();
+  CommandFolder folder;
+  CopyDemo(folder.Path(), "B:");
+  // Three texts of about 400 KB each do not fit on a CD of 1 MB.
+  std::string rubric = "══ Rubrik 4\r\n         X Archiv\r\n";
+  for (int n = 1; n <= 3; ++n) {
+    WriteAll(folder.Path() / ("ARCHIV" + std::to_string(n) + ".TXT"), ArchiveText(n, 5000));
+    rubric += "ARCHIV" + std::to_string(n) + "  1 Archiv " + std::to_string(n) + "\r\n";
+  }
+  WriteAll(folder.Path() / "VELKORA.MEN", ReadAll(folder.Path() / "VELKORA.MEN") + Cp(rubric));
+  WriteAll(folder.Path() / "platform.ini", std::string(kCdIni) + "size = 1\n");
+  CommandRun run = RunCommand(folder, "--build");
+  EXPECT_EQ(run.code, 1) << run.out << run.err;
+  const std::vector<std::string> expected = {
+      "ACHTUNG: Die Diskette im Laufwerk (B:) ist nicht brauchbar (Datenträger voll).",
+      "Die 2. Diskette fehlt.",
+      "Die Erstellung der Disketten wurde abgebrochen.",
+      "velkora-setup --build: Die Einrichtung ist nicht vollständig: VELKORA.ASS ist neu "
+      "geschrieben, der Diskettensatz im Laufwerk B: ist nicht vollständig.",
+  };
+  EXPECT_EQ(Lines(run.err), expected) << run.err;
+  EXPECT_FALSE(fs::exists(folder.Path() / "katalog.iso"));
+}
