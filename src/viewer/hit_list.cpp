@@ -203,6 +203,8 @@ SearchPlace ViewerSearchPlace() {
 }
 
 void SearchAllTexts() {
+  // The screen behind the words box and the progress, shown again under a message.
+  const auto behind = Video().cells;
   if (!AskSearchWords(Viewer.words)) return;
   std::vector<LinkedText> texts = LinkedTexts(Viewer.catalogue);
   CatalogueSearch search = SearchTexts(texts, Viewer.words, ViewerSearchPlace(),
@@ -212,6 +214,8 @@ void SearchAllTexts() {
                                                   : "Die Suchworte kommen in keinem Text vor."_cp};
     std::string note = NoteOf(search);
     if (!note.empty() && !search.stopped) lines.push_back(Trim(note));
+    Video().cells = behind;
+    ++Video().changes;
     ShowMessage(lines);
     return;
   }

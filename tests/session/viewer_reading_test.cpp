@@ -87,6 +87,27 @@ TEST_F(ViewerReading, SearchFromAMenuAndWordsThatStandNowhere) {
   EXPECT_GT(RowOf("Freizeit: Spiele und Grafik"), 0) << session_.Screen();  // the menu again
 }
 
+// The message of a search without hits stands on the screen the search started from: neither
+// the words box nor the progress box is left behind it, in a menu as in a text.
+TEST_F(ViewerReading, NoHitsMessageLeavesNoBoxOfTheSearchBehind) {
+  BuildDemo(session_);
+  for (bool inText : {false, true}) {
+    script_.clear();
+    if (inText) {
+      OpenInfo();
+    } else {
+      Type("a");
+    }
+    SearchAllFor(*this, "Xyzzy");
+    EXPECT_FALSE(View());
+    EXPECT_TRUE(OnScreen("Die Suchworte kommen in keinem Text vor.")) << session_.Screen();
+    EXPECT_FALSE(OnScreen("Suchworte (bis zu drei")) << session_.Screen();
+    EXPECT_FALSE(OnScreen("Suche in allen Texten")) << session_.Screen();
+    EXPECT_GT(RowOf(inText ? "Wer wir sind" : "Freizeit: Spiele und Grafik"), 0)
+        << session_.Screen();
+  }
+}
+
 // n in a text with no hit after the current line goes on in the texts that follow in the menus.
 TEST_F(ViewerReading, NextHitGoesOnInTheFollowingTexts) {
   BuildDemo(session_);
