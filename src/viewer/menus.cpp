@@ -149,9 +149,9 @@ void ShowNoOrders() {
 // F1 in the menus: the keys of the bar and the menus.
 void ShowMenuHelp() {
   ShowMessage({"Tasten der Menüs"_cp, "",
-               "\x1b \x1a         im Menübalken wählen"_cp,
-               "\x18 \x19         im Menü wählen, POS1/ENDE erster/letzter Eintrag"_cp,
-               "RETURN, \x19    Menü öffnen, Eintrag lesen"_cp,
+               "\x1b \x1a            im Menübalken wählen"_cp,
+               "\x18 \x19            im Menü wählen, POS1/ENDE erster/letzter Eintrag"_cp,
+               "RETURN, \x19      Menü öffnen, Eintrag lesen"_cp,
                "Buchstabe      den Eintrag mit diesem Buchstaben wählen"_cp,
                "/              in allen Texten suchen"_cp,
                "ESC            eine Ebene zurück; im Menübalken: Katalog verlassen"_cp,

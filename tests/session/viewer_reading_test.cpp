@@ -209,3 +209,25 @@ TEST_F(ViewerReading, PrintNamesWhereTheTextWentAndRefusesAnEmptyText) {
 }
 
 }  // namespace
+
+// F1 in the menus: every key's description starts in the same column of the help box.
+TEST_F(ViewerReading, MenuHelpDescriptionsStandInOneColumn) {
+  BuildDemo(session_);
+  Press(keys::Extended(keys::kF1));
+  EXPECT_FALSE(View());
+  auto columnOf = [&](const std::string& text) {
+    int row = RowOf(text);
+    if (row == 0) return -1;
+    std::string line = session_.Row(row);
+    std::string before = line.substr(0, line.find(text));
+    int cells = 0;  // code points before the text
+    for (char c : before)
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++cells;
+    return cells;
+  };
+  int first = columnOf("im Menübalken wählen");
+  EXPECT_GT(first, 0) << session_.Screen();
+  for (const char* text : {"im Menü wählen", "Menü öffnen, Eintrag lesen", "den Eintrag mit",
+                           "in allen Texten suchen", "eine Ebene zurück", "Balken, Einträge"})
+    EXPECT_EQ(columnOf(text), first) << text << "\n" << session_.Screen();
+}
