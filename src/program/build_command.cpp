@@ -131,10 +131,12 @@ int CheckBeforeBuild(const BuildCall& call, std::string& loadedTarget) {
     return Fail(Cp437ToUtf8(ProgramDir + kParameterFileName) + " kann nicht gelesen werden (" +
                 Cp437ToUtf8(DosLastErrorText()) + "); es wurde nichts geschrieben.");
   }
-  if (DosFileExists(ProgramDir + kRecoveryFileName))
-    return Fail(std::string("Eine Wiederherstellungsdatei ") + kRecoveryFileName +
-                " wartet auf Antwort: bitte zuerst velkora-setup im Fenster starten und dort "
-                "entscheiden.");
+  // A recovery file left under its temporary name is offered by a window's start as well.
+  for (const char* recovery : {kRecoveryFileName, kRecoveryTemporaryName})
+    if (DosFileExists(ProgramDir + recovery))
+      return Fail(std::string("Eine Wiederherstellungsdatei ") + recovery +
+                  " wartet auf Antwort: bitte zuerst velkora-setup im Fenster starten und dort "
+                  "entscheiden.");
   loadedTarget = TargetDrive;
   if (call.drive) TargetDrive = *call.drive;
   char letter = TargetLetter();

@@ -298,6 +298,10 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"RecoveryFileWaiting",
                  [](const fs::path& f) { WriteAll(f / "VA004D17.SAV", ReadAll(f / "VA004D17.DAT")); },
                  "", false, "VA004D17.SAV wartet auf Antwort"},
+        // A recovery file written whole but not yet renamed is offered by the next window too.
+        StopCase{"RecoveryFileWaitingUnderItsTemporaryName",
+                 [](const fs::path& f) { WriteAll(f / "VA004D17.SA$", ReadAll(f / "VA004D17.DAT")); },
+                 "", false, "VA004D17.SA$ wartet auf Antwort"},
         StopCase{"NoTargetDrive",
                  [](const fs::path& f) {
                    std::string set = ReadAll(f / "VA004D17.DAT");
