@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/console/video.h"
+#include "platform/host/host_process.h"
 #include "platform/text/cp437.h"
 
 namespace {
@@ -62,8 +63,16 @@ int DisketteNumberOf(std::string_view prompt) {
 struct termios savedModes {};
 volatile std::sig_atomic_t modesChanged = 0;
 
+// The modes back and the line ended, then what every ending signal of the command does: helpers and temporary
+// files (a CD drive's folder) gone.
 void GiveBackModesAndEnd(int signal) {
-  if (modesChanged) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  if (modesChanged) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+    // The question's line ends, so that the shell's next line starts at its left.
+    ssize_t written = write(STDOUT_FILENO, "\n", 1);
+    (void)written;
+  }
+  CleanUpHostFromSignal();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
