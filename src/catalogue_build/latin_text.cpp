@@ -18,8 +18,10 @@ bool IsCp437Letter(unsigned char byte) {
   return byte >= 0x80 && byte <= 0xA5;
 }
 
+// FF (ÿ) counts for neither as well: in code page 437 it is the hard blank that DOS users typed
+// as Alt+255 between words, and ÿ is no letter of a German text.
 bool IsLatinLetter(unsigned char byte) {
-  return byte >= 0xC0 && byte != 0xD7 && byte != 0xF7 && byte != 0xE1;
+  return byte >= 0xC0 && byte != 0xD7 && byte != 0xF7 && byte != 0xE1 && byte != 0xFF;
 }
 
 // The bytes 80 to 9F of Windows-1252 as Unicode; 0 where it leaves a byte unused.

@@ -4,8 +4,8 @@
 // text with no UTF-8 in it is weighed by the letters it seems to hold: a run of one or two such
 // bytes between two ASCII letters ("Gr\xF6\xDF" "e") is a code page 437 letter when all its
 // bytes are the letters 80 to A5 of code page 437, and a Latin one when all are Latin-1 letters
-// that code page 437 fills with box, block, Greek or mathematical signs (C0 to FF but D7, F7 and
-// E1, which is ß in code page 437 and á in Latin-1). Frame characters beside a word
+// that code page 437 fills with box, block, Greek or mathematical signs (C0 to FE but D7, F7 and
+// E1, which is ß in code page 437 and á in Latin-1; FF is code page 437's hard blank). Frame characters beside a word
 // ("═══Titel═══") stand between no two letters and count for nothing.
 #include <cstddef>
 #include <cstdint>

@@ -233,14 +233,20 @@ bool SourceTextReader::ReadWholeLine(std::string& line, std::size_t maxBytes) {
   const std::size_t rawCap = Converts() ? 4 * maxBytes + kByteOrderMark.size() : maxBytes;
   std::string& raw = Converts() ? raw_ : line;
   raw.clear();
+  // A Latin text's byte 255 is ÿ, which the conversion gives as a character of its own.
+  const bool latin = kind_.latin != LatinKind::kNone;
   for (;;) {
     loneLineFeeds_ += CountLineFeeds(piece);
-    for (char c : piece)
-      if (raw.size() < rawCap && IsKeptByte(static_cast<unsigned char>(c))) raw += c;
+    for (char c : piece) {
+      auto byte = static_cast<unsigned char>(c);
+      if (raw.size() < rawCap && (IsKeptByte(byte) || (latin && byte == 255))) raw += c;
+    }
     if (ends || !source_->ReadLineBytes(piece, ends)) break;
   }
   if (!Converts()) return true;
-  line.assign(ConvertUtf8Line(raw.size(), maxBytes));
+  // A converted character may be one a record drops (U+00A0 is 255 in code page 437).
+  for (char c : ConvertUtf8Line(raw.size(), maxBytes))
+    if (IsKeptByte(static_cast<unsigned char>(c))) line += c;
   return true;
 }
 
@@ -251,8 +257,10 @@ bool SourceTextReader::ReadUtf8LineBytes(std::string_view& piece, bool& lineEnds
   if (!source_->ReadLineBytes(first, ends)) return false;
   // A character has at most four bytes and gives at least one, so the first 4 × 80 kept bytes
   // of the line (and the mark before them) hold every character that a record can keep.
+  const bool latin = kind_.latin != LatinKind::kNone;
+  auto keeps = [latin](unsigned char c) { return IsKeptByte(c) || (latin && c == 255); };
   std::size_t rawBytes = GatherLine(*source_, first, ends, 4 * kKatColumns + kByteOrderMark.size(),
-                                    IsKeptByte, raw_, loneLineFeeds_);
+                                    keeps, raw_, loneLineFeeds_);
   std::string_view line = ConvertUtf8Line(rawBytes, kKatColumns);
   // The encoder reads whole blocks behind the line.
   if (pieceRoom_.size() < kKatColumns + DosTextReader::kReadAhead)
@@ -269,7 +277,8 @@ std::optional<std::size_t> SourceTextReader::ReadLineInto(char* out, std::size_t
   std::string_view first;
   bool ends = false;
   if (!source_->ReadLineBytes(first, ends)) return std::nullopt;
-  auto keeps = [&](unsigned char c) { return filter.keep[c]; };
+  const bool latin = kind_.latin != LatinKind::kNone;
+  auto keeps = [&](unsigned char c) { return filter.keep[c] || (latin && c == 255); };
   if (!Converts()) {
     std::size_t kept = GatherLine(*source_, first, ends, maxKept, keeps, raw_, loneLineFeeds_);
     std::memcpy(out, raw_.data(), kept);

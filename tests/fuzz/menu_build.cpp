@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "catalogue_build/build_report.h"
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/control_file_warnings.h"
 #include "catalogue_build/text_conversion.h"
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   ControlFileWarnings.clear();
+  ResetBuildReport();
   LoadParameters();
   if (!ConvertTextFiles() || !WriteControlFile()) std::abort();
   auto bytes = DosReadFile("C:\\VELKORA.ASS");

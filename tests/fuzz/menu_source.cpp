@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "catalogue_format/catalogue_decoder.h"
+#include "catalogue_build/build_report.h"
 #include "catalogue_build/control_file_warnings.h"
 #include "catalogue_build/menu_section.h"
 #include "catalogue_build/text_conversion.h"
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FileTable[3] = {"TOOLS", "003", " 1"};
   // The warnings of one run only: kept over all runs, they would grow without end.
   ControlFileWarnings.clear();
+  ResetBuildReport();
   WriteFuzzFile("VELKORA.MEN", data, size);
   std::string file;
   WriteMenuSection(file);

@@ -8,12 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue_build/latin_text.h"
 #include "platform/text/cp437_stand_ins.h"
 #include "platform/text/utf8.h"
 
 struct ReferenceSource {
   bool utf8 = false;
   bool linuxLines = false;
+  LatinKind latin = LatinKind::kNone;  // a text with no UTF-8 in it, weighed as Latin
   std::vector<std::string> lines;  // code page 437, not yet cleaned
   std::size_t replaced = 0;        // characters replaced in the kept part of the lines
 };
@@ -26,6 +28,11 @@ inline ReferenceSource ReadReferenceSource(std::string_view bytes) {
   for (char c : bytes) beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 0x80;
   source.utf8 = beyondAscii && IsValidUtf8(bytes);
   source.linuxLines = bytes.find('\r') == std::string_view::npos;
+  if (!source.utf8) {
+    LatinWeigher weigher;
+    weigher.Take(bytes);
+    source.latin = weigher.Kind();
+  }
   if (source.utf8 && bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   std::vector<std::string_view> raw;
   std::size_t start = 0;
@@ -40,6 +47,17 @@ inline ReferenceSource ReadReferenceSource(std::string_view bytes) {
     if (!source.linuxLines && start < bytes.size() && bytes[start] == '\n') ++start;
   }
   for (std::string_view line : raw) {
+    if (source.latin != LatinKind::kNone) {
+      std::string printable;
+      for (char c : line)
+        if (c == '\t' || static_cast<unsigned char>(c) >= 32) printable += c;
+      std::string kept;
+      source.replaced += AppendLatinAsCp437(kept, printable, source.latin, 80);
+      std::string whole;
+      AppendLatinAsCp437(whole, line, source.latin);
+      source.lines.push_back(whole);
+      continue;
+    }
     if (!source.utf8) {
       source.lines.emplace_back(line);
       continue;

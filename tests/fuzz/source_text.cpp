@@ -99,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reader.Kind().utf8 != beyondAscii) std::abort();
   ReferenceSource original = ReadReferenceSource(bytes);
   if (original.utf8) return 0;  // the text was UTF-8 already: its UTF-8 form is another text
+  if (original.latin != LatinKind::kNone) return 0;  // read as Latin, not as code page 437
   char out[80 + SourceTextReader::kSlackBytes];
   std::size_t n = 0;
   while (auto kept = reader.ReadLineInto(out, 80, KatFilter())) {

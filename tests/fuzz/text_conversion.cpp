@@ -3,6 +3,7 @@
 // each the line's cleaned text, and nothing after the last terminator; ShortenRecord directly,
 // whose code reads back to the text and is never longer.
 #include "catalogue_build/kat_record.h"
+#include "catalogue_build/line_wrap.h"
 #include "catalogue_build/text_conversion.h"
 #include "catalogue_format/run_length.h"
 
@@ -54,12 +55,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!kat) std::abort();
   std::string rest;
   auto records = SplitRecords(*kat, &rest);
-  auto lines = ReadReferenceSource(bytes).lines;
-  if (lines.size() > static_cast<std::size_t>(kMaxRecords)) lines.resize(kMaxRecords);
-  if (!rest.empty() || records.size() != lines.size()) std::abort();
+  const ReferenceSource source = ReadReferenceSource(bytes);
+  // A line of a text with CR is one record, cut at 80 columns; a line of a Linux text is wrapped
+  // into rows of 80 columns that hold all its characters but blanks, in order.
+  std::vector<std::string> expected;
+  for (const std::string& line : source.lines) {
+    if (!source.linuxLines) {
+      expected.push_back(CleanedLine(line));
+      continue;
+    }
+    std::string cleaned;
+    for (char c : line)
+      if (IsKeptByte(static_cast<unsigned char>(c))) cleaned += c;
+    const std::string expanded = ExpandTabsWhole(cleaned);
+    std::string written, stored;
+    for (char c : expanded)
+      if (c != ' ') written += c;
+    for (std::string_view row : WrapRows(expanded)) {
+      if (row.size() > 80) std::abort();
+      std::string kept(row.substr(0, row.find_last_not_of(' ') + 1));
+      for (char c : kept)
+        if (c != ' ') stored += c;
+      expected.push_back(kept);
+    }
+    if (stored != written) std::abort();
+  }
+  if (expected.size() > static_cast<std::size_t>(kMaxRecords)) expected.resize(kMaxRecords);
+  if (!rest.empty() || records.size() != expected.size()) std::abort();
   for (std::size_t i = 0; i < records.size(); ++i) {
     auto decoded = ReadKatRecord(records[i]);
-    if (!decoded || *decoded != CleanedLine(lines[i])) std::abort();
+    if (!decoded || *decoded != expected[i]) std::abort();
   }
   if (FileTable[1][2] != " " + std::to_string(records.size())) std::abort();
   return 0;
