@@ -140,7 +140,7 @@ bool NcursesDisplay::Open() {
     glyphs_[static_cast<std::size_t>(byte)] = wide;
   }
   cursorStyle_ = TerminalString("Ss");
-  enterScreen_ = TerminalString("smcup");
+  enterScreen_ = RawTerminalString("smcup");
   palette_.SetUp(richer.has_value());
   painter_.SetUp();
   PrepareResetSequence();
@@ -169,17 +169,18 @@ bool NcursesDisplay::GiveUpOpening() {
 // may not ask terminfo. CAN first ends any sequence that was cut off half-way.
 void NcursesDisplay::PrepareResetSequence() {
   std::string reset = "\x18";
-  reset += TerminalString("sgr0");
-  reset += TerminalString("op");
-  if (palette_.Redefines()) reset += TerminalString("oc");
-  reset += TerminalString("cnorm");
+  reset += RawTerminalString("sgr0");
+  reset += RawTerminalString("op");
+  if (palette_.Redefines()) reset += RawTerminalString("oc");
+  reset += RawTerminalString("cnorm");
   if (!cursorStyle_.empty()) {
     const char* style = tiparm(cursorStyle_.c_str(), 0);
-    if (style) reset += style;
+    if (style) reset += WithoutPadding(style);
   }
-  reset += TerminalString("rmkx");
+  reset += RawTerminalString("rmkx");
   if (mouseOn_) reset += kMouseOff;
-  reset += TerminalString("rmcup");
+  // Without an alternate screen the program's picture is cleared, as at a normal end.
+  reset += enterScreen_.empty() ? RawTerminalString("clear") : RawTerminalString("rmcup");
   resetLength = std::min(reset.size(), resetSequence.size());
   std::memcpy(resetSequence.data(), reset.data(), resetLength);
 }
@@ -443,13 +444,13 @@ void NcursesDisplay::Restore() {
     // (tmux, xterm) pulls rows of it back onto the normal screen, where they would stand above
     // the farewell.
     if (!enterScreen_.empty()) {
-      WriteToTerminal(TerminalString("sgr0") + TerminalString("clear"));
+      WriteToTerminal(RawTerminalString("sgr0") + RawTerminalString("clear"));
     }
     endwin();
     // Without an alternate screen the program's rows would stay above what is printed next (the
     // farewell): a clear screen, as the alternate screen leaves one.
     if (enterScreen_.empty()) {
-      WriteToTerminal(TerminalString("clear"));
+      WriteToTerminal(RawTerminalString("clear"));
     }
   }
   delscreen(screen_);

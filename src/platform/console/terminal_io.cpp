@@ -23,6 +23,36 @@ std::string TerminalString(const char* capability) {
   return value;
 }
 
+std::string RawTerminalString(const char* capability) {
+  return WithoutPadding(TerminalString(capability));
+}
+
+// terminfo's padding: "$<", a number of milliseconds (digits, one decimal place), then "*"
+// (per line affected) and "/" (mandatory) in any order, and ">".
+std::string WithoutPadding(std::string_view terminfoString) {
+  std::string result;
+  std::size_t at = 0;
+  while (at < terminfoString.size()) {
+    if (terminfoString.compare(at, 2, "$<") == 0) {
+      std::size_t end = at + 2;
+      bool digits = false;
+      while (end < terminfoString.size() &&
+             ((terminfoString[end] >= '0' && terminfoString[end] <= '9') ||
+              terminfoString[end] == '.' || terminfoString[end] == '*' ||
+              terminfoString[end] == '/')) {
+        digits = digits || (terminfoString[end] >= '0' && terminfoString[end] <= '9');
+        ++end;
+      }
+      if (digits && end < terminfoString.size() && terminfoString[end] == '>') {
+        at = end + 1;
+        continue;
+      }
+    }
+    result += terminfoString[at++];
+  }
+  return result;
+}
+
 void WriteToTerminal(const std::string& bytes) {
   std::fflush(stdout);
   std::size_t done = 0;
