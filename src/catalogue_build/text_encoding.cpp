@@ -1,5 +1,6 @@
 #include "catalogue_build/text_encoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "catalogue_build/kat_record.h"
@@ -14,6 +15,15 @@ constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 
 bool HasTab(std::string_view piece) {
   return std::memchr(piece.data(), '\t', piece.size()) != nullptr;
+}
+
+// Whether the line in one piece may reach beyond column 80: each of its TABs adds at most seven
+// columns to its bytes. Most lines with a TAB are told so at once, without a look at each byte.
+bool MayReachBeyond(std::string_view piece) {
+  if (piece.size() > kKatColumns) return true;
+  if (!HasTab(piece)) return false;
+  const auto tabs = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\t'));
+  return piece.size() + 7 * tabs > kKatColumns;
 }
 
 // The records as they are made, into text's buffer up to kMaxRecords, counted beyond.
@@ -90,7 +100,7 @@ bool AppendCutLine(SourceTextReader& source, RecordSink& sink, std::string& whol
     return true;
   }
   if (lineEnds) {
-    if (piece.size() > kKatColumns || HasTab(piece)) check.Take(piece);
+    if (MayReachBeyond(piece)) check.Take(piece);
     sink.Line(piece);
   } else {
     KatLine& work = sink.Work();
