@@ -94,7 +94,8 @@ char TargetLetter() {
 }
 
 // The diskettes a set needs on a diskette drive, counted as the diskette phase plans them: the
-// program files without a check, then each KAT file where it fits, the label taking a root entry.
+// program files without a check, then each KAT file where it fits, the label taking a root entry
+// and one entry always kept free.
 int DiskettesNeeded(char letter) {
   std::optional<DisketteGeometry> geometry = DisketteGeometryOf(letter);
   if (!geometry || geometry->rootEntries == 0) return 1;
@@ -110,7 +111,7 @@ int DiskettesNeeded(char letter) {
   for (int n = 1; n <= FileCount; ++n) {
     auto size = DosFileLength(ProgramDir + FileTable[n][1] + ".KAT");
     if (!size) continue;
-    if (entries < 1 || geometry->ClustersFor(*size) > clusters) {
+    if (entries <= 1 || geometry->ClustersFor(*size) > clusters) {
       ++diskettes;
       clusters = geometry->clusters;
       entries = geometry->rootEntries - 1;

@@ -316,6 +316,16 @@ INSTANTIATE_TEST_SUITE_P(
                    WriteAll(f / "platform.ini", kDeviceIni);
                  },
                  "", false, "Der Satz braucht 2 Disketten: ohne Terminal kann niemand die 2. Diskette "
+                 "einlegen. Es wurde keine Diskette beschrieben.", true},
+        // 111 small files: the 112 root entries of a 360 KB diskette less the label and the
+        // entry kept free take 110.
+        StopCase{"DeviceDriveWhoseRootDirectoryIsFull",
+                 [](const fs::path& f) {
+                   for (int n = 1; n <= 102; ++n)
+                     WriteAll(f / ("T" + std::to_string(n) + ".TXT"), "Text\r\n");
+                   WriteAll(f / "platform.ini", kDeviceIni);
+                 },
+                 "", false, "Der Satz braucht 2 Disketten: ohne Terminal kann niemand die 2. Diskette "
                  "einlegen. Es wurde keine Diskette beschrieben.", true}),
     [](const auto& test) { return std::string(test.param.name); });
 

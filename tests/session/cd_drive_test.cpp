@@ -197,6 +197,8 @@ TEST_P(CdImageWrite, ABuildEndedBySignalWhileTheImageIsWrittenLeavesThePreviousI
   if (build == 0) {
     if (chdir(folder.Path().c_str()) != 0) _exit(77);
     setenv("PATH", (tools.string() + ":" + std::getenv("PATH")).c_str(), 1);
+    // SIGKILL leaves the CD drive's folder: in the tools' folder, which the test removes.
+    setenv("TMPDIR", tools.c_str(), 1);
     if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(77);
     const std::string program = (fs::path(VELKORA_BINARY_DIR) / "velkora-setup").string();
     execl(program.c_str(), program.c_str(), "--build", static_cast<char*>(nullptr));
