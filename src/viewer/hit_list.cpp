@@ -1,6 +1,9 @@
 #include "viewer/hit_list.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/console/keyboard.h"
 #include "platform/console/machine.h"
@@ -84,33 +87,47 @@ class HitList {
     for (;;) {
       Draw();
       WaitKey("");
-      long long count = static_cast<long long>(search_.hits.size());
-      if (KeyResult == "\x1b" || AnswerKey == "Q") return;
-      if (KeyResult == ExtendedKeyText(keys::kUp)) {
-        Select(selected_ - 1);
-      } else if (KeyResult == ExtendedKeyText(keys::kDown)) {
-        Select(selected_ + 1);
-      } else if (KeyResult == ExtendedKeyText(keys::kPageUp)) {
-        top_ = std::max(0LL, top_ - kListRows);
-        Select(selected_ - kListRows);
-      } else if (KeyResult == ExtendedKeyText(keys::kPageDown) || KeyResult == " ") {
-        top_ = std::min(std::max(0LL, count - kListRows), top_ + kListRows);
-        Select(selected_ + kListRows);
-      } else if (KeyResult == ExtendedKeyText(keys::kHome) || KeyResult == "g") {
-        Select(0);
-      } else if (KeyResult == ExtendedKeyText(keys::kEnd) || KeyResult == "G") {
-        Select(count - 1);
-      } else if (KeyResult == "\r") {
-        Open();
-      } else if (MouseKeyResult()) {
-        Mouse();
-      } else {
-        Beep();
+      std::string key = KeyResult;
+      if (MouseKeyResult()) {
+        std::optional<std::string> clicked = Mouse();
+        if (!clicked) continue;
+        key = *clicked;
       }
+      if (!Do(key)) return;
     }
   }
 
  private:
+  // Does what a key (as KeyResult names it) does in the list; false when it leaves the list.
+  bool Do(const std::string& key) {
+    long long count = static_cast<long long>(search_.hits.size());
+    if (key == "\x1b" || key == "q" || key == "Q") return false;
+    if (key == ExtendedKeyText(keys::kUp)) {
+      Select(selected_ - 1);
+    } else if (key == ExtendedKeyText(keys::kDown)) {
+      Select(selected_ + 1);
+    } else if (key == ExtendedKeyText(keys::kPageUp) || key == "b") {
+      top_ = std::max(0LL, top_ - kListRows);
+      Select(selected_ - kListRows);
+    } else if (key == ExtendedKeyText(keys::kPageDown) || key == " ") {
+      top_ = std::min(std::max(0LL, count - kListRows), top_ + kListRows);
+      Select(selected_ + kListRows);
+    } else if (key == ExtendedKeyText(keys::kHome) || key == "g") {
+      Select(0);
+    } else if (key == ExtendedKeyText(keys::kEnd) || key == "G") {
+      Select(count - 1);
+    } else if (key == "\r") {
+      Open();
+    } else if (key == "\x0c") {
+      RepaintAll();
+    } else if (key == "\x1a") {
+      StopAsJob();
+    } else {
+      Beep();
+    }
+    return true;
+  }
+
   void Select(long long index) {
     long long count = static_cast<long long>(search_.hits.size());
     selected_ = std::clamp(index, 0LL, std::max(0LL, count - 1));
@@ -118,21 +135,45 @@ class HitList {
     if (selected_ >= top_ + kListRows) top_ = selected_ - kListRows + 1;
   }
 
-  // The wheel moves over the hits; a click on a hit opens it, one on the key line does what
-  // its key does.
-  void Mouse() {
+  // The wheel moves over the hits; a click on a hit opens it. A click on a key of the key line
+  // gives that key (as KeyResult names it).
+  std::optional<std::string> Mouse() {
     if (int wheel = MouseWheel()) {
       Select(selected_ + 3 * wheel);
-      return;
+      return std::nullopt;
     }
-    if (!MouseClicked()) return;
+    if (!MouseClicked()) return std::nullopt;
     const MouseEvent& mouse = LastMouseEvent();
+    if (mouse.row == kKeyLineRow) return KeyOfLabel(LabelAt(KeyLine(), mouse.column));
     long long index = top_ + (mouse.row - kFirstListRow);
     if (mouse.row >= kFirstListRow && mouse.row < kFirstListRow + kListRows &&
         index < static_cast<long long>(search_.hits.size())) {
       Select(index);
       Open();
     }
+    return std::nullopt;
+  }
+
+  static std::optional<std::string> KeyOfLabel(const std::optional<std::string>& label) {
+    if (!label) return std::nullopt;
+    const std::pair<std::string, std::string> keysOfLabels[] = {
+        {"RETURN", "\r"},
+        {"ESC", "\x1b"},
+        {"\x18", ExtendedKeyText(keys::kUp)},
+        {"\x19", ExtendedKeyText(keys::kDown)},
+        {"\x1e", ExtendedKeyText(keys::kPageUp)},
+        {"\x1f", ExtendedKeyText(keys::kPageDown)},
+        {"\xae", ExtendedKeyText(keys::kHome)},
+        {"\xaf", ExtendedKeyText(keys::kEnd)},
+    };
+    for (const auto& [name, key] : keysOfLabels)
+      if (*label == name) return key;
+    return std::nullopt;
+  }
+
+  static std::string KeyLine() {
+    return "  [@RETURN@]TEXT AN DER STELLE  [@\x18@][@\x19@][@\x1e@][@\x1f@][@«@][@»@]  "
+           "[@ESC@]ZURÜCK"_cp;
   }
 
   void Open() {
@@ -173,10 +214,7 @@ class HitList {
     FillBox(kNoteRow, 1, 1, kScreenColumns, ' ', kReaderTextAttribute);
     WriteTextAttr(kNoteRow, 1, NoteOf(search_).substr(0, kScreenColumns), kReaderTextAttribute);
     FillBox(kKeyLineRow, 1, 1, kScreenColumns, ' ', kReaderHeadAttribute);
-    WriteMarked(kKeyLineRow, 1,
-                "  [@RETURN@]TEXT AN DER STELLE  [@\x18@][@\x19@][@\x1e@][@\x1f@][@«@][@»@]  "
-                "[@ESC@]ZURÜCK"_cp,
-                kReaderHeadAttribute, kReaderKeyAttribute);
+    WriteMarked(kKeyLineRow, 1, KeyLine(), kReaderHeadAttribute, kReaderKeyAttribute);
     ++Video().changes;
   }
 

@@ -229,6 +229,35 @@ TEST_F(ViewerReaderTerminal, MouseClicksAndTheWheel) {
   EXPECT_EQ(t.Query("#{mouse_sgr_flag}"), "0") << "mouse reporting is off at the end";
 }
 
+// The list of hits as its key line says: a click on [▼] pages on, b pages back like PgUp, a
+// click on [ESC] leaves the list.
+TEST_F(ViewerReaderTerminal, HitListKeyLineIsClickable) {
+  ASSERT_NO_FATAL_FAILURE(StartOnDemo());
+  t.Keys("/");
+  ASSERT_TRUE(t.WaitForText("Suchworte (bis zu drei")) << t.Screen();
+  t.Literal("Diskette");
+  t.Keys("Enter Enter Enter");
+  ASSERT_TRUE(t.WaitForText("27 Treffer in 5 Texten")) << t.Screen();
+  ASSERT_TRUE(t.Row(2).find("  9  Herzlich willkommen") != std::string::npos) << t.Screen();
+  auto columnOf = [&](const std::string& label) {
+    std::string keyLine = t.Row(25);
+    return static_cast<int>(Cells(keyLine.substr(0, keyLine.find(label))).size()) + 1;
+  };
+  t.Bytes(MouseBytes(0, columnOf("▼"), 25));
+  ASSERT_TRUE(t.WaitFor([&] { return t.Row(2).find(" 42  Zu den Diskettenpreisen") !=
+                                     std::string::npos; }))
+      << t.Screen();
+  t.Keys("b");
+  ASSERT_TRUE(t.WaitFor([&] { return t.Row(2).find("  9  Herzlich willkommen") !=
+                                     std::string::npos; }))
+      << t.Screen();
+  t.Bytes(MouseBytes(0, columnOf("ESC"), 25));
+  ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find("Treffer in") == std::string::npos; }))
+      << t.Screen();
+  ASSERT_TRUE(t.WaitForText(kBar)) << t.Screen();
+  ASSERT_NO_FATAL_FAILURE(LeaveAndEnd());
+}
+
 // A signal that ends the viewer turns mouse reporting off with the rest of the terminal.
 TEST_F(ViewerReaderTerminal, MouseReportingEndsWithASignal) {
   ASSERT_NO_FATAL_FAILURE(StartOnDemo());
