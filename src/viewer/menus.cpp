@@ -155,6 +155,7 @@ void ShowMenuHelp() {
                "Buchstabe      den Eintrag mit diesem Buchstaben wählen"_cp,
                "/              in allen Texten suchen"_cp,
                "ESC            eine Ebene zurück; im Menübalken: Katalog verlassen"_cp,
+               "q, F10, ^C     im Menübalken: Katalog verlassen"_cp,
                "Maus           Balken, Einträge und Tastenzeile anklicken, Rad blättert"_cp});
 }
 
@@ -192,7 +193,11 @@ class MenuBar {
       } else if (KeyResult == "\r" || KeyResult == ExtendedKeyText(keys::kDown)) {
         Activate();
       } else if (!ChooseByHotkey()) {
-        Beep();
+        if (LeavingKey()) {
+          Viewer.ended = AskToEndViewer();
+        } else {
+          Beep();
+        }
       }
       // A click on the bar that closed a menu or a message opens the item clicked.
       if (!Viewer.ended && ClickOnBar()) BarMouse();
@@ -200,6 +205,12 @@ class MenuBar {
   }
 
  private:
+  // The keys a Linux user tries to leave with; in the bar (when no item has q as its hotkey)
+  // they ask as ESC does.
+  static bool LeavingKey() {
+    return AnswerKey == "Q" || KeyResult == "\x03" || KeyResult == ExtendedKeyText(keys::kF10);
+  }
+
   bool ChooseByHotkey() {
     if (KeyResult.size() != 1) return false;
     for (std::size_t i = 0; i < items_.size(); ++i) {

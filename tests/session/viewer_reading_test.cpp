@@ -231,3 +231,18 @@ TEST_F(ViewerReading, MenuHelpDescriptionsStandInOneColumn) {
                            "in allen Texten suchen", "eine Ebene zurück", "Balken, Einträge"})
     EXPECT_EQ(columnOf(text), first) << text << "\n" << session_.Screen();
 }
+
+// The keys a Linux user leaves a program with ask at the bar as ESC does: J ends the viewer.
+TEST_F(ViewerReading, QF10AndCtrlCAtTheBarAskToLeave) {
+  BuildDemo(session_);
+  for (Key key : {keys::Char('q'), keys::Char('Q'), keys::Char(3), keys::Extended(keys::kF10)}) {
+    SCOPED_TRACE(static_cast<int>(key.character) * 256 + key.scan);
+    script_.clear();
+    Press(key);
+    EXPECT_FALSE(View());
+    EXPECT_TRUE(OnScreen("Den Katalog verlassen? (J/N)")) << session_.Screen();
+    Type("j");
+    EXPECT_TRUE(View());
+    EXPECT_TRUE(viewerReturned_);
+  }
+}
