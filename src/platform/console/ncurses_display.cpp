@@ -181,8 +181,7 @@ void NcursesDisplay::PrepareResetSequence() {
   if (mouseOn_) reset += kMouseOff;
   // Without an alternate screen the program's picture is cleared, as at a normal end.
   reset += enterScreen_.empty() ? RawTerminalString("clear") : RawTerminalString("rmcup");
-  resetLength = std::min(reset.size(), resetSequence.size());
-  std::memcpy(resetSequence.data(), reset.data(), resetLength);
+  SetResetSequence(reset);
 }
 
 // The cells around the picture in a larger window, black as the PC's border.

@@ -1,8 +1,12 @@
 #include "platform/console/terminal_state.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace terminal_state {
 
@@ -15,6 +19,15 @@ std::size_t resetLength = 0;
 struct termios savedTermios {};
 bool haveSavedTermios = false;
 TerminalHooks hooks;
+
+void SetResetSequence(std::string_view reset) {
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  resetLength = std::min(reset.size(), resetSequence.size());
+  std::memcpy(resetSequence.data(), reset.data(), resetLength);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
 
 }  // namespace terminal_state
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <csignal>
 #include <cstddef>
+#include <string_view>
 
 #include "platform/console/terminal_hooks.h"
 
@@ -19,6 +20,9 @@ extern int wakePipe[2];
 // What a dying process writes to give the terminal back (see GiveBackTerminalFromSignal).
 extern std::array<char, 512> resetSequence;
 extern std::size_t resetLength;
+// Replaces it with signals held off, so that a handler never writes a sequence half old, half
+// new (the reset grows and shrinks while the run goes on: the mouse's reports on and off).
+void SetResetSequence(std::string_view reset);
 extern struct termios savedTermios;
 extern bool haveSavedTermios;
 
