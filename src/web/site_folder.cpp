@@ -98,6 +98,11 @@ SiteFolder::~SiteFolder() {
 }
 
 bool SiteFolder::Fail(const std::string& what, int error) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return FailHeld(what, error);
+}
+
+bool SiteFolder::FailHeld(const std::string& what, int error) {
   if (problem_.empty()) problem_ = what + ": " + HostErrorText(error);
   return false;
 }
@@ -199,12 +204,13 @@ bool SiteFolder::Begin(const std::string& target, std::string_view markerFile,
 bool SiteFolder::Create(std::string_view name, SiteFile& file) {
   if (temporary_.empty()) return false;
   file.Close();
+  std::lock_guard<std::mutex> hold(mutex_);
   file.folder_ = this;
   file.path_ = temporary_ + "/" + std::string(name);
   // Each file is new in a new folder: one already there under its name was not made here. It is
   // made beneath the new folder's handle, never through a link out of it.
   file.file_ = site_->Open(std::string(name), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-  if (file.file_ < 0) return Fail(file.path_, errno);
+  if (file.file_ < 0) return FailHeld(file.path_, errno);
   made_.emplace_back(name);
   file.buffer_.clear();
   file.buffer_.reserve(kBufferBytes);
@@ -245,7 +251,10 @@ bool SiteFile::Flush() {
     }
     done += static_cast<std::size_t>(wrote);
   }
-  folder_->bytes_ += buffer_.size();
+  {
+    std::lock_guard<std::mutex> hold(folder_->mutex_);
+    folder_->bytes_ += buffer_.size();
+  }
   buffer_.clear();
   return true;
 }
@@ -265,6 +274,7 @@ bool SiteFile::Close() {
   buffer_.shrink_to_fit();
   if (!flushed) return false;
   if (closed != 0) return folder_->Fail(path_, errno);
+  std::lock_guard<std::mutex> hold(folder_->mutex_);
   ++folder_->files_;
   return true;
 }

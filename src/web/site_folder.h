@@ -5,6 +5,7 @@
 // was and no temporary folder behind. Texts of problems are German, in UTF-8.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,8 @@ class SiteFolder {
   // is an empty folder or its file `markerFile` holds `marker` (an earlier site of ours), so that
   // a mistyped folder name never costs other files.
   bool Begin(const std::string& target, std::string_view markerFile, std::string_view marker);
-  // Starts a file of the site; several may be open at once.
+  // Starts a file of the site; several may be open at once, and files may be made and written
+  // from several threads at once.
   bool Create(std::string_view name, SiteFile& file);
   // A folder of the site, for files below it ("fotos/laden.jpg"); one already made is no fault.
   bool CreateFolder(std::string_view name);
@@ -67,6 +69,7 @@ class SiteFolder {
  private:
   friend class SiteFile;
   bool Fail(const std::string& what, int error);
+  bool FailHeld(const std::string& what, int error);  // with mutex_ held
 
   bool RemoveTemporary(UniqueFd oldSite = UniqueFd());
   std::string target_;
@@ -83,4 +86,5 @@ class SiteFolder {
   std::string problem_;
   std::uint64_t bytes_ = 0;
   int files_ = 0;
+  std::mutex mutex_;  // guards made_, problem_, bytes_ and files_ while threads write files
 };

@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
+#include <future>
+#include <memory>
+#include <thread>
 #include <fstream>
 #include <ctime>
 #include <filesystem>
@@ -334,24 +338,71 @@ class Export {
            WritePage(kWebNotFoundPage, NotFoundPage(catalogue_));
   }
 
-  // Texts are read diskette by diskette, so that each diskette of a set goes in once.
+  // A text read whole, written by a helper thread: its page and its index files.
+  struct TextJob {
+    const WebText* text = nullptr;
+    std::string pageName;
+    bool ownPage = false;
+    std::size_t count = 0;
+    std::string bytes;                // the lines one after the other
+    std::vector<std::size_t> ends;    // where each line ends in bytes
+    std::unique_ptr<TextIndex> index;
+    std::string_view Line(std::size_t i) const {
+      std::size_t from = i ? ends[i - 1] : 0;
+      return std::string_view(bytes).substr(from, ends[i] - from);
+    }
+  };
+
+  // Texts are read diskette by diskette, so that each diskette of a set goes in once. Reading
+  // stays on this thread (diskettes, messages, the order of the site's files); the pages and
+  // index files of the texts read are made by a few threads side by side, and their words go
+  // into the word index in the order of the texts, so that the site is the same byte for byte.
   int WriteTexts(const SitePlan& plan) {
     std::vector<const WebText*> order;
     for (const WebText& text : plan.texts) order.push_back(&text);
     std::stable_sort(order.begin(), order.end(), [&](const WebText* a, const WebText* b) {
       return DiskOf(a->file) < DiskOf(b->file);
     });
+    const std::size_t helpers =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostHelpers);
+    std::deque<std::pair<std::unique_ptr<TextJob>, std::future<bool>>> running;
+    bool written = true;
+    auto finishOldest = [&]() {
+      auto [job, done] = std::move(running.front());
+      running.pop_front();
+      if (done.get() && written) {
+        index_.AddText(*job->text, *job->index);
+      } else {
+        written = false;
+      }
+    };
+    auto finishAll = [&]() {
+      while (!running.empty()) finishOldest();
+      return written;
+    };
     std::size_t done = 0;
     for (const WebText* text : order) {
-      if (Stopped()) return Cancelled();
+      if (Stopped()) {
+        finishAll();
+        return Cancelled();
+      }
       if (progress_) {
         std::fprintf(out_, "\r  Text %zu von %zu: %03d.KAT", ++done, order.size(), text->file);
         std::fflush(out_);
       }
-      int status = WriteText(*text);
-      if (status != kWebExportWritten) return status;
+      auto job = std::make_unique<TextJob>();
+      int status = ReadText(*text, *job);
+      if (status != kWebExportWritten) {
+        finishAll();
+        return status;
+      }
+      if (running.size() >= helpers) finishOldest();
+      if (!written) break;
+      TextJob* work = job.get();
+      running.emplace_back(std::move(job),
+                           std::async(std::launch::async, [this, work] { return WriteTextFiles(*work); }));
     }
-    if (!index_.Finish()) return Unwritable();
+    if (!finishAll() || !index_.Finish()) return Unwritable();
     return kWebExportWritten;
   }
 
@@ -359,7 +410,7 @@ class Export {
     return WholeSetOnDrive() ? 1 : DiskOfLink(catalogue_, std::string(1, static_cast<char>(file)));
   }
 
-  int WriteText(const WebText& text) {
+  int ReadText(const WebText& text, TextJob& job) {
     char name[16];
     std::snprintf(name, sizeof name, "%03d.KAT", text.file);
     int disk = DiskOf(text.file);
@@ -399,31 +450,48 @@ class Export {
         std::fputs("die lesbaren Teile sind \u00fcbernommen.\n", err_);
       }
     }
-    SiteFile page;
-    const std::string pageName = TextPageName(text.file);
-    bool ownPage = !Dealers(pageName);
-    if (ownPage) {
-      if (!site_.Create(pageName, page)) return Unwritable();
-      ++pages_;
-      written_.push_back(pageName);
-    }
-    std::string firstLines;
-    for (std::size_t i = 0; i < count && firstLines.size() < 400; ++i) firstLines += kat.Line(i) + " ";
-    std::string html = TextPageHead(catalogue_, text, count, DescriptionText(firstLines));
-    if (!index_.BeginText(text)) return Unwritable();
+    job.text = &text;
+    job.count = count;
+    job.ends.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      const std::string& line = kat.Line(i);
+      job.bytes += kat.Line(i);
+      job.ends.push_back(job.bytes.size());
+    }
+    if (kat.ReadFailed()) return ReadFailure(name, disk);
+    job.pageName = TextPageName(text.file);
+    job.ownPage = !Dealers(job.pageName);
+    if (job.ownPage) {
+      ++pages_;
+      written_.push_back(job.pageName);
+    }
+    index_.NameFilesOf(text.file, count);
+    job.index = std::make_unique<TextIndex>(site_, index_.Version());
+    return kWebExportWritten;
+  }
+
+  // On a helper thread: touches only the job, the site folder (made for that) and what the
+  // pages read of the catalogue and the settings.
+  bool WriteTextFiles(TextJob& job) const {
+    SiteFile page;
+    if (job.ownPage && !site_.Create(job.pageName, page)) return false;
+    std::string firstLines;
+    for (std::size_t i = 0; i < job.count && firstLines.size() < 400; ++i) {
+      firstLines += job.Line(i);
+      firstLines += ' ';
+    }
+    std::string html = TextPageHead(catalogue_, *job.text, job.count, DescriptionText(firstLines));
+    if (!job.index->Begin(job.text->file)) return false;
+    for (std::size_t i = 0; i < job.count; ++i) {
+      const std::string_view line = job.Line(i);
       AppendTextLine(html, i, line);
-      if (!index_.AddLine(i, line)) return Unwritable();
+      if (!job.index->AddLine(i, line)) return false;
       if (html.size() >= kChunkBytes) {
-        if (ownPage && !page.Write(html)) return Unwritable();
+        if (job.ownPage && !page.Write(html)) return false;
         html.clear();
       }
     }
-    if (kat.ReadFailed()) return ReadFailure(name, disk);
-    html += TextPageFoot(catalogue_, text);
-    if ((ownPage && (!page.Write(html) || !page.Close())) || !index_.EndText()) return Unwritable();
-    return kWebExportWritten;
+    html += TextPageFoot(catalogue_, *job.text);
+    return (!job.ownPage || (page.Write(html) && page.Close())) && job.index->End();
   }
 
   // A KAT file whose reading failed part-way: the site is not made (the old one stays), and the
@@ -437,6 +505,7 @@ class Export {
   }
 
   static constexpr std::size_t kChunkBytes = 1 << 16;
+  static constexpr std::size_t kMostHelpers = 4;
 
   char drive_;
   std::string folder_;
@@ -444,7 +513,7 @@ class Export {
   std::FILE* err_;
   bool progress_ = false;
   Catalogue catalogue_;
-  SiteFolder site_;
+  mutable SiteFolder site_;  // written from the helper threads too
   std::string version_ = NewSearchIndexVersion();
   int disk_ = 0;
   int pages_ = 0;

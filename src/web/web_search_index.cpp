@@ -128,38 +128,67 @@ std::vector<std::uint32_t>& TextWords::LinesOf(std::string_view word, std::uint6
   }
 }
 
-std::string WordIndex::Name(const std::string& what) const {
-  return "suchindex-" + version_ + "-" + what + ".js";
+namespace {
+
+std::string IndexFileName(const std::string& version, const char* what) {
+  return "suchindex-" + version + "-" + what + ".js";
+}
+std::string ChunkName(const std::string& version, int file, int chunk) {
+  char what[32];
+  std::snprintf(what, sizeof what, "z-%03d-%d", file, chunk);
+  return IndexFileName(version, what);
+}
+std::string PlacesName(const std::string& version, int file) {
+  char what[16];
+  std::snprintf(what, sizeof what, "p-%03d", file);
+  return IndexFileName(version, what);
 }
 
-bool WordIndex::BeginText(const WebText& text) {
-  file_ = text.file;
+}  // namespace
+
+void WordIndex::NameFilesOf(int file, std::size_t lines) {
+  int chunks = static_cast<int>(std::max<std::size_t>(1, (lines + kWebSearchChunkLines - 1) /
+                                                            kWebSearchChunkLines));
+  for (int chunk = 1; chunk <= chunks; ++chunk) written_.push_back(ChunkName(version_, file, chunk));
+  written_.push_back(PlacesName(version_, file));
+}
+
+void WordIndex::AddText(const WebText& text, const TextIndex& words) {
   std::string title;
   AppendScript(title, text.title);
   texts_.emplace_back(text.file, std::move(title));
+  const std::string prefix = std::to_string(text.file) + ":";
+  for (const auto& [word, count] : words.Counts()) {
+    std::string& texts = words_[word];
+    texts += prefix;
+    texts += std::to_string(count);
+    texts += ',';
+  }
+}
+
+bool TextIndex::Begin(int file) {
+  file_ = file;
   lines_.Clear();
+  counts_.clear();
   chunk_number_ = 0;
   return StartChunk();
 }
 
-bool WordIndex::StartChunk() {
-  char what[32];
-  std::snprintf(what, sizeof what, "z-%03d-%d", file_, ++chunk_number_);
-  std::string name = Name(what);
-  written_.push_back(name);
+bool TextIndex::StartChunk() {
+  ++chunk_number_;
   chunkLines_ = 0;
   buffer_ = "VELKORA_ZEILEN(" + std::to_string(file_) + "," + std::to_string(chunk_number_) + ",[";
-  return site_.Create(name, chunk_);
+  return site_.Create(ChunkName(version_, file_, chunk_number_), chunk_);
 }
 
-bool WordIndex::EndChunk() {
+bool TextIndex::EndChunk() {
   buffer_ += "]);\n";
   bool written = chunk_.Write(buffer_) && chunk_.Close();
   buffer_.clear();
   return written;
 }
 
-bool WordIndex::AddLine(std::size_t index, std::string_view line) {
+bool TextIndex::AddLine(std::size_t index, std::string_view line) {
   if (chunkLines_ == kWebSearchChunkLines && (!EndChunk() || !StartChunk())) return false;
   buffer_ += chunkLines_++ ? ",\"" : "\"";
   AppendScript(buffer_, line);
@@ -194,18 +223,15 @@ bool WordIndex::AddLine(std::size_t index, std::string_view line) {
   return true;
 }
 
-bool WordIndex::EndText() {
+bool TextIndex::End() {
   if (!EndChunk()) return false;
-  char what[16];
-  std::snprintf(what, sizeof what, "p-%03d", file_);
-  std::string name = Name(what);
-  written_.push_back(name);
   std::vector<std::size_t> sorted(lines_.Size());
   for (std::size_t i = 0; i < sorted.size(); ++i) sorted[i] = i;
   std::sort(sorted.begin(), sorted.end(),
             [&](std::size_t a, std::size_t b) { return lines_.Word(a) < lines_.Word(b); });
   std::string out = "VELKORA_STELLEN(" + std::to_string(file_) + ",{";
   bool first = true;
+  counts_.reserve(sorted.size());
   for (std::size_t entry : sorted) {
     const std::vector<std::uint32_t>& at = lines_.Lines(entry);
     out += first ? "\"" : ",\"";
@@ -219,12 +245,11 @@ bool WordIndex::EndText() {
       previous = at[i];
     }
     out += '"';
-    std::string& texts = words_[std::string(lines_.Word(entry))];
-    texts += std::to_string(file_) + ":" + std::to_string(at.size()) + ",";
+    counts_.emplace_back(lines_.Word(entry), static_cast<std::uint32_t>(at.size()));
   }
   out += "});\n";
   lines_.Clear();
-  return site_.WriteFile(name, out);
+  return site_.WriteFile(PlacesName(version_, file_), out);
 }
 
 bool WordIndex::Finish() {
@@ -236,7 +261,7 @@ bool WordIndex::Finish() {
   auto flush = [&]() {
     if (part.empty()) return true;
     part += "});\n";
-    std::string name = Name("w-" + std::to_string(partKeys.size()));
+    std::string name = IndexFileName(version_, ("w-" + std::to_string(partKeys.size())).c_str());
     written_.push_back(name);
     bool ok = site_.WriteFile(name, part);
     part.clear();

@@ -54,31 +54,50 @@ class TextWords {
   std::vector<std::vector<std::uint32_t>> lists_;
 };
 
+// The index files of one text: its lines in chunks and its words with their lines. Each text has
+// its own, so that texts can be indexed side by side; the site's files are made through `site`.
+class TextIndex {
+ public:
+  TextIndex(SiteFolder& site, const std::string& version) : site_(site), version_(version) {}
+  bool Begin(int file);
+  bool AddLine(std::size_t index, std::string_view cp437Line);
+  bool End();
+  // After End: each word of the text (sorted) with the number of its lines.
+  const std::vector<std::pair<std::string, std::uint32_t>>& Counts() const { return counts_; }
+
+ private:
+  bool StartChunk();
+  bool EndChunk();
+
+  SiteFolder& site_;
+  const std::string& version_;
+  int file_ = 0;
+  TextWords lines_;  // the text's words
+  std::vector<std::pair<std::string, std::uint32_t>> counts_;
+  SiteFile chunk_;
+  std::string buffer_;
+  std::size_t chunkLines_ = 0;
+  int chunk_number_ = 0;
+};
+
 class WordIndex {
  public:
   // Every file written is added to `written`.
   WordIndex(SiteFolder& site, std::string version, std::vector<std::string>& written)
       : site_(site), version_(std::move(version)), written_(written) {}
-  bool BeginText(const WebText& text);
-  bool AddLine(std::size_t index, std::string_view cp437Line);
-  bool EndText();
+  const std::string& Version() const { return version_; }
+  // The index files of a text of `lines` lines, in the order its TextIndex makes them; they are
+  // added to `written`.
+  void NameFilesOf(int file, std::size_t lines);
+  // A text whose TextIndex has ended; texts are added in the order of the site.
+  void AddText(const WebText& text, const TextIndex& words);
   // The word parts and the list of the texts.
   bool Finish();
 
  private:
-  bool StartChunk();
-  bool EndChunk();
-  std::string Name(const std::string& what) const;
-
   SiteFolder& site_;
   std::string version_;
   std::vector<std::string>& written_;
   std::vector<std::pair<int, std::string>> texts_;  // file number, title as script text
-  int file_ = 0;
-  TextWords lines_;  // the text's words
   std::map<std::string, std::string> words_;  // word -> "file:count,..." over all texts
-  SiteFile chunk_;
-  std::string buffer_;
-  std::size_t chunkLines_ = 0;
-  int chunk_number_ = 0;
 };
