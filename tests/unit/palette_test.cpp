@@ -13,7 +13,7 @@ TEST(Palette, FixedColoursNeverPutTextOnItsOwnColour) {
   for (int colours : {8, 16}) {
     for (int attribute = 0; attribute < 256; ++attribute) {
       int foreground = attribute & 0x0F;
-      int background = (attribute >> 4) & (colours == 8 ? 7 : 15);
+      int background = (attribute >> 4) & 0x0F;  // a bright ground too: grey on white is two
       FixedColours fixed = FixedColoursOf(static_cast<std::uint8_t>(attribute), colours);
       bool oneColourOnThePc = foreground == background;
       if (oneColourOnThePc) continue;
@@ -41,6 +41,9 @@ TEST(Palette, FixedColoursOfTheScreensColours) {
       {0x08, 8, {7, 0, false}},   // dark grey on black: dim white
       {0x00, 8, {0, 0, false}},   // black on black stays what the PC shows
       {0xE0, 16, {0, 11, false}}, // a bright ground on 16 colours
+      {0xF7, 8, {0, 7, false}},   // grey on white: 8 colours lose the white, the text goes black
+      {0x91, 8, {7, 4, true}},    // blue on light blue: white on the blue
+      {0x77, 8, {7, 7, false}},   // grey on grey stays what the PC shows
   };
   for (const Case& test : kCases)
     EXPECT_EQ(FixedColoursOf(static_cast<std::uint8_t>(test.attribute), test.colours),

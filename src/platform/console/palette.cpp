@@ -76,6 +76,9 @@ FixedColours FixedColoursOf(std::uint8_t attribute, int colours) {
   int foreground = attribute & 0x0F;
   int background = (attribute >> 4) & 0x0F;
   bool sixteen = colours >= 16;
+  // The PC shows text and ground in one colour only when they are one colour: a bright ground
+  // under the same dark text (grey on white) is two, though 8 colours lose the brightness.
+  const bool samePc = foreground == background;
   if (!sixteen) background &= 7;
   int ground = background & 7;
   int groundAnsi = background == 6 ? 1 : kAnsiOfPc[static_cast<std::size_t>(ground)];
@@ -83,7 +86,6 @@ FixedColours FixedColoursOf(std::uint8_t attribute, int colours) {
   bool bright = foreground >= 8;
   FixedColours fixed;
   fixed.background = static_cast<short>(groundAnsi + (sixteen && background >= 8 ? 8 : 0));
-  bool samePc = foreground == background || (!sixteen && foreground == ground);
   if (textAnsi == groundAnsi && !samePc) {
     textAnsi = LightAnsi(groundAnsi) ? 0 : 7;
     bright = textAnsi == 7 && foreground != 8;  // dark grey text stays dim
