@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/root_folder.h"
@@ -22,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kBufferBytes = 1 << 18;
+constexpr std::size_t kRemovingThreads = 4;
 
 mode_t CurrentUmask() {
   mode_t mask = umask(0);
@@ -59,8 +62,26 @@ bool RemoveEntries(int fd) {
     errno = 0;
   }
   int cause = errno;
-  for (const std::string& entryName : names)
-    if (!RemoveTree(dirfd(folder), entryName) && cause == 0) cause = errno;
+  // An old site's files may still be on their way to the disk, and removing such a file waits
+  // for it: a large folder is removed by a few threads, so that those waits overlap.
+  const std::size_t threads = names.size() >= 64 ? kRemovingThreads : 1;
+  std::vector<int> causes(threads, 0);
+  auto removeShare = [&](std::size_t share) {
+    for (std::size_t i = share; i < names.size(); i += threads)
+      if (!RemoveTree(dirfd(folder), names[i]) && causes[share] == 0) causes[share] = errno;
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t share = 1; share < threads; ++share) {
+    try {
+      helpers.emplace_back(removeShare, share);
+    } catch (const std::system_error&) {
+      removeShare(share);  // no thread to be had: this one does that share too
+    }
+  }
+  removeShare(0);
+  for (std::thread& helper : helpers) helper.join();
+  for (int each : causes)
+    if (cause == 0) cause = each;
   closedir(folder);
   errno = cause;
   return cause == 0;
