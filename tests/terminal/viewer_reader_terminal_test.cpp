@@ -93,7 +93,8 @@ class ViewerReaderTerminal : public ::testing::Test {
   TmuxTerminal t;
 };
 
-// Esc, q and Ctrl-C end the viewer while its window is too small; nothing of its screens stays.
+// Esc, q and Ctrl-C end the viewer while its window is too small, as its notice says; nothing
+// of its screens stays.
 TEST_F(ViewerReaderTerminal, SmallWindowEndsOnEscQOrCtrlC) {
   BuildDemo(catalogue_);
   for (const char* key : {"Escape", "q", "C-c"}) {
@@ -103,6 +104,9 @@ TEST_F(ViewerReaderTerminal, SmallWindowEndsOnEscQOrCtrlC) {
     ASSERT_TRUE(pane.WaitForText(kBar)) << pane.Screen();
     pane.Resize(60, 20);
     ASSERT_TRUE(pane.WaitForText("Bitte das Terminal auf mindestens")) << pane.Screen();
+    // The notice names the keys that still act.
+    EXPECT_NE(pane.Screen().find("ESC, q oder Strg+C beendet das Programm."), std::string::npos)
+        << pane.Screen();
     pane.Keys(key);
     ASSERT_TRUE(pane.WaitForText("STATUS=0")) << pane.Screen();
     std::string screen = pane.Screen();
