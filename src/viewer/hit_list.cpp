@@ -118,11 +118,7 @@ class HitList {
       Select(count - 1);
     } else if (key == "\r") {
       Open();
-    } else if (key == "\x0c") {
-      RepaintAll();
-    } else if (key == "\x1a") {
-      StopAsJob();
-    } else {
+    } else if (!DoTerminalKey()) {
       Beep();
     }
     return true;

@@ -155,7 +155,8 @@ void ShowMenuHelp() {
                "Buchstabe      den Eintrag mit diesem Buchstaben wählen"_cp,
                "/              in allen Texten suchen"_cp,
                "ESC            eine Ebene zurück; im Menübalken: Katalog verlassen"_cp,
-               "q, F10, ^C     im Menübalken: Katalog verlassen"_cp,
+               "q, F10, ^C     im Menübalken wie ESC: Katalog verlassen"_cp,
+               "^L, ^Z         neu zeichnen, anhalten (weiter mit fg)"_cp,
                "Maus           Balken, Einträge und Tastenzeile anklicken, Rad blättert"_cp});
 }
 
@@ -195,7 +196,7 @@ class MenuBar {
       } else if (!ChooseByHotkey()) {
         if (LeavingKey()) {
           Viewer.ended = AskToEndViewer();
-        } else {
+        } else if (!DoTerminalKey()) {
           Beep();
         }
       }
@@ -393,7 +394,7 @@ int RunMenuBox(const std::vector<MenuEntry>& entries, int row, int column, int& 
         }
       }
       if (found) return selected;
-      Beep();
+      if (!DoTerminalKey()) Beep();
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/console/machine.h"
 #include "platform/text/cp437.h"
 #include "platform/console/video.h"
 #include "ui/screen.h"
@@ -121,6 +122,17 @@ bool AskYesNo(const std::string& question) {
 
 bool AskToEndViewer() {
   return AskYesNo("Den Katalog verlassen? (J/N)");
+}
+
+bool DoTerminalKey() {
+  if (KeyResult == "\x0c") {
+    RepaintAll();
+  } else if (KeyResult == "\x1a") {
+    StopAsJob();
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void ShowMessage(const std::vector<std::string>& lines) {

@@ -39,3 +39,5 @@ void ShowMessage(const std::vector<std::string>& lines);
 bool AskYesNo(const std::string& question);
 // Asks once whether the customer wants to leave the catalogue; true for J.
 bool AskToEndViewer();
+// Ctrl-L repaints the terminal, Ctrl-Z stops the viewer as a job; true when KeyResult held one.
+bool DoTerminalKey();

@@ -228,7 +228,8 @@ TEST_F(ViewerReading, MenuHelpDescriptionsStandInOneColumn) {
   int first = columnOf("im Menübalken wählen");
   EXPECT_GT(first, 0) << session_.Screen();
   for (const char* text : {"im Menü wählen", "Menü öffnen, Eintrag lesen", "den Eintrag mit",
-                           "in allen Texten suchen", "eine Ebene zurück", "Balken, Einträge"})
+                           "in allen Texten suchen", "eine Ebene zurück", "Balken, Einträge",
+                           "im Menübalken wie ESC", "neu zeichnen, anhalten"})
     EXPECT_EQ(columnOf(text), first) << text << "\n" << session_.Screen();
 }
 

@@ -262,6 +262,35 @@ TEST_F(ViewerReaderTerminal, HitListKeyLineIsClickable) {
   ASSERT_NO_FATAL_FAILURE(LeaveAndEnd());
 }
 
+// Ctrl-L paints the menus and the list of hits again over what was scribbled on them.
+TEST_F(ViewerReaderTerminal, CtrlLRepaintsTheMenusAndTheHitList) {
+  ASSERT_NO_FATAL_FAILURE(StartOnDemo());
+  auto scribbleAndRepaint = [&](const std::string& shown) {
+    {
+      std::ofstream tty(t.Query("#{pane_tty}"));
+      tty << "\033[H\033[2JSCRIBBLE" << std::flush;
+    }
+    ASSERT_TRUE(t.WaitForText("SCRIBBLE")) << t.Screen();
+    t.Keys("C-l");
+    ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find("SCRIBBLE") == std::string::npos; }))
+        << shown << "\n" << t.Screen();
+    EXPECT_TRUE(t.WaitForText(shown)) << t.Screen();
+  };
+  ASSERT_NO_FATAL_FAILURE(scribbleAndRepaint(kBar));
+  t.Keys("a");
+  ASSERT_TRUE(t.WaitForText("│ Werkzeuge und Lernprogramme")) << t.Screen();
+  ASSERT_NO_FATAL_FAILURE(scribbleAndRepaint("│ Werkzeuge und Lernprogramme"));
+  t.Keys("/");
+  ASSERT_TRUE(t.WaitForText("Suchworte (bis zu drei")) << t.Screen();
+  t.Literal("Diskette");
+  t.Keys("Enter Enter Enter");
+  ASSERT_TRUE(t.WaitForText("27 Treffer in 5 Texten")) << t.Screen();
+  ASSERT_NO_FATAL_FAILURE(scribbleAndRepaint("27 Treffer in 5 Texten"));
+  t.Keys("Escape Escape");
+  ASSERT_TRUE(t.WaitFor([&] { return t.Screen().find("│ Werkzeuge") == std::string::npos; }));
+  ASSERT_NO_FATAL_FAILURE(LeaveAndEnd());
+}
+
 // A signal that ends the viewer turns mouse reporting off with the rest of the terminal.
 TEST_F(ViewerReaderTerminal, MouseReportingEndsWithASignal) {
   ASSERT_NO_FATAL_FAILURE(StartOnDemo());
