@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/text/cp437.h"
 #include "platform/media/drive_setup.h"
@@ -16,15 +16,12 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-std::atomic<int> sessionCounter{0};
-}
-
 Session::Session() {
-  folder_ = fs::temp_directory_path() / ("velkora-session-" + std::to_string(getpid()) + "-" +
-                                         std::to_string(++sessionCounter));
-  fs::remove_all(folder_);
-  fs::create_directories(folder_);
+  // A name of its own, never one that a killed earlier run left behind (with a file system
+  // still mounted in it) under a process number used again.
+  std::string pattern = (fs::temp_directory_path() / "velkora-session-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("no session folder: " + pattern);
+  folder_ = pattern;
   StartSystemIn(folder_);
   InstallDisplay(&display_);
   InstallKeySource(&keys_);
