@@ -124,7 +124,8 @@ TEST(FramePainter, SmallAndLargeChangesLeaveTheScreenAsOneFrameOfItDoes) {
   SKIP_WITHOUT_TMUX();
   for (int rowOffset : {0, 2}) {
     const int columnOffset = rowOffset == 0 ? 0 : 10;
-    for (const char* term : {"tmux-256color", "xterm-256color", "linux", "xterm"}) {
+    for (const char* term :
+         {"tmux-256color", "xterm-256color", "linux", "xterm", "screen", "vt100"}) {
       const std::string where = std::string(term) + (rowOffset ? " centred" : "");
       Shown steps = RunProbe("steps", term, rowOffset);
       Shown direct = RunProbe("direct", term, rowOffset);
