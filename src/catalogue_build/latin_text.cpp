@@ -1,12 +1,29 @@
 #include "catalogue_build/latin_text.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/text/cp437_stand_ins.h"
 #include "platform/text/utf8.h"
 
 namespace {
+
+// Where the ASCII bytes from p[at] on end (at most n): eight bytes at a time, the first byte of
+// 0x80 or above in a word found from its bits (little-endian) or byte by byte.
+std::size_t AsciiEnd(const unsigned char* p, std::size_t at, std::size_t n) {
+  for (; at + 8 <= n; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p + at, sizeof word);
+    word &= 0x8080808080808080ull;
+    if (word == 0) continue;
+    if constexpr (std::endian::native == std::endian::little)
+      return at + static_cast<std::size_t>(std::countr_zero(word)) / 8;
+    break;
+  }
+  while (at < n && p[at] < 0x80) ++at;
+  return at;
+}
 
 bool IsAsciiLetter(unsigned char byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
@@ -66,23 +83,18 @@ void LatinWeigher::Take(std::string_view bytes) {
     unsigned char byte = p[at];
     if (byte < 0x80) {
       if (runLength_ > 0) EndRun(IsAsciiLetter(byte));
-      // ASCII eight bytes at a time: most of a text.
-      std::size_t next = at + 1;
-      for (; next + 8 <= n; next += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, p + next, sizeof word);
-        if ((word & 0x8080808080808080ull) != 0) break;
-      }
-      while (next < n && p[next] < 0x80) ++next;
-      previous_ = p[next - 1];
-      at = next;
+      at = AsciiEnd(p, at + 1, n);
+      previous_ = p[at - 1];
       continue;
     }
     if (runLength_ == 0) runAfterLetter_ = IsAsciiLetter(previous_);
     if (runLength_ < 2) run_[runLength_] = byte;
     ++runLength_;
     if (byte <= 0x9F) controlRange_ = true;
-    if (!utf8Sequence_ && byte >= 0xC2 && byte <= 0xF4) {
+    // A sequence of two bytes or more needs a continuation byte next; code page 437's ß (E1)
+    // before a letter is told so without decoding.
+    if (!utf8Sequence_ && byte >= 0xC2 && byte <= 0xF4 && at + 1 < n &&
+        (p[at + 1] & 0xC0) == 0x80) {
       Utf8Sequence sequence = ReadUtf8(bytes.substr(at));
       utf8Sequence_ = sequence.kind == Utf8Sequence::Kind::kCharacter && sequence.length >= 2;
     }

@@ -17,13 +17,22 @@ bool HasTab(std::string_view piece) {
   return std::memchr(piece.data(), '\t', piece.size()) != nullptr;
 }
 
-// Whether the line in one piece may reach beyond column 80: each of its TABs adds at most seven
-// columns to its bytes. Most lines with a TAB are told so at once, without a look at each byte.
+// Whether the line in one piece may reach beyond column 80: its columns with every TAB expanded,
+// counted from the TABs alone. Dropped bytes only move the later ones to the left, so a line
+// that ends within 80 columns so counted cannot lose text; the rest is looked at byte by byte.
 bool MayReachBeyond(std::string_view piece) {
   if (piece.size() > kKatColumns) return true;
-  if (!HasTab(piece)) return false;
-  const auto tabs = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\t'));
-  return piece.size() + 7 * tabs > kKatColumns;
+  const char* at = piece.data();
+  const char* end = at + piece.size();
+  std::size_t column = 0;
+  for (;;) {
+    const auto* tab =
+        static_cast<const char*>(std::memchr(at, '\t', static_cast<std::size_t>(end - at)));
+    if (!tab) break;
+    column = ((column + static_cast<std::size_t>(tab - at)) / 8 + 1) * 8;
+    at = tab + 1;
+  }
+  return column + static_cast<std::size_t>(end - at) > kKatColumns;
 }
 
 // The records as they are made, into text's buffer up to kMaxRecords, counted beyond.
@@ -83,7 +92,7 @@ bool AppendCutLine(SourceTextReader& source, RecordSink& sink, std::string& whol
   if (source.Converts()) {
     if (!source.ReadWholeLine(whole, kMaxLineBytes)) return false;
     if (sink.Full()) return sink.Row({}), true;
-    check.Take(whole);
+    if (MayReachBeyond(whole)) check.Take(whole);
     sink.Work().Clear();
     sink.Work().Take(whole);
     sink.Gathered();
