@@ -190,9 +190,6 @@ bool TextIndex::EndChunk() {
 
 bool TextIndex::AddLine(std::size_t index, std::string_view line) {
   if (chunkLines_ == kWebSearchChunkLines && (!EndChunk() || !StartChunk())) return false;
-  buffer_ += chunkLines_++ ? ",\"" : "\"";
-  AppendScript(buffer_, line);
-  buffer_ += '"';
   // The words of the line, each line once per word.
   // Folded and hashed (FNV-1a) in one pass over the bytes.
   const auto& fold = FoldTable();
@@ -200,6 +197,7 @@ bool TextIndex::AddLine(std::size_t index, std::string_view line) {
   char word[kLongestWord];
   std::size_t length = 0;
   std::uint64_t hash = 0xcbf29ce484222325u;
+  bool hasWords = false;
   for (std::size_t i = 0; i <= line.size(); ++i) {
     unsigned char folded = i < line.size() ? fold[static_cast<unsigned char>(line[i])] : 0;
     if (folded) {
@@ -210,12 +208,27 @@ bool TextIndex::AddLine(std::size_t index, std::string_view line) {
       continue;
     }
     if (length >= 2) {
+      hasWords = true;
       std::vector<std::uint32_t>& at = lines_.LinesOf(std::string_view(word, length), hash);
       if (at.empty() || at.back() != number) at.push_back(number);
     }
     length = 0;
     hash = 0xcbf29ce484222325u;
   }
+  // The line as the hits show it: a line without words is never one, and the list shows the
+  // rest without the spaces at its ends, a run of spaces as one.
+  buffer_ += chunkLines_++ ? ",\"" : "\"";
+  if (hasWords) {
+    compact_.clear();
+    for (std::size_t at = line.find_first_not_of(' '); at != std::string_view::npos;) {
+      std::size_t space = line.find(' ', at);
+      compact_.append(line.substr(at, space - at));
+      at = space == std::string_view::npos ? space : line.find_first_not_of(' ', space);
+      if (at != std::string_view::npos) compact_ += ' ';
+    }
+    AppendScript(buffer_, compact_);
+  }
+  buffer_ += '"';
   if (buffer_.size() >= (1u << 16)) {
     if (!chunk_.Write(buffer_)) return false;
     buffer_.clear();

@@ -6,7 +6,8 @@
 //                           many lines
 //   suchindex-V-p-NNN.js    per text: each of its words with the lines that hold it
 //   suchindex-V-z-NNN-C.js  per text: its lines in chunks of kWebSearchChunkLines, for the hits
-//                           shown
+//                           shown; only lines with words are kept (a line without is empty), as
+//                           the hit list shows them: no spaces at the ends, a run of them as one
 // Words are runs of letters and digits, folded to small letters (umlauts kept); V is the export's
 // version, so that a browser never mixes parts of two exports. Each part is a script that hands
 // its data to the search (scripts load from file://, where fetching files does not).
@@ -76,6 +77,7 @@ class TextIndex {
   std::vector<std::pair<std::string, std::uint32_t>> counts_;
   SiteFile chunk_;
   std::string buffer_;
+  std::string compact_;  // the line as the hits show it
   std::size_t chunkLines_ = 0;
   int chunk_number_ = 0;
 };
