@@ -92,6 +92,8 @@ bool AskForDisketteOrEscape(bool allowEscape) {
 
 // The message of a build that cannot go on; the current drive goes back to the program's.
 bool StopDiskettes(const std::string& reason) {
+  // The new set is given up: a box keeps its old set whole.
+  AbandonNewDiskettes();
   EndLine();
   if (!reason.empty()) WriteLine(reason);
   WriteLine("  Die Erstellung der Disketten wurde abgebrochen."_cp);
@@ -497,14 +499,26 @@ bool CreateDiskettes() {
       return StopDiskettes("  Das Diskettenverzeichnis fehlt auf der 1. Diskette."_cp);
   }
   if (!CloseMedium(TargetLetter())) return StopDiskettes({});
-  std::vector<KeptImage> kept = KeepOnlyDiskettes(TargetLetter(), diskettes);
+  SetInPlace set = KeepOnlyDiskettes(TargetLetter(), diskettes);
+  if (!set.placed) {
+    // Given up before any image of the old set was replaced: the old set stays whole.
+    EndLine();
+    WriteNotice("  FEHLER: Der neue Diskettensatz konnte nicht an seinen Platz gebracht werden."_cp);
+    WriteLine("  Ursache: "_cp + DosErrorText(set.error) + "."_cp);
+    WriteLine("  Im Laufwerk ("_cp + TargetDrive + ") bleibt der frühere Satz."_cp);
+    return StopDiskettes({});
+  }
+  const std::vector<KeptImage>& kept = set.kept;
   SelectDrive(ProgramDir.substr(0, 2));
   ShowSet(diskettes);
   // An image of an earlier set that stays beside the new one would be shipped with it.
+  // One that could not be put in place is finished by the next build.
   for (const KeptImage& image : kept)
     WriteNotice("  ACHTUNG: "_cp + Utf8ToCp437(image.name) +
-                " eines früheren Satzes konnte nicht entfernt werden ("_cp +
-                DisketteErrorText(image.error) + ")."_cp);
+                (image.notPlaced ? " des neuen Satzes konnte nicht an seinen Platz gebracht werden ("_cp
+                                 : " eines früheren Satzes konnte nicht entfernt werden ("_cp) +
+                (image.notPlaced ? DosErrorText(image.error) : DisketteErrorText(image.error)) +
+                ")."_cp);
   EndLine();
   WriteLine("  So das war's..."_cp);
   EndLine();

@@ -133,8 +133,9 @@ TEST_F(DiskettePhase, ProgramFilesLargerThanADisketteStopTheBuildInsteadOfMaking
        "iskette voll).", "",
        "  Ohne VELKORA.EXE taugt die 1. Diskette nicht: bitte eine leere nehmen.",
        "  Die Erstellung der Disketten wurde abgebrochen."}));
-  EXPECT_EQ(ImageListing(Image(1)).find("VELKORA  EXE"), std::string::npos);
-  EXPECT_TRUE(ImageIsSound(Image(1)));
+  // The set given up: the box holds what it held before (nothing), and no new image is left.
+  EXPECT_FALSE(fs::exists(Image(1)));
+  EXPECT_EQ(BoxLeftovers(session.Folder()), std::vector<std::string>{});
   EXPECT_EQ(CurrentDrive(), 'C');
 }
 
@@ -191,7 +192,8 @@ TEST_F(DiskettePhase, ControlFileMissingOnDisketteOneAsksForItAgain) {
   SKIP_WITHOUT_MTOOLS();
   KatFiles({800000, 800000});
   ProgramFiles();
-  const std::string image = Quoted(Image(1));
+  // The first diskette in the drive while its set is made.
+  const std::string image = Quoted(NewImage(1));
   DealerKeys dealer;
   dealer.Add(keys::kEnter);
   dealer.Add(keys::kEnter);
@@ -225,7 +227,10 @@ TEST_F(DiskettePhase, ControlFileMissingOnDisketteOneAsksForItAgain) {
   EXPECT_TRUE(ShowsInOrder({"  [VELKORA.ASS] im Laufwerk (A:) gehört nicht zu diesem Katalog.",
                             "  (ESC = Abbruch ohne Diskettenverzeichnis)", kPromptOne, "", "",
                             "  Das Diskettenverzeichnis fehlt auf der 1. Diskette."}));
-  EXPECT_EQ(ImageFile(Image(1), "VELKORA.ASS"), "another catalogue\xFF\x01\x01\xFF");
+  // The set given up leaves the earlier one whole, with its map, and no new image beside it.
+  EXPECT_EQ(Show(MapOnDiskette(2)), Show(Bytes({1, 2, 2, 255})));
+  EXPECT_TRUE(ImageIsSound(Image(2)));
+  EXPECT_EQ(BoxLeftovers(session.Folder()), std::vector<std::string>{});
   EXPECT_EQ(CurrentDrive(), 'C');
 }
 
@@ -236,7 +241,7 @@ TEST_F(DiskettePhase, FirstDisketteThatCannotTakeTheMapSaysWhy) {
   REQUIRE_OR_SKIP(geteuid() == 0 && HostHasTool("chattr"), "root and chattr (e2fsprogs)");
   KatFiles({800000, 800000});
   ProgramFiles();
-  const std::string image = Quoted(Image(1));
+  const std::string image = Quoted(NewImage(1));
   DealerKeys dealer;
   dealer.Add(keys::kEnter);
   dealer.Add(keys::kEnter);
@@ -431,7 +436,8 @@ TEST_F(DiskettePhase, FullHostDiskUnderTheBoxStopsThePhaseWithItsCause) {
   EXPECT_EQ(session.Screen().find("größer als eine leere Diskette"), std::string::npos);
   EXPECT_FALSE(fs::exists(Image(2))) << "no image of a diskette that could not be made";
   EXPECT_EQ(session.ReadFile("VELKORA.ASS"), controlBefore) << "the control file is kept";
-  EXPECT_TRUE(ImageIsSound(Image(1)));
+  EXPECT_FALSE(fs::exists(Image(1))) << "the set given up: the box holds no set, as before";
+  EXPECT_EQ(BoxLeftovers(session.Folder()), std::vector<std::string>{});
   EXPECT_EQ(CurrentDrive(), 'C');
 }
 
@@ -495,15 +501,20 @@ TEST_F(DiskettePhase, AnyTmpdirGivesTheCopyItsHelperFolderOrSaysWhyNot) {
   for (const Case& c : cases) {
     KatFiles({10});
     ProgramFiles();
+    const std::string earlier = ImageListing(Image(1));
     setenv("TMPDIR", c.tmpdir.c_str(), 1);
     session.Press(keys::kEnter);
     if (!c.copied) session.Press(keys::kEscape);  // the diskette asked for again
     bool finished = false;
     EXPECT_NO_THROW(finished = Create()) << c.tmpdir;
     EXPECT_EQ(finished, c.copied) << c.tmpdir << "\n" << session.Screen();
+    // A set that could not be made leaves the earlier case's set as it was.
     std::string listing = ImageListing(Image(1));
-    EXPECT_EQ(listing.find("001      KAT") != std::string::npos, c.copied)
-        << c.tmpdir << "\n" << listing;
+    EXPECT_NE(listing.find("001      KAT"), std::string::npos) << c.tmpdir << "\n" << listing;
+    if (!c.copied) {
+      EXPECT_EQ(listing, earlier) << c.tmpdir;
+    }
+    EXPECT_EQ(BoxLeftovers(session.Folder()), std::vector<std::string>{}) << c.tmpdir;
     if (!c.copied) {
       EXPECT_NE(session.Screen().find("(kein Hilfso"), std::string::npos)
           << c.tmpdir << "\n" << session.Screen();

@@ -285,7 +285,7 @@ TEST(FaultInjection, ControlFileGoneFromDisketteOneAtTheEndIsAskedForAndTheBacku
   dealer.Add(keys::kEnter);  // diskette 3
   // Asked for diskette 1 again: its control file has gone meanwhile; then ESC gives up.
   dealer.Add(keys::kEnter,
-             [&] { RunOnHost("mdel -i " + Quoted(Image(session, 1)) + " ::/VELKORA.ASS"); });
+             [&] { RunOnHost("mdel -i " + Quoted(NewBoxImage(session.Folder(), 1)) + " ::/VELKORA.ASS"); });
   dealer.Add(keys::kEscape);
   std::string shown;
   dealer.Add(keys::kEnter, [&] { shown = session.Screen(); });  // Weiter mit RETURN...
@@ -299,10 +299,9 @@ TEST(FaultInjection, ControlFileGoneFromDisketteOneAtTheEndIsAskedForAndTheBacku
   EXPECT_TRUE(Shows(session, "(F 3) = Einrichtung starten")) << "back in the main menu";
   EXPECT_EQ(session.ReadFile("VELKORA.BAK"), "the previous control file\xFF");
   EXPECT_TRUE(DecodeControlFile(session.ReadFile("VELKORA.ASS")).complete);
-  for (int number = 1; number <= 3; ++number) {
-    ASSERT_TRUE(fs::exists(Image(session, number))) << number;
-    EXPECT_TRUE(ImageIsSound(Image(session, number))) << number;
-  }
+  // The set given up: the box holds no set, as before the build, and no new image.
+  for (int number = 1; number <= 3; ++number) EXPECT_FALSE(fs::exists(Image(session, number)));
+  EXPECT_EQ(BoxLeftovers(session.Folder()), std::vector<std::string>{});
 }
 
 TEST(FaultInjection, AFolderOrAPipeWhereTheProgramExpectsAFileReadsAsNoFile) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host_tools.h"
 
@@ -75,6 +76,24 @@ inline std::filesystem::path BoxImage(const std::filesystem::path& folder, int n
   char name[32];
   std::snprintf(name, sizeof name, "disk%02d.img", number);
   return folder / "diskettes" / "a" / name;
+}
+
+// The image of a diskette of a set being made: it has this name until the set is complete.
+inline std::filesystem::path NewBoxImage(const std::filesystem::path& folder, int number) {
+  std::filesystem::path image = BoxImage(folder, number);
+  return image.parent_path() / ("." + image.filename().string() + ".neu");
+}
+
+// The files in the default box other than its images (what a build leaves beside them).
+inline std::vector<std::string> BoxLeftovers(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "diskettes" / "a", error)) {
+    std::string name = entry.path().filename().string();
+    if (!(name.size() >= 10 && name.starts_with("disk") && name.ends_with(".img")))
+      names.push_back(name);
+  }
+  return names;
 }
 
 // fsck.fat -n accepts the image (exit code 0).

@@ -94,6 +94,8 @@ class DiskettePhase : public ::testing::Test {
   }
 
   fs::path Image(int number) const { return BoxImage(session.Folder(), number); }
+  // The diskette in the drive while its set is made.
+  fs::path NewImage(int number) const { return NewBoxImage(session.Folder(), number); }
 
   // The disk-map record at the end of VELKORA.ASS on diskette 1.
   std::string MapOnDiskette(std::size_t files) const {

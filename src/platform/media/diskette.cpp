@@ -120,9 +120,14 @@ DisketteCheck InsertNewDiskette(char drive, int number, std::string_view label) 
   return CheckFolderMedium(mounted);
 }
 
-std::vector<KeptImage> KeepOnlyDiskettes(char drive, int count) {
+SetInPlace KeepOnlyDiskettes(char drive, int count) {
   auto* diskette = DisketteDriveFor(drive);
-  return diskette ? diskette->KeepOnly(count) : std::vector<KeptImage>{};
+  return diskette ? diskette->KeepOnly(count) : SetInPlace{};
+}
+
+void AbandonNewDiskettes() {
+  for (char drive = 'A'; drive <= 'Z'; ++drive)
+    if (auto* diskette = DisketteDriveFor(drive)) diskette->AbandonSet();
 }
 
 std::string DisketteBox(char drive) {

@@ -82,8 +82,18 @@ std::string FreshDisketteLabel(char drive);
 struct KeptImage {
   std::string name;
   int error = 0;
+  bool notPlaced = false;  // an image of the new set that could not be put in place
 };
-std::vector<KeptImage> KeepOnlyDiskettes(char drive, int count);
+// What became of a new set at its end: in place (the images that stay apart named), or given
+// up whole before any image of the old set was replaced (the old set stays, for the cause).
+struct SetInPlace {
+  bool placed = true;
+  int error = 0;
+  std::vector<KeptImage> kept;
+};
+SetInPlace KeepOnlyDiskettes(char drive, int count);
+// The new set was given up before it was complete (in whichever drive it was being made).
+void AbandonNewDiskettes();
 // The host folder of a drive's image box (UTF-8), empty for other drives.
 std::string DisketteBox(char drive);
 

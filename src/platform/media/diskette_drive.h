@@ -33,7 +33,10 @@ class DisketteDrive : public Drive {
   virtual bool IsDevice() const = 0;
   const std::filesystem::path& Box() const { return path_; }
   // Removes the images numbered above count (a box's); the ones that stay, with why.
-  virtual std::vector<KeptImage> KeepOnly(int /*count*/) { return {}; }
+  virtual SetInPlace KeepOnly(int /*count*/) { return {}; }
+  // A new set that was given up: its diskettes made so far are dropped (a box's new images; the
+  // old set stays whole).
+  virtual void AbandonSet() {}
 
   BatchCopy CopyFiles(const std::vector<DisketteFile>& files);
 
