@@ -254,6 +254,10 @@ TEST(TerminalTypes, ATerminalTypeThatCannotBeUsedIsNamedWithWhatHelps) {
     ASSERT_TRUE(t.WaitForEnd()) << t.Screen();
     std::string screen = t.Screen();
     EXPECT_NE(screen.find(c.says), std::string::npos) << screen;
+    if (std::string(c.term) == "dumb") {  // broken between words, not by the window's edge
+      EXPECT_NE(screen.find("\nund so keinen ganzen Bildschirm zeigen."), std::string::npos)
+          << screen;
+    }
     if (std::string(c.term).starts_with("gibtsnicht")) {
       EXPECT_NE(screen.find("Abhilfe: die Beschreibung installieren (Debian-Paket ncurses-term"),
                 std::string::npos)

@@ -46,6 +46,6 @@ std::string WhyNoTerminal() {
   del_curterm(cur_term);
   if (!addressable)
     return "Die Terminalart TERM=" + name +
-           " kann den Cursor nicht setzen und so keinen ganzen Bildschirm zeigen.";
+           " kann den Cursor nicht setzen\nund so keinen ganzen Bildschirm zeigen.";
   return general;
 }
