@@ -25,21 +25,33 @@ std::size_t AsciiEnd(const unsigned char* p, std::size_t at, std::size_t n) {
   return at;
 }
 
-bool IsAsciiLetter(unsigned char byte) {
+constexpr bool IsAsciiLetter(unsigned char byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
 }
 
 // Code page 437's letters: Ç ü é â ä à å ç ê ë è ï î ì Ä Å É æ Æ ô ö ò û ù ÿ Ö Ü, the signs
 // ¢ £ ¥ ₧ ƒ among them, á í ó ú ñ Ñ.
-bool IsCp437Letter(unsigned char byte) {
+constexpr bool IsCp437Letter(unsigned char byte) {
   return byte >= 0x80 && byte <= 0xA5;
 }
 
 // FF (ÿ) counts for neither as well: in code page 437 it is the hard blank that DOS users typed
 // as Alt+255 between words, and ÿ is no letter of a German text.
-bool IsLatinLetter(unsigned char byte) {
+constexpr bool IsLatinLetter(unsigned char byte) {
   return byte >= 0xC0 && byte != 0xD7 && byte != 0xF7 && byte != 0xE1 && byte != 0xFF;
 }
+
+// What each byte is a letter of, one bit a kind.
+constexpr unsigned kCp437 = 1, kLatin = 2;
+constexpr auto kLetterKinds = [] {
+  std::array<unsigned char, 256> kinds{};
+  for (int b = 0; b < 256; ++b) {
+    auto byte = static_cast<unsigned char>(b);
+    kinds[byte] = static_cast<unsigned char>((IsCp437Letter(byte) ? kCp437 : 0) |
+                                             (IsLatinLetter(byte) ? kLatin : 0));
+  }
+  return kinds;
+}();
 
 // The bytes 80 to 9F of Windows-1252 as Unicode; 0 where it leaves a byte unused.
 constexpr std::array<char32_t, 32> kWindows1252High = {
@@ -62,15 +74,12 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-void LatinWeigher::EndRun(bool letterAfter) {
-  if (runLength_ >= 1 && runLength_ <= 2 && runAfterLetter_ && letterAfter) {
-    bool cp437 = true, latin = true;
-    for (std::size_t i = 0; i < runLength_; ++i) {
-      cp437 = cp437 && IsCp437Letter(run_[i]);
-      latin = latin && IsLatinLetter(run_[i]);
-    }
-    cp437Runs_ += cp437 ? 1 : 0;
-    latinRuns_ += latin ? 1 : 0;
+// Ends the run in hand at an ASCII byte: one of one or two bytes between two letters counts.
+[[gnu::always_inline]] inline void LatinWeigher::EndRun(bool letterAfter) {
+  if (runLength_ <= 2 && runAfterLetter_ && letterAfter) {
+    unsigned kinds = kLetterKinds[run_[0]] & (runLength_ == 2 ? kLetterKinds[run_[1]] : 0xFFu);
+    cp437Runs_ += (kinds & kCp437) != 0 ? 1 : 0;
+    latinRuns_ += (kinds & kLatin) != 0 ? 1 : 0;
   }
   runLength_ = 0;
 }
