@@ -116,6 +116,16 @@ TEST_F(ViewerReaderTerminal, SmallWindowEndsOnEscQOrCtrlC) {
   }
 }
 
+// A window too small from the start: the notice names the keys too, and q ends the viewer.
+TEST_F(ViewerReaderTerminal, WindowTooSmallFromTheStartNamesTheKeys) {
+  BuildDemo(catalogue_);
+  t.RunBefore("stty rows 20 cols 60");
+  t.Start({{"velkora-view", {catalogue_.Folder().string()}, "STATUS"}});
+  ASSERT_TRUE(t.WaitForText("ESC, q oder Strg+C beendet das Programm.")) << t.Screen();
+  t.Keys("q");
+  ASSERT_TRUE(t.WaitForText("STATUS=0")) << t.Screen();
+}
+
 // Keys typed while the window is too small are dropped: after the resize the bar is as it was.
 TEST_F(ViewerReaderTerminal, KeysTypedWhileTheWindowIsTooSmallAreDropped) {
   ASSERT_NO_FATAL_FAILURE(StartOnDemo());

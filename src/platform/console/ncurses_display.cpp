@@ -317,8 +317,8 @@ void NcursesDisplay::ShowTooSmall() {
   std::wstring text = kMessage;
   text += L" (jetzt " + std::to_wstring(COLS) + L"x" + std::to_wstring(LINES) + L")";
   // Where keys typed now are dropped, the keys that still act are named.
-  if (HiddenKeysRule() == HiddenKeys::kDropped)
-    text += L" ESC, q oder Strg+C beendet das Programm.";
+  noticeNamesKeys_ = HiddenKeysRule() == HiddenKeys::kDropped;
+  if (noticeNamesKeys_) text += L" ESC, q oder Strg+C beendet das Programm.";
   // Broken between words; only a word wider than the window is cut.
   const auto width = static_cast<std::size_t>(std::max(COLS, 1));
   int row = 0;

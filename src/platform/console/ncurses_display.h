@@ -60,6 +60,7 @@ class NcursesDisplay final : public TerminalDisplay {
   bool open_ = false;
   bool suspended_ = false;
   bool tooSmall_ = false;
+  bool noticeNamesKeys_ = false;  // the notice shown names the keys that end the program
   bool repaintAll_ = true;
   const VideoMemory* video_ = nullptr;
   // Where the 80x25 picture stands in a larger window: centred, the rest in black.

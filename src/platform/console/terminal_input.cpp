@@ -114,6 +114,9 @@ int NcursesDisplay::InputTimeoutMs() const {
 // While the screen cannot be seen, under the viewer's rule: keys are dropped as they come, and
 // Esc, q and Ctrl-C end the program.
 void NcursesDisplay::DropHiddenKeys() {
+  // A notice shown before the program chose to drop keys (a window too small from the start)
+  // is shown again with the keys.
+  if (!noticeNamesKeys_) ShowTooSmall();
   while (auto key = TakeKey()) {
     if (*key == keys::kEscape || *key == keys::Char('q') || *key == keys::Char('Q') ||
         *key == keys::Char(3))
