@@ -179,6 +179,16 @@ std::string StyleSheet() {
   return css;
 }
 
+namespace {
+
+// The letters of a search word, as a script's string: those the index keeps, folded.
+constexpr const char* kLetters =
+    R"JS("0123456789abcdefghijklmnopqrstuvwxyz\u00e7\u00fc\u00e9\u00e2\u00e4\u00e0\u00e5" +
+      "\u00ea\u00eb\u00e8\u00ef\u00ee\u00ec\u00e6\u00f4\u00f6\u00f2\u00fb\u00f9\u00ff\u00e1" +
+      "\u00ed\u00f3\u00fa\u00f1\u00df")JS";
+
+}  // namespace
+
 std::string SearchScript() {
   return R"JS("use strict";
 // The offline search by word. The words of ?q= (up to three, of two letters or more) are looked
@@ -195,9 +205,7 @@ std::string SearchScript() {
   var list = document.getElementById("treffer");
   form.hidden = false;
   field.value = query;
-  var letters = "0123456789abcdefghijklmnopqrstuvwxyz\u00e7\u00fc\u00e9\u00e2\u00e4\u00e0\u00e5" +
-      "\u00ea\u00eb\u00e8\u00ef\u00ee\u00ec\u00e6\u00f4\u00f6\u00f2\u00fb\u00f9\u00ff\u00e1" +
-      "\u00ed\u00f3\u00fa\u00f1\u00df";
+  var letters = )JS" + std::string(kLetters) + R"JS(;
   var words = [];
   var word = "";
   (query.toLowerCase() + " ").split("").forEach(function (c) {
@@ -346,7 +354,8 @@ std::string SearchScript() {
           numbers.slice(0, perText).forEach(function (line) {
             var entry = document.createElement("li");
             var link = document.createElement("a");
-            link.href = "text-" + three(file) + ".html#z" + line;
+            link.href = "text-" + three(file) + ".html?suche=" +
+                encodeURIComponent(words.join(" ")) + "#z" + line;
             link.textContent = "Zeile " + line;
             entry.appendChild(link);
             entry.appendChild(document.createTextNode(": "));
@@ -416,6 +425,50 @@ std::string SearchScript() {
     wanted.forEach(function (part) {
       load(base + "-w-" + part + ".js", function () { if (!--left) search(); });
     });
+  });
+})();
+)JS";
+}
+
+std::string MarkScript() {
+  return R"JS("use strict";
+// A text opened from the search's hit list (?suche=words): the words are marked in its lines as
+// the hit list marks them; the line of the hit stands out by itself (:target).
+(function () {
+  var query = (new URLSearchParams(window.location.search).get("suche") || "").toLowerCase();
+  var letters = )JS" + std::string(kLetters) + R"JS(;
+  var words = [];
+  var word = "";
+  (query + " ").split("").forEach(function (c) {
+    if (letters.indexOf(c) >= 0) { word += c; return; }
+    if (word.length >= 2 && words.indexOf(word) < 0) words.push(word);
+    word = "";
+  });
+  words = words.slice(0, 3);
+  if (!words.length) return;
+  document.querySelectorAll("pre.text > span[id]").forEach(function (line) {
+    var text = line.textContent;
+    var lower = text.toLowerCase();
+    var marks = [];
+    words.forEach(function (w) {
+      for (var at = lower.indexOf(w); at >= 0; at = lower.indexOf(w, at + 1))
+        marks.push([at, at + w.length]);
+    });
+    if (!marks.length) return;
+    marks.sort(function (a, b) { return a[0] - b[0]; });
+    var marked = document.createDocumentFragment();
+    var done = 0;
+    marks.forEach(function (m) {
+      if (m[0] < done) return;
+      marked.appendChild(document.createTextNode(text.slice(done, m[0])));
+      var mark = document.createElement("mark");
+      mark.textContent = text.slice(m[0], m[1]);
+      marked.appendChild(mark);
+      done = m[1];
+    });
+    marked.appendChild(document.createTextNode(text.slice(done)));
+    line.textContent = "";
+    line.appendChild(marked);
   });
 })();
 )JS";

@@ -6,3 +6,5 @@
 
 std::string StyleSheet();
 std::string SearchScript();
+// Marks the search words in a text page opened from the hit list.
+std::string MarkScript();

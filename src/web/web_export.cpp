@@ -321,6 +321,7 @@ class Export {
   bool WriteFixedPages(const SitePlan& plan) {
     if (!WriteFile(kWebStyleSheet, StyleSheet())) return false;
     if (!WriteFile(kWebSearchScript, SearchScript())) return false;
+    if (!WriteFile(kWebMarkScript, MarkScript())) return false;
     if (!SiteInfo().web.email.empty() && !WriteFile(kWebOrderScript, OrderScript())) return false;
     // The title screen as the viewer draws it, with the main menu bar on its first row.
     DrawTitleScreen(catalogue_);

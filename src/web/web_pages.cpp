@@ -17,6 +17,7 @@ const char* const kWebOrderPage = "bestellen.html";
 const char* const kWebSearchPage = "suche.html";
 const char* const kWebStyleSheet = "stil.css";
 const char* const kWebSearchScript = "suche.js";
+const char* const kWebMarkScript = "markieren.js";
 const char* const kWebImpressumPage = "impressum.html";
 const char* const kWebNotFoundPage = "404.html";
 const char* const kWebOrderScript = "bestellen.js";
@@ -266,6 +267,7 @@ void AppendTextLine(std::string& out, std::size_t index, std::string_view cp437L
 std::string TextPageFoot(const Catalogue& catalogue, const WebText& text) {
   std::string out = "</pre></div>\n";
   AppendTextNav(out, catalogue, text, "Texte unten");
+  out += "<script src=\"markieren.js\"></script>\n";
   out += PageEnd();
   return out;
 }

@@ -15,6 +15,7 @@ extern const char* const kWebOrderPage;   // bestellen.html
 extern const char* const kWebSearchPage;  // suche.html
 extern const char* const kWebStyleSheet;  // stil.css
 extern const char* const kWebSearchScript;
+extern const char* const kWebMarkScript;     // markieren.js
 extern const char* const kWebImpressumPage;  // impressum.html
 extern const char* const kWebNotFoundPage;   // 404.html
 extern const char* const kWebOrderScript;    // bestellen.js

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -247,6 +248,9 @@ TEST_F(WebBrowser, TitlePageShowsTheRubricsAndTheSearchFindsTheLinesOfTheTexts) 
     for (std::size_t at = search.find("href=\"text-"); at != std::string::npos;
          at = search.find("href=\"text-", at + 1)) {
       std::string link = search.substr(at + 6, search.find('"', at + 6) - at - 6);
+      // A hit opens its text with the search words, to be marked there.
+      if (std::size_t words = link.find("?suche="); words != std::string::npos)
+        link.erase(words, link.find('#') - words);
       if (link.find('#') != std::string::npos) found.insert(link);
     }
     return found;
@@ -259,6 +263,17 @@ TEST_F(WebBrowser, TitlePageShowsTheRubricsAndTheSearchFindsTheLinesOfTheTexts) 
   EXPECT_NE(search.find(std::to_string(texts.size()) + " Texte enthalten das Suchwort."),
             std::string::npos)
       << search;
+  // The text opened from a hit marks the word in its lines.
+  const std::string& hit = *expected.begin();
+  std::string opened = DumpDom(hit.substr(0, hit.find('#')) + "?suche=" + word + hit.substr(hit.find('#')));
+  std::smatch marked;
+  ASSERT_TRUE(std::regex_search(opened, marked, std::regex("<mark>([^<]*)</mark>"))) << opened;
+  std::string markedWord = marked[1].str();
+  for (char& c : markedWord) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(markedWord, word) << opened;
+  EXPECT_NE(opened.find("<span id=\"" + hit.substr(hit.find('#') + 1) + "\">"), std::string::npos);
+  std::string unmarked = DumpDom(hit.substr(0, hit.find('#')));
+  EXPECT_EQ(unmarked.find("<mark>"), std::string::npos);
   std::string nothing = DumpDom("suche.html?q=xyzzyquux");
   EXPECT_NE(nothing.find("Kein Text enthält das Suchwort."), std::string::npos) << nothing;
   // An umlaut or ß stays itself in a word, in any case.
@@ -445,9 +460,9 @@ TEST_F(WebBrowser, TwoWordsFindOnlyTheLinesHoldingBoth) {
   std::string search = DumpDom("suche.html?q=shareware+45");
   EXPECT_NE(search.find("alle Suchworte."), std::string::npos) << search;
   std::set<std::string> found;
-  std::regex hit("href=\"(text-[0-9]+\\.html#z[0-9]+)\"");
+  std::regex hit("href=\"(text-[0-9]+\\.html)\\?suche=shareware%2045(#z[0-9]+)\"");
   for (std::sregex_iterator at(search.begin(), search.end(), hit), end; at != end; ++at)
-    found.insert((*at)[1]);
+    found.insert((*at)[1].str() + (*at)[2].str());
   EXPECT_EQ(found, expected) << search;
 }
 

@@ -141,7 +141,8 @@ inline std::vector<std::string> UnsafeBytes(const Site& site) {
     if (!name.ends_with(".html")) continue;
     std::string rest = bytes;
     for (const char* own :
-         {"<script src=\"suche.js\"></script>", "<script src=\"bestellen.js\"></script>"})
+         {"<script src=\"suche.js\"></script>", "<script src=\"bestellen.js\"></script>",
+          "<script src=\"markieren.js\"></script>"})
       for (std::size_t at; (at = rest.find(own)) != std::string::npos;)
         rest.erase(at, std::string_view(own).size());
     if (rest.find("<script") != std::string::npos) found.push_back(name + ": a script element");
