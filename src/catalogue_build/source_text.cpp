@@ -104,13 +104,26 @@ void SourceTextCheck::LookForUtf8Letters(std::string_view bytes) {
     // Index 0 and 1 are the last two bytes taken before.
     return i < 2 ? lastBytes_[i] : static_cast<unsigned char>(bytes[i - 2]);
   };
-  for (std::size_t i = 0; i + 1 < bytes.size() + 2; ++i) {
-    unsigned char lead = at(i);
-    if (lead != 0xC3 && lead != 0xE2) continue;
+  // The letters that begin among the last two bytes, then those that begin in bytes.
+  for (std::size_t i = 0; i < 2 && i <= bytes.size(); ++i) {
     unsigned char third = i + 2 < bytes.size() + 2 ? at(i + 2) : 0;
-    if (IsUtf8Letter(lead, at(i + 1), third)) {
+    if (IsUtf8Letter(at(i), at(i + 1), third)) {
       utf8Letters_ = true;
       return;
+    }
+  }
+  // Each letter begins with C3 or E2: the two are looked for with memchr, one after the other.
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (int lead : {0xC3, 0xE2}) {
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const void* found = std::memchr(p + i, lead, n - 1 - i);
+      if (!found) break;
+      i = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - p);
+      if (IsUtf8Letter(p[i], p[i + 1], i + 2 < n ? p[i + 2] : 0)) {
+        utf8Letters_ = true;
+        return;
+      }
     }
   }
 }
