@@ -190,7 +190,7 @@ TEST_F(DiskettePhase, RealFatMountGetsTheLabel) {
     fs::path place;
     bool mounted = false;
     ~Detach() {
-      if (mounted) umount(place.c_str());
+      if (mounted) umount2(place.c_str(), MNT_DETACH);
       RunOnHost("losetup -d " + device);
     }
   } detach{device, medium};

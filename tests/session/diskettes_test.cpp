@@ -423,7 +423,8 @@ TEST_F(DiskettePhase, FullHostDiskUnderTheBoxStopsThePhaseWithItsCause) {
   ASSERT_EQ(mount("tmpfs", box.c_str(), "tmpfs", 0, "size=1600k"), 0) << std::strerror(errno);
   struct Unmount {
     fs::path place;
-    ~Unmount() { umount(place.c_str()); }
+    // Detached: the drive may still hold a handle of the box when the test ends.
+    ~Unmount() { umount2(place.c_str(), MNT_DETACH); }
   } unmount{box};
   KatFiles({1000000, 1000000});
   ProgramFiles();

@@ -73,8 +73,12 @@ TEST(LinkRace, LinksSwappedInDuringBuildsNeverLeadAWriteOutOfTheFolder) {
   ASSERT_GE(swapper, 0);
   if (swapper == 0) SwapLinks(current, outside, names);
   int finished = 0;
+  // The swapper may still put a link into a folder after its session has removed it: each is
+  // removed once more when the swapper has gone.
+  std::vector<fs::path> folders;
   for (int build = 0; build < kBuilds; ++build) {
     Session session;
+    folders.push_back(session.Folder());
     CopyDemo(session.Folder(), "A:");
     std::ofstream(current, std::ios::trunc) << session.Folder().string();
     session.Type("J").Press(keys::F(3)).Type("JJ0").Press(keys::kEnter);
@@ -84,6 +88,10 @@ TEST(LinkRace, LinksSwappedInDuringBuildsNeverLeadAWriteOutOfTheFolder) {
   }
   kill(swapper, SIGKILL);
   waitpid(swapper, nullptr, 0);
+  for (const fs::path& folder : folders) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
 
   for (const std::string& name : names)
     EXPECT_EQ(Contents(outside / name), "outside " + name) << name;

@@ -90,10 +90,13 @@ class WebBrowser : public ::testing::Test {
   }
 
   // The browser's fixed switches: headless, nothing from the network, a fresh profile. As root
-  // chromium refuses to start without --no-sandbox.
+  // chromium refuses to start without --no-sandbox. Its temporary folder is the session's, where
+  // nothing of it outlives the test.
   std::vector<std::string> Browser(std::vector<std::string> more) {
     fs::path profile = session_.Folder() / ("profil" + std::to_string(++runs_));
-    std::vector<std::string> arguments = {chromium_,
+    std::vector<std::string> arguments = {"/usr/bin/env",
+                                          "TMPDIR=" + session_.Folder().string(),
+                                          chromium_,
                                           "--headless",
                                           "--disable-gpu",
                                           "--no-first-run",
