@@ -68,6 +68,7 @@ class KillingTools {
       WriteAll(wrapper, "#!/bin/sh\n"
                         "n=$(($(cat " + Quoted(Count()) + " 2>/dev/null || echo 0) + 1))\n"
                         "echo $n > " + Quoted(Count()) + "\n"
+                        "echo \"$*\" >> " + Quoted(folder_ / "calls") + "\n"
                         "if [ \"$n\" = \"$(cat " + Quoted(folder_ / "kill-at") + ")\" ]; then\n"
                         "  kill -KILL $PPID; exit 1\n"
                         "fi\n"
@@ -79,6 +80,12 @@ class KillingTools {
   void KillAt(int call) {
     WriteAll(folder_ / "kill-at", std::to_string(call) + "\n");
     fs::remove(Count());
+    fs::remove(folder_ / "calls");
+  }
+  // The arguments of each call since KillAt, one line each.
+  std::vector<std::string> CallLines() const {
+    return fs::exists(folder_ / "calls") ? Lines(ReadAll(folder_ / "calls"))
+                                         : std::vector<std::string>{};
   }
   int Calls() const {
     std::string text = fs::exists(Count()) ? ReadAll(Count()) : "0";
@@ -143,7 +150,13 @@ TEST(BoxSetKill, AKillAtAnyToolCallLeavesTheOldSetOrTheNewOneWholeAndTheNextBuil
   ASSERT_GT(oldSet.size(), newSet.size()) << "the old set has images the new one has not";
   ASSERT_GE(newSet.size(), 2u);
   ASSERT_NE(newSet, oldSet);
+  RecordProperty("tool_calls", calls);
   ASSERT_GT(calls, 5);
+  // mtools is given each image as a descriptor the program opened beneath the box, never by a
+  // name it would look up anew.
+  for (const std::string& line : tools.CallLines())
+    EXPECT_NE(line.find("-i /dev/fd/"), std::string::npos) << line;
+  EXPECT_EQ(tools.CallLines().size(), static_cast<std::size_t>(calls));
   EXPECT_EQ(Leftovers(folder), std::vector<std::string>{});
 
   int oldOnes = 0, newOnes = 0;

@@ -391,6 +391,8 @@ void AddSpawnActions(posix_spawn_file_actions_t& actions, const HostProcess& pro
       break;
     }
   }
+  // dup2 onto itself clears close-on-exec in the child alone.
+  if (process.keep > 2) posix_spawn_file_actions_adddup2(&actions, process.keep, process.keep);
   if (process.errorsTo >= 0) {
     posix_spawn_file_actions_adddup2(&actions, process.errorsTo, 2);
   } else if (process.errorsToNull) {

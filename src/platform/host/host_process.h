@@ -32,6 +32,9 @@ struct HostProcess {
   std::string outputFile;  // host path for kFile and kAppendToFile
   bool errorsToNull = false;
   int errorsTo = -1;  // a descriptor that takes the error output instead, when not -1
+  // A descriptor above 2 the program gets under the same number (its close-on-exec cleared for
+  // the program only), when not -1: a file opened here, named to the program as /dev/fd/N.
+  int keep = -1;
   // Asked about every 50 ms while the program runs; true ends it (SIGTERM, after a second
   // SIGKILL): a program that never ends can be given up.
   std::function<bool()> giveUp;

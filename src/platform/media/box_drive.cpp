@@ -53,6 +53,13 @@ class BoxDrive : public DisketteDrive {
     highest_ = 0;
   }
 
+  // The image opened beneath the box (a link out refused), for mtools as /dev/fd/N.
+  std::optional<std::string> OpenMedium(const fs::path& medium, UniqueFd* held) override {
+    held->Reset(box_.Open(medium.filename(), O_PATH | O_CLOEXEC));
+    if (!held->Valid()) return std::nullopt;
+    return "/dev/fd/" + std::to_string(held->Get());
+  }
+
   // The dealer reads the image's own name, also while the new one is made under another.
   std::string Describe() override { return ImagePath(number_).string(); }
 
@@ -197,7 +204,7 @@ DisketteCheck BoxDrive::MakeImage(bool forSet, const struct stat* old) {
   if (allocated != 0)
     return fail(IsHostFull(allocated) ? DisketteState::kHostFull : DisketteState::kFailed,
                 allocated);
-  ToolResult format = RunDisketteTool(FormatArguments(fresh), true);
+  ToolResult format = RunOnMedium(FormatArguments(), true, fresh);
   ToolFailure failure = ClassifyToolErrors(format.errors);
   if (format.code != 0)
     return fail(failure.hostFull ? DisketteState::kHostFull : DisketteState::kFailed,

@@ -31,7 +31,7 @@ class DeviceDrive : public DisketteDrive {
   DisketteCheck Format() override {
     DisketteCheck check = CheckDevice(true);
     if (check.state != DisketteState::kReady) return check;
-    ToolResult format = RunDisketteTool(FormatArguments(path_), true);
+    ToolResult format = RunOnMedium(FormatArguments(), true, path_);
     if (format.code != 0) {
       int cause = ClassifyToolErrors(format.errors).cause;
       return Check(DisketteState::kFailed, path_, cause);

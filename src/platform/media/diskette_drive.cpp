@@ -61,14 +61,31 @@ bool DisketteDrive::Ready() {
   return ready_.state == DisketteState::kReady;
 }
 
-std::vector<std::string> DisketteDrive::FormatArguments(const fs::path& medium) const {
+std::vector<std::string> DisketteDrive::FormatArguments() const {
   std::vector<std::string> arguments{"mformat", "-f", std::to_string(formatKb_)};
   if (!label_.empty()) {
     arguments.push_back("-v");
     arguments.push_back(Cp437ToUtf8(label_));
   }
-  arguments.insert(arguments.end(), {"-i", medium.string(), "::"});
+  arguments.push_back("::");
   return arguments;
+}
+
+std::optional<std::string> DisketteDrive::OpenMedium(const fs::path& medium, UniqueFd*) {
+  return medium.string();
+}
+
+ToolResult DisketteDrive::RunOnMedium(std::vector<std::string> arguments, bool keepErrors,
+                                      const fs::path& medium) {
+  UniqueFd held;
+  auto argument = OpenMedium(medium.empty() ? Medium() : medium, &held);
+  if (!argument) {
+    ToolResult none;
+    none.startError = errno ? errno : EIO;
+    return none;
+  }
+  arguments.insert(arguments.begin() + 1, {"-i", *argument});
+  return RunDisketteTool(arguments, keepErrors, held.Get());
 }
 
 DisketteCheck DisketteDrive::VerifyFormatted(const fs::path& where) {
@@ -111,7 +128,7 @@ BatchCopy DisketteDrive::CopyFiles(const std::vector<DisketteFile>& files) {
     result.cause = {FailedStep::kHelperFolder, links.Failure()};
     return result;
   }
-  std::vector<std::string> arguments{"mcopy", "-o", "-i", Medium().string()};
+  std::vector<std::string> arguments{"mcopy", "-o"};
   for (const auto& file : files) {
     auto source = DosHostPath(file.source);
     if (!source) {
@@ -128,7 +145,7 @@ BatchCopy DisketteDrive::CopyFiles(const std::vector<DisketteFile>& files) {
     arguments.push_back(link.string());
   }
   arguments.push_back("::/");
-  ToolResult copy = RunDisketteTool(arguments, true);
+  ToolResult copy = RunOnMedium(arguments, true);
   Forget();
   ToolFailure failure = ClassifyToolErrors(copy.errors);
   result.hostFull = failure.hostFull;
@@ -158,7 +175,7 @@ BatchCopy DisketteDrive::CopyFiles(const std::vector<DisketteFile>& files) {
 std::optional<std::string> DisketteDrive::ReadAll(std::string_view name) {
   if (!Ready()) return std::nullopt;
   // mtype copies the bytes unchanged (no -t); a missing file is a failure exit.
-  ToolResult read = RunDisketteTool({"mtype", "-i", Medium().string(), ImageName(name)});
+  ToolResult read = RunOnMedium({"mtype", ImageName(name)});
   if (read.code < 0) {
     // Not started, or its output cut short: no cause of the diskette's.
     RecordDosError(read.startError ? read.startError : EIO);
@@ -190,8 +207,7 @@ bool DisketteDrive::WriteAll(std::string_view name, std::string_view bytes) {
   const fs::path source = folder.Path() / "copy";
   errno = 0;
   if (!WriteHostFile(source, bytes)) return RecordDosError(errno ? errno : EIO);
-  ToolResult copy = RunDisketteTool(
-      {"mcopy", "-o", "-i", Medium().string(), source.string(), ImageName(name)}, true);
+  ToolResult copy = RunOnMedium({"mcopy", "-o", source.string(), ImageName(name)}, true);
   Forget();
   if (copy.code < 0) return RecordDosError(copy.startError ? copy.startError : EIO);
   if (copy.code != 0) {
@@ -224,7 +240,7 @@ bool DisketteDrive::Delete(std::string_view name) {
   if (!Ready()) return false;
   auto entry = Find(name);
   if (!entry || entry->directory) return false;
-  bool deleted = RunDisketteTool({"mdel", "-i", Medium().string(), ImageName(name)}).code == 0;
+  bool deleted = RunOnMedium({"mdel", ImageName(name)}).code == 0;
   Forget();
   return deleted && !Find(name);
 }
@@ -265,7 +281,7 @@ std::uint64_t DisketteDrive::FreeBytes() {
 bool DisketteDrive::SetLabel(std::string_view label) {
   freshLabel_.clear();
   if (!Ready()) return false;
-  std::vector<std::string> arguments{"mlabel", "-i", Medium().string()};
+  std::vector<std::string> arguments{"mlabel"};
   if (label.empty()) {
     arguments.push_back("-c");
     arguments.push_back("::");
@@ -273,14 +289,14 @@ bool DisketteDrive::SetLabel(std::string_view label) {
     arguments.push_back("::" + Cp437ToUtf8(label));
   }
   // mlabel leaves the volume unlabelled without a failure exit on some labels: read it back.
-  bool labelled = RunDisketteTool(arguments).code == 0;
+  bool labelled = RunOnMedium(arguments).code == 0;
   Forget();
   return labelled && Label() == label;
 }
 
 std::string DisketteDrive::Label() {
   if (!Ready()) return "";
-  ToolResult shown = RunDisketteTool({"mlabel", "-s", "-i", Medium().string(), "::"});
+  ToolResult shown = RunOnMedium({"mlabel", "-s", "::"});
   return shown.code == 0 ? Utf8ToCp437(ParseShownLabel(shown.output)) : "";
 }
 
@@ -291,7 +307,7 @@ const ToolResult& DisketteDrive::Listing(std::string_view directory) {
   if (auto known = listings_.find(key); known != listings_.end()) return known->second;
   std::string target = ImageName(directory);
   if (target.back() != '/') target += '/';
-  return listings_[key] = RunDisketteTool({"mdir", "-a", "-i", Medium().string(), target});
+  return listings_[key] = RunOnMedium({"mdir", "-a", target});
 }
 
 std::optional<DirEntry> DisketteDrive::Find(std::string_view name) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos/drives.h"
+#include "platform/dos/root_folder.h"
 #include "platform/media/diskette.h"
 #include "platform/media/diskette_tools.h"
 
@@ -63,7 +64,15 @@ class DisketteDrive : public Drive {
 
   std::uint64_t ImageBytes() const { return static_cast<std::uint64_t>(formatKb_) * 1024; }
   // mformat with the set's label, if it is one DOS accepts: the label costs no program of its own.
-  std::vector<std::string> FormatArguments(const std::filesystem::path& medium) const;
+  std::vector<std::string> FormatArguments() const;
+  // How mtools is told the medium: its path (a device), or for a box's image /dev/fd/N of a
+  // descriptor opened here beneath the box and held in *held, so that mtools never looks the
+  // name up anew. None (errno set) when it cannot be opened.
+  virtual std::optional<std::string> OpenMedium(const std::filesystem::path& medium,
+                                                UniqueFd* held);
+  // A tool run on the medium (Medium() unless named): "-i" and the medium go after the name.
+  ToolResult RunOnMedium(std::vector<std::string> arguments, bool keepErrors = false,
+                         const std::filesystem::path& medium = {});
   // The formatted medium has the layout of the format table; its label is read back.
   DisketteCheck VerifyFormatted(const std::filesystem::path& where);
   // Reads the first sector of the medium and says whether it is a diskette of the format.

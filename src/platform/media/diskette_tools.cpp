@@ -32,7 +32,8 @@ std::string FindDisketteTool(const std::string& name) {
   return known[key] = found->string();
 }
 
-ToolResult RunDisketteTool(const std::vector<std::string>& arguments, bool keepErrors) {
+ToolResult RunDisketteTool(const std::vector<std::string>& arguments, bool keepErrors,
+                           int medium) {
   ToolResult result;
   if (arguments.empty()) return result;
   std::string program = FindDisketteTool(arguments[0]);
@@ -57,6 +58,7 @@ ToolResult RunDisketteTool(const std::vector<std::string>& arguments, bool keepE
   process.input = HostProcess::Input::kNull;
   process.output = HostProcess::Output::kCapture;
   process.errorsToNull = true;
+  process.keep = medium;
   // The error output goes into an anonymous memory file: it names the cause of a failure, and
   // nothing of it is left in a folder.
   int errors = keepErrors ? memfd_create("velkora-errors", MFD_CLOEXEC) : -1;

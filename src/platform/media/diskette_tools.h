@@ -20,7 +20,9 @@ std::vector<std::filesystem::path>& SystemToolFolders();
 
 // Runs one program with an argument vector, stdin from /dev/null so that no question can wait
 // for an answer, and the settings that make mtools need no mtoolsrc and write plain 8.3 entries.
-ToolResult RunDisketteTool(const std::vector<std::string>& arguments, bool keepErrors = false);
+// medium, when not -1, is a descriptor the program inherits (the image it is named as /dev/fd/N).
+ToolResult RunDisketteTool(const std::vector<std::string>& arguments, bool keepErrors = false,
+                           int medium = -1);
 
 // The mount table that tells which folder is the mount point of which FAT device (the process's
 // own; a test may name another).
