@@ -194,8 +194,11 @@ int openat64(int folder, const char* path, int flags, ...) {
 }
 
 // The program calls openat2 through libc's syscall(), which glibc has no wrapper of: that call
-// counts as an open. Six arguments are passed on, as the kernel's calling convention takes them.
-long syscall(long number, ...) {
+// counts as an open. Six arguments are passed on, as the kernel's calling convention takes them
+// and as glibc's own syscall() reads them. A caller that passes fewer (a futex wait with four)
+// leaves the last slot to be read from its own frame, which AddressSanitizer would take for an
+// overflow of it: the read is left uninstrumented.
+__attribute__((no_sanitize("address"))) long syscall(long number, ...) {
   va_list arguments;
   va_start(arguments, number);
   long values[6];

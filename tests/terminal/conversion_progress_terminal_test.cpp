@@ -172,7 +172,7 @@ class ScreenPlayback {
 
 std::string Lines(int count) {
   std::string text;
-  char line[16];
+  char line[24];  // room for any int, so that no width is cut off
   for (int number = 1; number <= count; ++number) {
     std::snprintf(line, sizeof line, "Satz %04d\r\n", number);
     text += line;
