@@ -383,12 +383,13 @@ class Export {
     };
     std::size_t done = 0;
     for (const WebText* text : order) {
+      ++done;
       if (Stopped()) {
         finishAll();
         return Cancelled();
       }
       if (progress_) {
-        std::fprintf(out_, "\r  Text %zu von %zu: %03d.KAT", ++done, order.size(), text->file);
+        std::fprintf(out_, "\r  Text %zu von %zu: %03d.KAT", done, order.size(), text->file);
         std::fflush(out_);
       }
       auto job = std::make_unique<TextJob>();
@@ -396,6 +397,16 @@ class Export {
       if (status != kWebExportWritten) {
         finishAll();
         return status;
+      }
+      if (done <= 1 && running.empty()) {
+        // The first text is made on this thread: the tables that the pages and the index build
+        // at their first use are made once, before any helper runs.
+        if (!WriteTextFiles(*job)) {
+          written = false;
+          break;
+        }
+        index_.AddText(*job->text, *job->index);
+        continue;
       }
       if (running.size() >= helpers) finishOldest();
       if (!written) break;
