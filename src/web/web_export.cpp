@@ -517,7 +517,7 @@ class Export {
   }
 
   static constexpr std::size_t kChunkBytes = 1 << 16;
-  static constexpr std::size_t kMostHelpers = 4;
+  static constexpr std::size_t kMostHelpers = 6;
 
   char drive_;
   std::string folder_;
