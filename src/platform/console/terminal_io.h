@@ -20,7 +20,7 @@ std::string TerminalString(const char* capability);
 // without its padding ("$<50>" in vt100's clear), which only tputs understands and a terminal
 // shows as text.
 std::string RawTerminalString(const char* capability);
-// A terminfo string without its padding specifications ($<5>, $<2*/>); a "$<" that starts none
+// A terminfo string without its padding codes ($<5>, $<2*/>); a "$<" that starts none
 // stays.
 std::string WithoutPadding(std::string_view terminfoString);
 
