@@ -8,6 +8,7 @@
 #include "catalogue_build/control_file.h"
 #include "catalogue_build/medium_close.h"
 #include "catalogue_build/diskette_checks.h"
+#include "catalogue_build/diskette_map.h"
 #include "catalogue_build/text_conversion.h"
 #include "platform/text/cp437.h"
 #include "platform/media/cd_drive.h"
@@ -382,43 +383,6 @@ bool PlaceKatFile(int n) {
   return true;
 }
 
-enum class MapWrite { kWritten, kMissing, kUnreadable, kOriginalUnreadable, kForeign, kFailed };
-
-// Replaces the placeholder at the end of VELKORA.ASS on the diskette in the drive by DiskMap and
-// 255. Only the control file of this build is touched: it must still equal the program folder's.
-// A copy that cannot be read is told apart from one that is not there or is another catalogue's;
-// cause gets the words of a failed read of the program folder's file.
-MapWrite WriteDiskMap(std::string* cause) {
-  std::string path = TargetPath("VELKORA.ASS");
-  DosClearLastError();
-  auto onDiskette = DosReadFile(path);
-  if (!onDiskette) {
-    const std::string readCause = DosFailedSinceCleared() ? DosLastErrorText() : "";
-    // Missing only when a look at the diskette says so; a look that fails is no absence.
-    if (!DosFileExists(path) && DosLastErrorIsNotFound()) return MapWrite::kMissing;
-    *cause = readCause;
-    return MapWrite::kUnreadable;
-  }
-  auto original = DosReadFile(ProgramDir + "VELKORA.ASS");
-  if (!original) {
-    *cause = DosLastErrorText();
-    return MapWrite::kOriginalUnreadable;
-  }
-  if (*onDiskette != *original || onDiskette->size() < DiskMap.size() + 1)
-    return MapWrite::kForeign;
-  std::string record = DiskMap + '\xFF';
-  std::uint64_t offset = onDiskette->size() - record.size();
-  DosClearLastError();
-  if (!DosOverwriteAt(path, offset, record)) {
-    if (DosFailedSinceCleared()) *cause = DosLastErrorText();
-    return MapWrite::kFailed;
-  }
-  auto check = DosReadFile(path);
-  if (!check || check->size() != onDiskette->size() || check->substr(offset) != record)
-    return MapWrite::kFailed;
-  return MapWrite::kWritten;
-}
-
 // The closing lines: how many diskettes the set has and, for a box of images, where they are.
 void ShowSet(int diskettes) {
   EndLine();
@@ -478,21 +442,7 @@ bool CreateDiskettes() {
     std::string cause;
     MapWrite written = WriteDiskMap(&cause);
     if (written == MapWrite::kWritten) break;
-    const std::string where = "  [VELKORA.ASS] im Laufwerk ("_cp + TargetDrive + ") "_cp;
-    if (written == MapWrite::kMissing) {
-      WriteLine(where + "fehlt auf der Diskette."_cp);
-    } else if (written == MapWrite::kUnreadable) {
-      WriteLine(where + "kann nicht gelesen werden."_cp);
-      if (!cause.empty()) WriteLine("  Ursache: "_cp + cause + "."_cp);
-    } else if (written == MapWrite::kOriginalUnreadable) {
-      WriteLine("  FEHLER: "_cp + ProgramDir + "VELKORA.ASS kann nicht gelesen werden."_cp);
-      WriteLine("  Ursache: "_cp + cause + "."_cp);
-    } else if (written == MapWrite::kForeign) {
-      WriteLine(where + "gehört nicht zu diesem Katalog."_cp);
-    } else {
-      WriteLine(where + "konnte nicht geändert werden"_cp +
-                (cause.empty() ? std::string() : " ("_cp + cause + ")"_cp) + "."_cp);
-    }
+    ShowDiskMapFailure(written, cause);
     WriteLine("  (ESC = Abbruch ohne Diskettenverzeichnis)"_cp);
     DiskNumber = 1;
     if (!AskForDisketteOrEscape(true))

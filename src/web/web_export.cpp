@@ -10,7 +10,6 @@
 #include <fstream>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <optional>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "platform/host/settings.h"
 #include "web/site_folder.h"
 #include "web/site_manifest.h"
+#include "web/site_plan.h"
 #include "web/web_page_frame.h"
 #include "platform/console/video.h"
 #include "viewer/kat_text.h"
@@ -32,6 +32,7 @@
 #include "web/web_assets.h"
 #include "web/web_pages.h"
 #include "web/web_search_index.h"
+#include "web/web_text_job.h"
 
 volatile std::sig_atomic_t WebExportStop = 0;
 
@@ -40,58 +41,6 @@ void ResetWebExport() {
 }
 
 namespace {
-
-// The file number a menu entry links, 0 when it opens no KAT file.
-int FileOf(const MenuEntry& entry) {
-  if (entry.kind != MenuEntry::Kind::kChoice || entry.link.size() != 1) return 0;
-  return static_cast<unsigned char>(entry.link[0]);
-}
-
-// What the site holds: for each rubric the files of its entries, and one text per file, in the
-// order the rubrics first name them.
-struct SitePlan {
-  std::vector<std::vector<int>> entryFiles;  // per rubric, per entry
-  std::vector<int> titleFiles;               // per rubric: the file its title line opens
-  std::vector<WebText> texts;
-};
-
-SitePlan PlanSite(const Catalogue& catalogue) {
-  SitePlan plan;
-  std::map<int, std::size_t> textOfFile;
-  for (std::size_t r = 0; r < catalogue.menus.size(); ++r) {
-    const FileMenu& menu = catalogue.menus[r];
-    std::vector<int> files;  // the rubric's texts in menu order, each once
-    auto take = [&](const MenuEntry& entry) {
-      int file = FileOf(entry);
-      if (!file) return 0;
-      if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
-      if (!textOfFile.count(file)) {
-        textOfFile[file] = plan.texts.size();
-        WebText text;
-        text.file = file;
-        text.title = entry.text;
-        text.rubric = r;
-        plan.texts.push_back(text);
-      }
-      return file;
-    };
-    plan.titleFiles.push_back(take(menu.title));
-    std::vector<int> entryFiles;
-    for (const MenuEntry& entry : menu.entries) entryFiles.push_back(take(entry));
-    plan.entryFiles.push_back(std::move(entryFiles));
-    // Neighbours within the rubric, for the texts that belong to it.
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      WebText& text = plan.texts[textOfFile[files[i]]];
-      if (text.rubric != r) continue;
-      text.previous = i > 0 ? files[i - 1] : 0;
-      text.next = i + 1 < files.size() ? files[i + 1] : 0;
-    }
-  }
-  std::map<std::string, int> titles;
-  for (const WebText& text : plan.texts) ++titles[Trim(text.title)];
-  for (WebText& text : plan.texts) text.titleShared = titles[Trim(text.title)] > 1;
-  return plan;
-}
 
 std::string Utf8(std::string_view cp437) {
   return Cp437ToUtf8(cp437);
@@ -339,21 +288,6 @@ class Export {
            WritePage(kWebNotFoundPage, NotFoundPage(catalogue_));
   }
 
-  // A text read whole, written by a helper thread: its page and its index files.
-  struct TextJob {
-    const WebText* text = nullptr;
-    std::string pageName;
-    bool ownPage = false;
-    std::size_t count = 0;
-    std::string bytes;                // the lines one after the other
-    std::vector<std::size_t> ends;    // where each line ends in bytes
-    std::unique_ptr<TextIndex> index;
-    std::string_view Line(std::size_t i) const {
-      std::size_t from = i ? ends[i - 1] : 0;
-      return std::string_view(bytes).substr(from, ends[i] - from);
-    }
-  };
-
   // Texts are read diskette by diskette, so that each diskette of a set goes in once. Reading
   // stays on this thread (diskettes, messages, the order of the site's files); the pages and
   // index files of the texts read are made by a few threads side by side, and their words go
@@ -401,7 +335,7 @@ class Export {
       if (done <= 1 && running.empty()) {
         // The first text is made on this thread: the tables that the pages and the index build
         // at their first use are made once, before any helper runs.
-        if (!WriteTextFiles(*job)) {
+        if (!WriteTextFiles(*job, catalogue_, site_)) {
           written = false;
           break;
         }
@@ -411,8 +345,9 @@ class Export {
       if (running.size() >= helpers) finishOldest();
       if (!written) break;
       TextJob* work = job.get();
-      running.emplace_back(std::move(job),
-                           std::async(std::launch::async, [this, work] { return WriteTextFiles(*work); }));
+      running.emplace_back(std::move(job), std::async(std::launch::async, [this, work] {
+                             return WriteTextFiles(*work, catalogue_, site_);
+                           }));
     }
     if (!finishAll() || !index_.Finish()) return Unwritable();
     return kWebExportWritten;
@@ -481,31 +416,6 @@ class Export {
     return kWebExportWritten;
   }
 
-  // On a helper thread: touches only the job, the site folder (made for that) and what the
-  // pages read of the catalogue and the settings.
-  bool WriteTextFiles(TextJob& job) const {
-    SiteFile page;
-    if (job.ownPage && !site_.Create(job.pageName, page)) return false;
-    std::string firstLines;
-    for (std::size_t i = 0; i < job.count && firstLines.size() < 400; ++i) {
-      firstLines += job.Line(i);
-      firstLines += ' ';
-    }
-    std::string html = TextPageHead(catalogue_, *job.text, job.count, DescriptionText(firstLines));
-    if (!job.index->Begin(job.text->file)) return false;
-    for (std::size_t i = 0; i < job.count; ++i) {
-      const std::string_view line = job.Line(i);
-      AppendTextLine(html, i, line);
-      if (!job.index->AddLine(i, line)) return false;
-      if (html.size() >= kChunkBytes) {
-        if (job.ownPage && !page.Write(html)) return false;
-        html.clear();
-      }
-    }
-    html += TextPageFoot(catalogue_, *job.text);
-    return (!job.ownPage || (page.Write(html) && page.Close())) && job.index->End();
-  }
-
   // A KAT file whose reading failed part-way: the site is not made (the old one stays), and the
   // cause is a read error, not damage.
   int ReadFailure(const char* name, int disk) {
@@ -516,7 +426,7 @@ class Export {
     return kWebExportUnreadable;
   }
 
-  static constexpr std::size_t kChunkBytes = 1 << 16;
+  static constexpr std::size_t kChunkBytes = kWebChunkBytes;
   static constexpr std::size_t kMostHelpers = 6;
 
   char drive_;
