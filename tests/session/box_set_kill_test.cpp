@@ -91,9 +91,12 @@ class KillingTools {
     std::string text = fs::exists(Count()) ? ReadAll(Count()) : "0";
     return std::stoi(text);
   }
+  // The tools first on the PATH; the killed program's temporary folders, which a SIGKILL leaves,
+  // in the tools' folder, which the test removes.
   std::string Path() const {
     const char* path = std::getenv("PATH");
-    return "PATH=" + Quoted(folder_.string() + ":" + (path ? path : ""));
+    return "PATH=" + Quoted(folder_.string() + ":" + (path ? path : "")) +
+           " TMPDIR=" + Quoted(folder_.string());
   }
 
  private:
