@@ -110,9 +110,12 @@ AfterBuild RunBuild() {
   // The disk map ends with the number of diskettes of the set.
   WriteBuildLog(DiskMap.empty() ? 0 : static_cast<unsigned char>(DiskMap.back()));
   // After the report the question stands where it always does, below the phase's last words.
+  // The report pages cover the set's lines at once, so the last frame shows them again.
   if (!BuildNotices().empty()) {
     ShowBuildReport();
     DrawFrame();
+    if (!DiskMap.empty()) ShowDisketteSet(static_cast<unsigned char>(DiskMap.back()));
+    EndLine();
     WriteLine("  So das war's..."_cp);
     EndLine();
   }

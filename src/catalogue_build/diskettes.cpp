@@ -383,8 +383,10 @@ bool PlaceKatFile(int n) {
   return true;
 }
 
+}  // namespace
+
 // The closing lines: how many diskettes the set has and, for a box of images, where they are.
-void ShowSet(int diskettes) {
+void ShowDisketteSet(int diskettes) {
   EndLine();
   WriteLine("  Der Diskettensatz hat "_cp + Number(diskettes) +
             (diskettes == 1 ? " Diskette."_cp : " Disketten."_cp));
@@ -396,8 +398,6 @@ void ShowSet(int diskettes) {
       diskettes == 1 ? "disk01.img" : "disk01.img bis disk" + LastTwo(ZeroPad4(diskettes)) + ".img";
   WriteLine("  Die Abbilder ("_cp + images + ") stehen in "_cp + Utf8ToCp437(box) + "."_cp);
 }
-
-}  // namespace
 
 void AskForDiskette() {
   AskForDisketteOrEscape(false);
@@ -460,7 +460,7 @@ bool CreateDiskettes() {
   }
   const std::vector<KeptImage>& kept = set.kept;
   SelectDrive(ProgramDir.substr(0, 2));
-  ShowSet(diskettes);
+  ShowDisketteSet(diskettes);
   // An image of an earlier set that stays beside the new one would be shipped with it.
   // One that could not be put in place is finished by the next build.
   for (const KeptImage& image : kept)

@@ -13,6 +13,8 @@ void ResetDiskettePhase();
 // images holding exactly the set afterwards. False when the build had to stop; the reason is on the
 // screen and the caller waits for RETURN before it returns to the main menu.
 bool CreateDiskettes();
+// The lines that say how many diskettes the set has and where its images stand.
+void ShowDisketteSet(int diskettes);
 // Asks for diskette DiskNumber and waits for RETURN; the drive then holds that diskette.
 void AskForDiskette();
 // Labels the diskette in the drive LabelPrefix-NN; false (with a message line) when a diskette

@@ -86,15 +86,17 @@ TEST(BuildReport, TheNoticesStandOnceMoreAfterTheLastDisketteAndInTheLog) {
   EXPECT_EQ(log[2], "1 Hinweis:");
   EXPECT_EQ(log[3], notice);
 
-  // RETURN: the question of the catalogue program below the phase's last words.
+  // RETURN: the question of the catalogue program below the phase's last words, the set's
+  // lines among them as in a build without notices (the report page covered them at once).
   Session again;
   CopyDemo(again.Folder(), "A:");
   again.WriteFile("NEU1.TXT", "Neu\r\n");
   TypeWholeBuild(again);
   again.Press(keys::kEnter);
   EXPECT_FALSE(again.Run()) << "the script ends at the last question";
-  EXPECT_EQ(again.RowTrimmed(5), "  So das war's...");
-  EXPECT_EQ(again.RowTrimmed(7), kLastQuestion);
+  EXPECT_EQ(again.RowTrimmed(again.CursorRow() - 1), kLastQuestion);
+  EXPECT_EQ(again.RowTrimmed(again.CursorRow() - 3), "  So das war's...");
+  EXPECT_EQ(again.RowTrimmed(again.CursorRow() - 6), "  Der Diskettensatz hat 1 Diskette.");
 }
 
 TEST(BuildReport, ManyNoticesArePagedEachPageHeadedByTheirCount) {
