@@ -71,9 +71,9 @@ std::string StyleSheet() {
       "a { color: inherit; }\n"
       "a:focus-visible, input:focus-visible, select:focus-visible, textarea:focus-visible,\n"
       "  button:focus-visible { outline: 3px solid #ffff55; outline-offset: 1px; }\n"
-      /* On the grey and cyan bars and the white form the ring is black (8:1 and more). */
-      "nav a:focus-visible, .menue a:focus-visible, .seite :focus-visible,\n"
-      "  .fuss a:focus-visible { outline-color: #000; }\n"
+      /* On the grey and cyan bars and the white form the ring is black (8:1 and more); the
+         footer stands on the black page and keeps the yellow ring. */
+      "nav a:focus-visible, .menue a:focus-visible, .seite :focus-visible { outline-color: #000; }\n"
       ".menue a:focus-visible { outline-color: #ffff55; }\n"
       "[hidden] { display: none !important; }\n"
       ".sprung { position: absolute; left: -9999px; }\n"
