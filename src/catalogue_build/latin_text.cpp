@@ -121,19 +121,17 @@ std::size_t AppendLatinAsCp437(std::string& out, std::string_view text, LatinKin
                                std::size_t maxBytes) {
   std::string utf8;
   utf8.reserve(text.size() * 2);
-  std::size_t unused = 0;
+  // A byte Windows-1252 leaves unused is the replacement character, which comes out as "?" and
+  // is counted where it is kept, within maxBytes, like every other character replaced.
+  constexpr char32_t kReplacementCharacter = 0xFFFD;
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     char32_t code = byte;
     if (kind == LatinKind::kWindows1252 && byte >= 0x80 && byte <= 0x9F) {
       code = kWindows1252High[byte - 0x80];
-      if (code == 0) {
-        utf8 += '?';
-        ++unused;
-        continue;
-      }
+      if (code == 0) code = kReplacementCharacter;
     }
     AppendUtf8(utf8, code);
   }
-  return AppendUtf8AsCp437(out, utf8, maxBytes) + unused;
+  return AppendUtf8AsCp437(out, utf8, maxBytes);
 }
