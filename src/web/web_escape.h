@@ -8,6 +8,9 @@
 
 void AppendHtml(std::string& out, std::string_view cp437);
 std::string Html(std::string_view cp437);
+// UTF-8 text (the settings of platform.ini) as HTML: the five marks escaped, control bytes as
+// blanks.
+std::string Utf8Html(std::string_view text);
 void AppendScript(std::string& out, std::string_view cp437);
 
 // Each byte's form inside a script's string literal.

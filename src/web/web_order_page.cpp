@@ -9,22 +9,6 @@
 
 namespace {
 
-// UTF-8 text of platform.ini in a page.
-std::string PlainHtml(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-    }
-  }
-  return out;
-}
-
 // The six labels of the customer's address, without the field marks they end in.
 std::vector<std::string> AddressLabels(const Catalogue& catalogue) {
   std::vector<std::string> labels = catalogue.addressLabels;
@@ -42,7 +26,7 @@ void AppendMailForm(std::string& out, const Catalogue& catalogue, const std::str
   const OrderTerms& order = catalogue.order;
   out += "<section class=\"seite nicht-drucken\">\n<h2>Bestellung per E-Mail</h2>\n"
          "<form id=\"mailform\" class=\"mailform\" hidden action=\"bestellen.html\" "
-         "method=\"get\" data-an=\"" + PlainHtml(email) + "\">\n";
+         "method=\"get\" data-an=\"" + Utf8Html(email) + "\">\n";
   out += "<label for=\"medium\">Datentr\u00e4ger</label><select id=\"medium\" name=\"medium\">";
   for (const Medium& medium : order.media)
     out += "<option>" + Html(Trim(medium.name)) + "</option>";
@@ -62,7 +46,7 @@ void AppendMailForm(std::string& out, const Catalogue& catalogue, const std::str
            "\" name=\"" + id + "\" type=\"text\" maxlength=\"80\">\n";
   }
   out += "<button type=\"submit\">Bestellung per E-Mail</button>\n</form>\n"
-         "<p class=\"mailform\" hidden><a id=\"mailto\" href=\"mailto:" + PlainHtml(email) +
+         "<p class=\"mailform\" hidden><a id=\"mailto\" href=\"mailto:" + Utf8Html(email) +
          "\">Diese Bestellung als E-Mail</a></p>\n<script src=\"bestellen.js\"></script>\n"
          "</section>\n";
 }
@@ -82,8 +66,8 @@ std::string OrderPage(const Catalogue& catalogue) {
         "<p>Drucken Sie das Bestellformular unten aus (Strg+P druckt nur das Formular), "
         "f\u00fcllen Sie es aus und senden Sie es an den H\u00e4ndler:</p>\n";
   } else {
-    out += "<p>Bestellen Sie per E-Mail an <a href=\"mailto:" + PlainHtml(email) + "\">" +
-           PlainHtml(email) +
+    out += "<p>Bestellen Sie per E-Mail an <a href=\"mailto:" + Utf8Html(email) + "\">" +
+           Utf8Html(email) +
            "</a>: das Formular unten \u00f6ffnet Ihr E-Mail-Programm mit der fertigen "
            "Bestellung. Oder drucken Sie das Bestellformular aus (Strg+P druckt nur das "
            "Formular) und senden es an den H\u00e4ndler:</p>\n";
@@ -93,9 +77,9 @@ std::string OrderPage(const Catalogue& catalogue) {
     if (!Trim(line).empty()) out += AddressLineHtml(line) + "<br>\n";
   if (!SiteInfo().web.phone.empty()) {
     std::string href = TelHref(SiteInfo().web.phone);
-    out += "Telefon: " + (href.empty() ? PlainHtml(SiteInfo().web.phone)
+    out += "Telefon: " + (href.empty() ? Utf8Html(SiteInfo().web.phone)
                                        : "<a href=\"" + href + "\">" +
-                                             PlainHtml(SiteInfo().web.phone) + "</a>") +
+                                             Utf8Html(SiteInfo().web.phone) + "</a>") +
            "<br>\n";
   }
   out += "</p>\n";

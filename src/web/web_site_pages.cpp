@@ -10,21 +10,6 @@
 
 namespace {
 
-std::string PlainHtml(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-    }
-  }
-  return out;
-}
-
 bool HasAddress(const Catalogue& catalogue) {
   int lines = 0;
   for (const std::string& line : catalogue.dealerAddress)
@@ -47,7 +32,7 @@ std::string ImpressumPage(const Catalogue& catalogue) {
                                    ".",
                                kWebImpressumPage, "impressum"});
   out += "<section class=\"seite\">\n<h1>Impressum</h1>\n<h2>Anbieter</h2>\n<p>";
-  if (!web.owner.empty()) out += PlainHtml(web.owner) + "<br>\n";
+  if (!web.owner.empty()) out += Utf8Html(web.owner) + "<br>\n";
   for (const std::string& line : catalogue.dealerAddress)
     if (!Trim(line).empty()) out += AddressLineHtml(line) + "<br>\n";
   out += "</p>\n";
@@ -56,19 +41,19 @@ std::string ImpressumPage(const Catalogue& catalogue) {
     if (!web.phone.empty()) {
       std::string href = TelHref(web.phone);
       out += "Telefon: " +
-             (href.empty() ? PlainHtml(web.phone)
-                           : "<a href=\"" + href + "\">" + PlainHtml(web.phone) + "</a>") +
+             (href.empty() ? Utf8Html(web.phone)
+                           : "<a href=\"" + href + "\">" + Utf8Html(web.phone) + "</a>") +
              "<br>\n";
     }
     if (!web.email.empty())
-      out += "E-Mail: <a href=\"mailto:" + PlainHtml(web.email) + "\">" + PlainHtml(web.email) +
+      out += "E-Mail: <a href=\"mailto:" + Utf8Html(web.email) + "\">" + Utf8Html(web.email) +
              "</a><br>\n";
     out += "</p>\n";
   }
   if (!web.vatId.empty())
     out += "<h2>Umsatzsteuer</h2>\n<p>Umsatzsteuer-Identifikationsnummer: " +
-           PlainHtml(web.vatId) + "</p>\n";
-  if (!web.text.empty()) out += "<p>" + PlainHtml(web.text) + "</p>\n";
+           Utf8Html(web.vatId) + "</p>\n";
+  if (!web.text.empty()) out += "<p>" + Utf8Html(web.text) + "</p>\n";
   out += "</section>\n";
   out += PageEnd();
   return out;
@@ -101,7 +86,7 @@ std::string NotFoundPage(const Catalogue& catalogue) {
   // the site's address is known, its links lead there from any depth.
   if (!BaseAddress().empty()) {
     std::size_t head = out.find("<meta charset=\"utf-8\">\n");
-    out.insert(head + 23, "<base href=\"" + PlainHtml(BaseAddress()) + "\">\n");
+    out.insert(head + 23, "<base href=\"" + Utf8Html(BaseAddress()) + "\">\n");
   }
   return out;
 }
@@ -110,7 +95,7 @@ std::string Sitemap(const std::vector<std::string>& pages) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
-  const std::string base = PlainHtml(BaseAddress());
+  const std::string base = Utf8Html(BaseAddress());
   for (const std::string& page : pages)
     out += "<url><loc>" + base + (page == kWebIndexPage ? "" : page) + "</loc></url>\n";
   out += "</urlset>\n";
