@@ -356,30 +356,24 @@ class Reader {
         return;
       }
     }
-    if (found == kSearchStopped) {
-      Draw();
-      ShowMessage({"Die Suche ist abgebrochen."_cp});
-      return;
+    std::vector<std::string> notFound{forward ? "Die Suchworte kommen ab hier nicht mehr vor."_cp
+                                              : "Die Suchworte kommen davor nicht vor."_cp};
+    if (!passedOver.empty()) {
+      std::string disks;
+      for (int disk : passedOver) disks += (disks.empty() ? "" : ", ") + std::to_string(disk);
+      notFound.push_back("Nicht durchsucht: Diskette "_cp + disks + " (nicht im Laufwerk "_cp +
+                         std::string(1, Viewer.drive) + ":)");
     }
-    if (found < 0) {
-      Beep();
-      Draw();
-      std::vector<std::string> lines{forward ? "Die Suchworte kommen ab hier nicht mehr vor."_cp
-                                             : "Die Suchworte kommen davor nicht vor."_cp};
-      if (!passedOver.empty()) {
-        std::string disks;
-        for (int disk : passedOver) disks += (disks.empty() ? "" : ", ") + std::to_string(disk);
-        lines.push_back("Nicht durchsucht: Diskette "_cp + disks + " (nicht im Laufwerk "_cp +
-                        std::string(1, Viewer.drive) + ":)");
-      }
-      ShowMessage(lines);
-      return;
-    }
-    ShowAtTop(found);
+    ShowSearchResult(found, notFound);
   }
 
   void Search(long long from) {
-    long long found = FindLine(Text(), Viewer.words, from);
+    ShowSearchResult(FindLine(Text(), Viewer.words, from),
+                     {"Die Suchworte kommen ab hier nicht mehr vor."_cp});
+  }
+
+  // The line found shown at the top; a search broken off or without a hit says so.
+  void ShowSearchResult(long long found, const std::vector<std::string>& notFound) {
     if (found == kSearchStopped) {
       Draw();
       ShowMessage({"Die Suche ist abgebrochen."_cp});
@@ -388,7 +382,7 @@ class Reader {
     if (found < 0) {
       Beep();
       Draw();
-      ShowMessage({"Die Suchworte kommen ab hier nicht mehr vor."_cp});
+      ShowMessage(notFound);
       return;
     }
     ShowAtTop(found);
